@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures and builds Release into build/ (or the folder in VESK_BUILD_DIR).
+# Extra arguments go to CMake's configure step, e.g. -DVESK_SANITIZE=ON.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${VESK_BUILD_DIR:-build}
+jobs=${VESK_JOBS:-$(nproc 2>/dev/null || echo 2)}
+[ "$jobs" -gt 4 ] && jobs=4
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+cmake --build "$build_dir" -j "$jobs"

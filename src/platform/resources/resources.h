@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The engine's built-in resources: every file under assets/, embedded into the library at
+// build time and found by its path relative to assets/ with extension, for example
+// "shaders/VeskEditEngine/Common/Shader/blit.glsl" or "textures/Common/Textures/Mask/mask1.png".
+// A development override directory, when set, is searched first.
+namespace vesk::Resources {
+
+std::optional<std::vector<uint8_t>> Read(std::string_view path);
+std::optional<std::string> ReadText(std::string_view path);
+bool Exists(std::string_view path);
+
+// Empty restores the embedded set only. Not thread-safe: set it before starting engines.
+void SetOverrideDirectory(std::filesystem::path directory);
+
+}  // namespace vesk::Resources
