@@ -9,6 +9,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev zlib1g-dev             # image codecs
   libgtest-dev libgmock-dev libbenchmark-dev            # tests and benchmarks
   clang libclang-rt-14-dev                              # fuzz targets
+  libdlib-dev libdlib-data libopencv-dev                # reference host: landmarks, pose, mask
 )
 
 missing=()
