@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "runner/host_gl.h"
+#include "runner/script.h"
+#include "vesk/vesk_engine.h"
+
+namespace vesk::host {
+
+// One face as the host reports it: pose and 106 (x, y) landmarks normalised to the
+// detection picture, y up.
+struct HostFace {
+  float yaw = 0, pitch = 0, roll = 0;
+  int32_t faceID = 0;
+  std::vector<float> points;  // 212 floats
+};
+
+// Finds faces on a picture (BGRA, top row first); used for "faces auto".
+using FaceFinder = std::function<std::vector<HostFace>(const cv::Mat& picture)>;
+
+// Plays the app's part: creates the engine on its own GL context, runs a session script
+// line by line and prints every call the engine makes into the host, and every render
+// event, to `out` in the order they happen.
+class Session {
+ public:
+  Session(std::ostream& out, std::ostream& err, FaceFinder faceFinder);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Exit status: 0 done, 1 the engine could not start, 2 a script error (reported on
+  // `err` with its line).
+  int Run(const std::string& scriptPath);
+
+  // Lets a caller answer a method itself (for example to collect a saved path).
+  using CallObserver = std::function<void(const std::string& method,
+                                          const std::vector<vesk_host_value>& args)>;
+  void SetCallObserver(CallObserver observer) { observer_ = std::move(observer); }
+
+ private:
+  static int OnCall(void* self, const char* className, const char* method,
+                    const vesk_host_value* args, size_t count, vesk_host_result* result);
+  static void OnRenderEvent(void* self, int32_t eventId);
+
+  bool Start();
+  // False, with `error` set, when the command cannot run (a script error).
+  bool Execute(const ScriptCommand& command, std::string& error);
+  void RunFrames(int count);
+  std::string Substitute(const std::string& text) const;
+  void AnswerFaces(int32_t texture, int32_t width, int32_t height, vesk_host_result* result);
+  void WriteTexture(uint32_t texture, int width, int height, const std::string& path);
+
+  std::ostream& out_;
+  std::ostream& err_;
+  FaceFinder faceFinder_;
+  CallObserver observer_;
+  HostGl gl_;
+  vesk_engine* engine_ = nullptr;
+  double time_ = 0;
+  int frame_ = 0;
+
+  enum class FaceSource { None, File, Auto };
+  FaceSource faceSource_ = FaceSource::None;
+  std::vector<HostFace> fileFaces_;
+
+  std::map<std::string, std::string> variables_;  // $TEXTURE_ID, $TEXTURE_W, $TEXTURE_H
+  std::vector<uint32_t> uploads_;
+  std::optional<std::string> finalOutput_;
+  std::optional<std::string> magnifierOutput_;
+  struct TextureInfo {
+    uint32_t id = 0;
+    int width = 0, height = 0;
+  };
+  std::optional<TextureInfo> magnifierTexture_;
+};
+
+// Reads a faces file: {"faces":[{"yaw":0,"pitch":0,"roll":0,"faceID":1,"points":[212]}]}.
+// Empty with `error` set when it cannot.
+std::optional<std::vector<HostFace>> ReadFacesFile(const std::string& path, std::string& error);
+
+}  // namespace vesk::host
