@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <locale>
 #include <sstream>
@@ -22,8 +23,8 @@ constexpr VeskLoggerType operator&(VeskLoggerType a, VeskLoggerType b) {
 }
 
 // The engine's logger. `msg` is any value with a text form: texts as they are, booleans
-// as "True" / "False", numbers in the invariant (point decimal) form, anything else
-// through its operator<<. The text is only formed when the line is written.
+// as "True" / "False", numbers with a decimal point whatever the locale (floating point
+// in the shortest form that reads back exactly), anything else through its operator<<. The text is only formed when the line is written.
 class VeskLogger {
  public:
   // Master switch; the debug-mode message turns it on and off.
@@ -64,6 +65,11 @@ class VeskLogger {
       return msg ? std::string(msg) : std::string();
     } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
       return std::string(std::string_view(msg));
+    } else if constexpr (std::is_floating_point_v<T>) {
+      // The shortest text that reads back as the same number.
+      char buffer[64];
+      auto end = std::to_chars(buffer, buffer + sizeof buffer, msg).ptr;
+      return std::string(buffer, end);
     } else {
       std::ostringstream out;
       out.imbue(std::locale::classic());
