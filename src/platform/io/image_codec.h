@@ -13,12 +13,24 @@ namespace vesk {
 
 // Limits a decoder checks before it allocates: files larger than these are refused.
 struct DecodeLimits {
-  int maxDimension = 16384;           // the device's largest texture size
-  int64_t maxPixels = 64'000'000;     // pixel budget, against decompression bombs
+  int maxDimension = 16384;             // the device's largest texture size
+  int64_t maxPixels = 64'000'000;       // pixel budget, against decompression bombs
+  uint64_t maxBytes = uint64_t{256} << 20;  // size of the encoded input
 };
+
+enum class ImageFormat { Unknown, Png, Jpeg };
+
+// Tells the formats apart by their signatures.
+ImageFormat DetectImageFormat(std::span<const uint8_t> bytes);
 
 // Decodes PNG or JPEG (told apart by their signatures) into RGBA8, bottom row first.
 // On failure returns nothing and writes one log line naming `what` (usually the path).
+//
+// PNG: every colour type and bit depth (palette, grey, grey + alpha, RGB, RGBA; 1 to 16
+// bits; interlaced) becomes RGBA8; 16-bit samples are rounded to 8 bits; a tRNS chunk
+// becomes alpha. JPEG: grey, RGB (YCbCr) and CMYK/YCCK; alpha is 255. Stored sample values
+// are kept as they are: gamma, colour profiles and the EXIF orientation tag are ignored
+// (the host names the picture's rotation itself). Truncated files are refused.
 std::optional<Image> DecodeImage(std::span<const uint8_t> bytes, const DecodeLimits& limits,
                                  const std::string& what);
 

@@ -1,0 +1,182 @@
+#include "io_fixtures.h"
+
+#include <png.h>
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdlib>
+
+namespace vesk::test {
+
+void TempFolderTest::SetUp() {
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  root_ = std::filesystem::path(VESK_BINARY_DIR) / "test-tmp" /
+          (std::string(info->test_suite_name()) + "." + info->name());
+  std::filesystem::remove_all(root_);
+  std::filesystem::create_directories(root_);
+}
+
+void TempFolderTest::TearDown() { std::filesystem::remove_all(root_); }
+
+namespace {
+
+int channelsOf(int colorType) {
+  switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE:
+      return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return 2;
+    case PNG_COLOR_TYPE_RGB:
+      return 3;
+    default:
+      return 4;
+  }
+}
+
+std::vector<uint8_t> packRow(const PngSpec& spec, int y) {
+  const int channels = channelsOf(spec.colorType);
+  const size_t bits = size_t(spec.width) * channels * spec.bitDepth;
+  std::vector<uint8_t> row((bits + 7) / 8, 0);
+  size_t bit = 0;
+  for (int x = 0; x < spec.width; ++x) {
+    for (int c = 0; c < channels; ++c, bit += spec.bitDepth) {
+      const uint32_t v = spec.sample(x, y, c);
+      if (spec.bitDepth == 16) {
+        row[bit / 8] = uint8_t(v >> 8);
+        row[bit / 8 + 1] = uint8_t(v);
+      } else if (spec.bitDepth == 8) {
+        row[bit / 8] = uint8_t(v);
+      } else {
+        row[bit / 8] |= uint8_t(v << (8 - spec.bitDepth - bit % 8));
+      }
+    }
+  }
+  return row;
+}
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void noFlush(png_structp) {}
+
+bool writePng(png_structp png, png_infop info, const PngSpec& spec, std::vector<uint8_t>* out,
+              png_bytepp rows, png_colorp palette, png_color_16p key) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, out, appendBytes, noFlush);
+  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
+               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!spec.palette.empty()) png_set_PLTE(png, info, palette, int(spec.palette.size()));
+  if (!spec.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+  } else if (spec.key) {
+    png_set_tRNS(png, info, nullptr, 0, key);
+  }
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  return true;
+}
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+
+bool writeJpeg(jpeg_compress_struct* cinfo, JpegError* error, int width, int height,
+               int components, int quality, std::vector<std::vector<uint8_t>>& rows,
+               unsigned char** buffer, unsigned long* size) {
+  cinfo->err = jpeg_std_error(&error->manager);
+  error->manager.error_exit = jpegFail;
+  if (setjmp(error->jump)) return false;
+  jpeg_create_compress(cinfo);
+  jpeg_mem_dest(cinfo, buffer, size);
+  cinfo->image_width = width;
+  cinfo->image_height = height;
+  cinfo->input_components = components;
+  cinfo->in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+  jpeg_set_defaults(cinfo);
+  jpeg_set_quality(cinfo, quality, TRUE);
+  jpeg_start_compress(cinfo, TRUE);
+  for (auto& row : rows) {
+    JSAMPROW pointer = row.data();
+    jpeg_write_scanlines(cinfo, &pointer, 1);
+  }
+  jpeg_finish_compress(cinfo);
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WritePngFixture(const PngSpec& spec) {
+  std::vector<std::vector<uint8_t>> packed;
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < spec.height; ++y) packed.push_back(packRow(spec, y));
+  for (auto& row : packed) rows.push_back(row.data());
+  std::vector<png_color> palette;
+  for (const auto& entry : spec.palette) palette.push_back({entry[0], entry[1], entry[2]});
+  png_color_16 key{};
+  if (spec.key) {
+    key.gray = (*spec.key)[0];
+    key.red = (*spec.key)[0];
+    key.green = (*spec.key)[1];
+    key.blue = (*spec.key)[2];
+  }
+
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<uint8_t> out;
+  const bool ok = writePng(png, info, spec, &out, rows.data(), palette.data(), &key);
+  png_destroy_write_struct(&png, &info);
+  EXPECT_TRUE(ok) << "fixture PNG not written";
+  return ok ? out : std::vector<uint8_t>{};
+}
+
+std::vector<uint8_t> WriteJpegFixture(int width, int height, int components,
+                                      const std::function<uint8_t(int, int, int)>& sample,
+                                      int quality) {
+  std::vector<std::vector<uint8_t>> rows(height, std::vector<uint8_t>(size_t(width) * components));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < components; ++c) rows[y][size_t(x) * components + c] = sample(x, y, c);
+    }
+  }
+  jpeg_compress_struct cinfo{};
+  JpegError error{};
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  const bool ok = writeJpeg(&cinfo, &error, width, height, components, quality, rows, &buffer, &size);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> out;
+  if (ok) out.assign(buffer, buffer + size);
+  free(buffer);
+  EXPECT_TRUE(ok) << "fixture JPEG not written";
+  return out;
+}
+
+Image QuadrantImage(int width, int height) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.rgba.resize(size_t(width) * height * 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = image.pixel(x, y);
+      const bool right = x >= width / 2;
+      const bool top = y >= height / 2;
+      p[0] = right ? 220 : 30;
+      p[1] = top ? 200 : 40;
+      p[2] = uint8_t((right != top) ? 180 : 60);
+      p[3] = uint8_t(255 - (x * 97 + y * 31) % 200);
+    }
+  }
+  return image;
+}
+
+}  // namespace vesk::test
