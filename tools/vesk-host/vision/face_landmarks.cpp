@@ -1,0 +1,82 @@
+#include "vision/face_landmarks.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "vision/face_detector.h"
+#include "vision/head_pose.h"
+#include "vision/landmark_mapping.h"
+
+namespace vesk::host {
+namespace {
+
+// Larger than any photo a phone takes; keeps width * height * 4 far from overflowing.
+constexpr int64_t kMaxPixels = int64_t{1} << 27;
+
+}  // namespace
+
+bool DetectFaceLandmarks(const cv::Mat& picture, std::vector<FaceLandmarks>& faces,
+                         std::string& error) {
+  faces.clear();
+  if (picture.empty() || picture.depth() != CV_8U) {
+    error = "face detection needs an 8-bit picture";
+    return false;
+  }
+  cv::Mat grey;
+  switch (picture.channels()) {
+    case 1: grey = picture; break;
+    case 3: cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY); break;
+    case 4: cv::cvtColor(picture, grey, cv::COLOR_BGRA2GRAY); break;
+    default: error = "face detection needs a grey, BGR or BGRA picture"; return false;
+  }
+  std::vector<DetectorFace> found;
+  if (!FaceDetector::Shared().Detect(grey, kMaxHostFaces, found, error)) return false;
+  for (const DetectorFace& d : found) {
+    FaceLandmarks face;
+    face.box = d.box;
+    face.points = MapLandmarks68To106(d.points);
+    EstimateHeadPose(face.points, picture.size(), face.pose);  // a failed fit leaves yaw, pitch 0
+    faces.push_back(face);
+  }
+  return true;
+}
+
+std::vector<HostFace> ToHostFaces(const std::vector<FaceLandmarks>& faces, cv::Size size) {
+  std::vector<HostFace> out;
+  const float w = static_cast<float>(std::max(size.width, 1));
+  const float h = static_cast<float>(std::max(size.height, 1));
+  for (const FaceLandmarks& face : faces) {
+    HostFace host;
+    host.yaw = face.pose.yaw;
+    host.pitch = face.pose.pitch;
+    host.roll = face.pose.roll;
+    host.faceID = static_cast<int>(out.size()) + 1;
+    for (int i = 0; i < kLandmarkCount; ++i) {
+      // Pixel centres sit on integer coordinates; pixel i covers [i, i + 1) of the texture.
+      host.points[2 * i] = (face.points[i].x + 0.5f) / w;
+      host.points[2 * i + 1] = 1.0f - (face.points[i].y + 0.5f) / h;
+    }
+    out.push_back(host);
+  }
+  return out;
+}
+
+bool DetectHostFaces(const uint8_t* rgba, int width, int height, std::vector<HostFace>& faces,
+                     std::string& error) {
+  faces.clear();
+  if (rgba == nullptr || width <= 0 || height <= 0 ||
+      static_cast<int64_t>(width) * height > kMaxPixels) {
+    error = "face detection: no picture or an absurd size " + std::to_string(width) + " x " +
+            std::to_string(height);
+    return false;
+  }
+  const cv::Mat bottomUp(height, width, CV_8UC4, const_cast<uint8_t*>(rgba));
+  cv::Mat grey;
+  cv::cvtColor(bottomUp, grey, cv::COLOR_RGBA2GRAY);
+  cv::flip(grey, grey, 0);
+  std::vector<FaceLandmarks> found;
+  if (!DetectFaceLandmarks(grey, found, error)) return false;
+  faces = ToHostFaces(found, grey.size());
+  return true;
+}
+
+}  // namespace vesk::host

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "vision/face_types.h"
+
+namespace vesk::host {
+
+// The engine reads at most three faces from the host.
+constexpr int kMaxHostFaces = 3;
+
+// Faces of a picture (8-bit grey, BGR or BGRA, top row first, as OpenCV loads it), largest
+// first, at most kMaxHostFaces, with the engine's 106 landmarks and the head pose. An empty
+// list is a valid answer; false (with `error`) only when the detector cannot run.
+bool DetectFaceLandmarks(const cv::Mat& picture, std::vector<FaceLandmarks>& faces,
+                         std::string& error);
+
+// The host's form of the faces of a picture of `size`: landmarks normalised along the
+// picture's texture axes with y up, faceID 1, 2, ... in order.
+std::vector<HostFace> ToHostFaces(const std::vector<FaceLandmarks>& faces, cv::Size size);
+
+// The same for the engine's own read-back: tightly packed RGBA8 pixels, bottom row first.
+// Rejects empty or absurd sizes (false, `error` set).
+bool DetectHostFaces(const uint8_t* rgba, int width, int height, std::vector<HostFace>& faces,
+                     std::string& error);
+
+}  // namespace vesk::host

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include <opencv2/core.hpp>
+
+namespace vesk::host {
+
+// Exit codes of the host's vision commands.
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 1;        // bad command line
+constexpr int kExitBadPhoto = 2;     // photo missing, unreadable or corrupt
+constexpr int kExitNoFace = 3;       // the photo was read but holds no face
+constexpr int kExitWriteFailed = 4;  // the output could not be written
+constexpr int kExitInternal = 5;     // the detector or the segmentation could not run
+
+// Reads a photo as the session runner does (8-bit BGR, top row first, orientation tag
+// applied). False with `error` set when the file is missing or not a picture.
+bool LoadPhoto(const std::string& path, cv::Mat& bgr, std::string& error);
+
+// Detects the faces of `photo` and writes the faces file to `output` (atomically). With no
+// face, writes {"faces":[]} and returns kExitNoFace. `message` gets one line for the user.
+int WriteFacesFile(const std::string& photo, const std::string& output, std::string& message);
+
+// Writes the person mask of `photo` to `output` as a PNG of the photo's size (atomically).
+// The mask is in all four channels (white and opaque = person), so whichever channel a
+// shader reads holds it. With no face, writes nothing and returns kExitNoFace.
+int WriteMaskFile(const std::string& photo, const std::string& output, std::string& message);
+
+}  // namespace vesk::host
