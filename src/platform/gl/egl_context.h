@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+namespace vesk::gl {
+
+// An OpenGL ES 3 context for the engine's thread. Either our own surfaceless context
+// (Linux: tests, tools, desktop host) or the context the caller has made current
+// (Android, or a host with its own context), which we use but never destroy.
+class EglContext {
+ public:
+  // A new surfaceless context made current on this thread; null (and one log line) when
+  // EGL cannot give one. With `shareContext` (a native EGLContext) the two share objects,
+  // so a host's texture names are valid in ours.
+  static std::unique_ptr<EglContext> CreateSurfaceless(void* shareContext = nullptr);
+  // The context current on this thread; null when there is none.
+  static std::unique_ptr<EglContext> AdoptCurrent();
+
+  ~EglContext();
+  EglContext(const EglContext&) = delete;
+  EglContext& operator=(const EglContext&) = delete;
+
+  bool MakeCurrent();
+  bool isCurrent() const;
+  bool owned() const { return owned_; }
+  // Native EGLDisplay and EGLContext handles, e.g. to share with a host context.
+  void* nativeDisplay() const { return display_; }
+  void* nativeContext() const { return context_; }
+
+ private:
+  EglContext(void* display, void* context, void* draw, void* read, bool owned)
+      : display_(display), context_(context), draw_(draw), read_(read), owned_(owned) {}
+  void* display_;
+  void* context_;
+  void* draw_;
+  void* read_;
+  bool owned_;
+};
+
+}  // namespace vesk::gl

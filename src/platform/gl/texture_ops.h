@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gl/objects.h"
+
+// Texture storage and sampling for the pixel formats the engine uses.
+namespace vesk::gl {
+
+enum class PixelFormat : uint8_t { RGBA8, RGBA16F, RGBA32F, R8, R16F, R32F };
+
+int BytesPerPixel(PixelFormat format);
+bool IsFloat(PixelFormat format);
+int ChannelCount(PixelFormat format);
+// The format a render target of `format` really gets on this context (see the workaround
+// table in capabilities.cpp).
+PixelFormat RenderableFormat(PixelFormat format);
+
+struct Sampling {
+  bool bilinear = true;
+  bool repeat = false;
+  // Shows the single channel as alpha, with black colour (alpha-only textures).
+  bool redAsAlpha = false;
+};
+
+// Gives `texture` storage of width x height; `pixels` (tightly packed, bottom row first)
+// may be null. False, with one log line, when GL refuses (out of memory, bad size).
+bool AllocateTexture(const Texture& texture, int width, int height, PixelFormat format,
+                     const void* pixels);
+void UploadTexture(const Texture& texture, int width, int height, PixelFormat format,
+                   const void* pixels);
+void SetSampling(const Texture& texture, PixelFormat format, const Sampling& sampling);
+// For a texture whose format we do not know (a host's), plain RGBA sampling.
+void SetSampling(uint32_t texture, const Sampling& sampling);
+
+}  // namespace vesk::gl

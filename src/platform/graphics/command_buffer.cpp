@@ -1,0 +1,88 @@
+#include "platform/graphics/command_buffer.h"
+
+#include <cmath>
+
+#include "platform/gl/framebuffer_ops.h"
+#include "platform/gl/state.h"
+#include "platform/graphics/blit.h"
+#include "platform/graphics/draw_call.h"
+#include "platform/graphics/render_target.h"
+#include "platform/log/log.h"
+
+namespace vesk {
+
+void CommandBuffer::SetRenderTarget(RenderTexture* target) { commands_.emplace_back(command::SetRenderTarget{target, false}); }
+
+void CommandBuffer::SetRenderTargetToCamera() { commands_.emplace_back(command::SetRenderTarget{{}, true}); }
+
+void CommandBuffer::ClearRenderTarget(bool clearDepth, bool clearColor, const Color& color) {
+  commands_.emplace_back(command::ClearRenderTarget{clearDepth, clearColor, color});
+}
+
+void CommandBuffer::SetViewport(const Rect& rect) { commands_.emplace_back(command::SetViewport{rect}); }
+
+void CommandBuffer::Blit(Texture* source, RenderTexture* dest, Material* material, int pass) {
+  commands_.emplace_back(command::Blit{source, dest, material, pass});
+}
+
+void CommandBuffer::DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int submesh, int pass,
+                             const MaterialPropertyBlock* properties) {
+  command::DrawMesh draw{mesh, matrix, material, submesh, pass, {}};
+  if (properties != nullptr) draw.properties = properties->properties();
+  commands_.emplace_back(std::move(draw));
+}
+
+void CommandBuffer::Clear() {
+  commands_.clear();
+  reported_.clear();
+}
+
+void CommandBuffer::Execute(const Matrix4x4& viewProjection, RenderTexture* cameraTarget) const {
+  if (reported_.size() < commands_.size()) reported_.resize(commands_.size(), false);
+  auto skip = [&](size_t index, const char* what) {
+    if (reported_[index]) return;
+    reported_[index] = true;
+    log::warning("Command list '" + name + "': command " + std::to_string(index) + " names " + what +
+                 " that no longer exists; skipped");
+  };
+
+  bool targetValid = detail::BindTarget(cameraTarget).x != 0;
+  for (size_t i = 0; i < commands_.size(); ++i) {
+    const Command& c = commands_[i];
+    if (auto* set = std::get_if<command::SetRenderTarget>(&c)) {
+      RenderTexture* target = set->cameraTarget ? cameraTarget : set->target.get();
+      if (!set->cameraTarget && target == nullptr) {
+        // Draws meant for that target must not land in another one.
+        skip(i, "a render target");
+        targetValid = false;
+        continue;
+      }
+      targetValid = detail::BindTarget(target).x != 0;
+    } else if (auto* clear = std::get_if<command::ClearRenderTarget>(&c)) {
+      if (targetValid) {
+        gl::Clear(clear->clearColor, clear->clearDepth, clear->color.r, clear->color.g, clear->color.b,
+                  clear->color.a);
+      }
+    } else if (auto* viewport = std::get_if<command::SetViewport>(&c)) {
+      const Rect& r = viewport->rect;
+      gl::state::SetViewport({static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
+                              static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height))});
+    } else if (auto* blit = std::get_if<command::Blit>(&c)) {
+      if (blit->source.stale()) { skip(i, "a source texture"); continue; }
+      if (blit->dest.stale()) { skip(i, "a render target"); continue; }
+      if (blit->material.stale()) { skip(i, "a material"); continue; }
+      RenderTexture* dest = blit->dest.empty() ? cameraTarget : blit->dest.get();
+      detail::Blit(blit->source.get(), dest, blit->material.get(), blit->pass);
+      targetValid = detail::BindTarget(dest).x != 0;
+    } else if (auto* draw = std::get_if<command::DrawMesh>(&c)) {
+      Mesh* mesh = draw->mesh.get();
+      Material* material = draw->material.get();
+      if (mesh == nullptr) { if (draw->mesh.stale()) skip(i, "a mesh"); continue; }
+      if (material == nullptr) { if (draw->material.stale()) skip(i, "a material"); continue; }
+      if (!targetValid) continue;
+      detail::DrawMesh(*mesh, draw->matrix, viewProjection, *material, draw->pass, &draw->properties);
+    }
+  }
+}
+
+}  // namespace vesk

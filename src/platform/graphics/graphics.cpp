@@ -1,0 +1,144 @@
+#include "platform/graphics/graphics.h"
+
+#include <memory>
+
+#include "platform/gl/framebuffer_ops.h"
+#include "platform/gl/state.h"
+#include "platform/graphics/blit.h"
+#include "platform/graphics/command_buffer.h"
+#include "platform/graphics/draw_call.h"
+#include "platform/graphics/material.h"
+#include "platform/graphics/mesh.h"
+#include "platform/graphics/render_target.h"
+#include "platform/graphics/render_texture.h"
+#include "platform/log/log.h"
+
+namespace vesk {
+namespace {
+
+WeakRef<RenderTexture> screen;
+Vector2Int defaultFramebufferSize{0, 0};
+bool screenSizeReported = false;
+std::unique_ptr<Mesh> blitQuad;
+std::unique_ptr<Material> copyMaterial;
+
+Mesh& BlitQuad() {
+  if (!blitQuad) {
+    blitQuad = std::make_unique<Mesh>();
+    blitQuad->name = "Blit quad";
+    const Vector3 corners[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const Vector2 uvs[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const int triangles[] = {0, 1, 2, 0, 2, 3};
+    blitQuad->SetVertices(corners);
+    blitQuad->SetUVs(0, uvs);
+    blitQuad->SetTriangles(triangles);
+  }
+  return *blitQuad;
+}
+
+Material* CopyMaterial() {
+  if (!copyMaterial) {
+    auto shader = Shader::Find("Hidden/BlitCopy");
+    if (!shader) return nullptr;
+    copyMaterial = std::make_unique<Material>(std::move(shader));
+  }
+  return copyMaterial.get();
+}
+
+}  // namespace
+
+namespace detail {
+
+RenderTexture* ScreenTarget() { return screen.get(); }
+
+Vector2Int TargetSize(RenderTexture* target) {
+  if (target == nullptr) target = screen.get();
+  if (target != nullptr) return {target->width(), target->height()};
+  return defaultFramebufferSize;
+}
+
+Vector2Int BindTarget(RenderTexture* target) {
+  if (target == nullptr) target = screen.get();
+  if (target != nullptr) {
+    const uint32_t framebuffer = target->framebufferId();
+    if (framebuffer == 0) return {0, 0};
+    gl::state::BindFramebuffer(framebuffer);
+    gl::state::SetViewport({0, 0, target->width(), target->height()});
+    return {target->width(), target->height()};
+  }
+  if (defaultFramebufferSize.x <= 0 || defaultFramebufferSize.y <= 0) {
+    if (!screenSizeReported) log::error("Graphics: no screen target and no screen size; nothing drawn to the screen");
+    screenSizeReported = true;
+    return {0, 0};
+  }
+  gl::state::BindFramebuffer(0);
+  gl::state::SetViewport({0, 0, defaultFramebufferSize.x, defaultFramebufferSize.y});
+  return defaultFramebufferSize;
+}
+
+void RebindActive() { BindTarget(RenderTexture::active()); }
+
+void Blit(Texture* source, RenderTexture* dest, Material* material, int pass) {
+  Material* m = material != nullptr ? material : CopyMaterial();
+  if (m == nullptr) return;
+  RenderTexture* target = dest != nullptr ? dest : screen.get();
+  // Reading and writing one texture in a draw is undefined: go through a copy.
+  RenderTexture* copy = nullptr;
+  if (source != nullptr && source == target) {
+    copy = RenderTexture::GetTemporary(target->width(), target->height(), 0, target->format());
+    if (copy == nullptr) return;
+    Blit(source, copy, nullptr, 0);
+  }
+  if (source != nullptr) m->SetMainTexture(copy ? copy : source);
+  if (BindTarget(dest).x != 0) {
+    static const Matrix4x4 unitSquareToClip = Matrix4x4::Ortho(0, 1, 0, 1, -1, 1);
+    DrawMesh(BlitQuad(), Matrix4x4::identity(), unitSquareToClip, *m, pass, nullptr);
+  }
+  if (copy != nullptr) {
+    m->SetMainTexture(source);
+    RenderTexture::ReleaseTemporary(copy);
+  }
+}
+
+}  // namespace detail
+
+void Graphics::Blit(Texture* source, RenderTexture* dest, Material* material, int pass) {
+  detail::Blit(source, dest, material, pass);
+  RenderTexture::SetActive(dest);
+}
+
+void Graphics::ExecuteCommandBuffer(const CommandBuffer& commands) {
+  commands.Execute(Matrix4x4::identity(), RenderTexture::active());
+  detail::RebindActive();
+}
+
+void Graphics::SetScreenTarget(RenderTexture* target) {
+  screen = target;
+  screenSizeReported = false;
+}
+
+RenderTexture* Graphics::screenTarget() { return screen.get(); }
+
+void Graphics::SetScreenSize(int width, int height) {
+  defaultFramebufferSize = {width, height};
+  screenSizeReported = false;
+}
+
+Vector2Int Graphics::screenSize() { return detail::TargetSize(nullptr); }
+
+void Graphics::ReleaseCachedResources() {
+  copyMaterial.reset();
+  blitQuad.reset();
+  RenderTexture::ReleaseUnusedTemporaries();
+  Shader::ClearCache();
+}
+
+void Graphics::ResetState() {
+  gl::state::ResetState();
+  detail::RebindActive();
+}
+
+void Graphics::Flush() { gl::Flush(); }
+void Graphics::Finish() { gl::Finish(); }
+
+}  // namespace vesk

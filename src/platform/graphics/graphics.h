@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/math/vector.h"
+
+namespace vesk {
+
+class CommandBuffer;
+class Material;
+class RenderTexture;
+class Texture;
+
+// Immediate drawing and the engine-wide graphics settings.
+class Graphics {
+ public:
+  // Draws a full-target quad into `dest` (null: the screen) with `material` (null: a
+  // plain copy), `source` bound as "_MainTex" (the material's main texture becomes
+  // `source`). Pass -1 draws every pass in order. Leaves `dest` as the active target.
+  // Source and destination may be the same target.
+  static void Blit(Texture* source, RenderTexture* dest, Material* material = nullptr, int pass = -1);
+
+  // Runs a command list now, into the active target, with an identity view-projection
+  // (mesh positions are clip coordinates). The active target is unchanged afterwards.
+  static void ExecuteCommandBuffer(const CommandBuffer& commands);
+
+  // The screen: on Linux an off-screen target the engine owns; null means the default
+  // framebuffer (Android), whose size SetScreenSize gives.
+  static void SetScreenTarget(RenderTexture* target);
+  static RenderTexture* screenTarget();
+  static void SetScreenSize(int width, int height);
+  static Vector2Int screenSize();
+
+  // Frees what the graphics layer keeps for itself: the copy material and quad, idle
+  // temporaries and the shader cache. Objects still in use elsewhere stay.
+  static void ReleaseCachedResources();
+
+  // After foreign GL code ran in our context (host callbacks, render events): resyncs the
+  // state cache and rebinds the active target.
+  static void ResetState();
+
+  static void Flush();
+  static void Finish();
+};
+
+}  // namespace vesk

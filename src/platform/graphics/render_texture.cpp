@@ -1,0 +1,131 @@
+#include "platform/graphics/render_texture.h"
+
+#include <string>
+
+#include "platform/gl/capabilities.h"
+#include "platform/gl/framebuffer_ops.h"
+#include "platform/gl/state.h"
+#include "platform/gl/texture_ops.h"
+#include "platform/graphics/live_objects.h"
+#include "platform/graphics/render_target.h"
+#include "platform/log/log.h"
+
+namespace vesk {
+namespace {
+
+gl::PixelFormat ToPixelFormat(RenderTextureFormat f) {
+  switch (f) {
+    case RenderTextureFormat::ARGB32: return gl::PixelFormat::RGBA8;
+    case RenderTextureFormat::ARGBHalf: return gl::PixelFormat::RGBA16F;
+    case RenderTextureFormat::ARGBFloat: return gl::PixelFormat::RGBA32F;
+    case RenderTextureFormat::R8: return gl::PixelFormat::R8;
+    case RenderTextureFormat::RHalf: return gl::PixelFormat::R16F;
+    case RenderTextureFormat::RFloat: return gl::PixelFormat::R32F;
+  }
+  return gl::PixelFormat::RGBA8;
+}
+
+WeakRef<RenderTexture> activeTarget;
+
+std::string Describe(const RenderTexture& rt) {
+  return "render target '" + rt.name + "' " + std::to_string(rt.width()) + " x " + std::to_string(rt.height());
+}
+
+}  // namespace
+
+RenderTexture::RenderTexture(int width, int height, int depthBits, RenderTextureFormat format)
+    : width_(width), height_(height), depthBits_(depthBits), format_(format) {
+  detail::CountLive(detail::LiveKind::RenderTexture, 1);
+}
+
+RenderTexture::~RenderTexture() {
+  Release();
+  detail::CountLive(detail::LiveKind::RenderTexture, -1);
+}
+
+void RenderTexture::SetSize(int width, int height) {
+  if (width == width_ && height == height_) return;
+  if (IsCreated()) {
+    log::warning(Describe(*this) + ": cannot resize while created; release it first");
+    return;
+  }
+  width_ = width;
+  height_ = height;
+  failed_ = false;
+}
+
+bool RenderTexture::Create() {
+  if (IsCreated()) return true;
+  if (failed_) return false;
+  const int limit = gl::MaxTextureSize();
+  if (width_ <= 0 || height_ <= 0 || width_ > limit || height_ > limit) {
+    log::error(Describe(*this) + ": size not possible (largest is " + std::to_string(limit) + ")");
+    failed_ = true;
+    return false;
+  }
+  const gl::PixelFormat format = gl::RenderableFormat(ToPixelFormat(format_));
+  gl::Texture color = gl::Texture::Create();
+  gl::Framebuffer framebuffer = gl::Framebuffer::Create();
+  gl::Renderbuffer depth;
+  bool ok = gl::AllocateTexture(color, width_, height_, format, nullptr);
+  if (ok) {
+    gl::SetSampling(color, format, {filterMode() == FilterMode::Bilinear, wrapMode() == TextureWrapMode::Repeat});
+    if (depthBits_ > 0) {
+      depth = gl::Renderbuffer::Create();
+      ok = gl::AllocateDepth(depth, width_, height_);
+    }
+  }
+  const uint32_t previous = gl::state::boundFramebuffer();
+  if (ok) ok = gl::AttachTargets(framebuffer, color, depthBits_ > 0 ? &depth : nullptr);
+  gl::state::BindFramebuffer(previous);
+  if (!ok) {
+    log::error(Describe(*this) + ": cannot be created");
+    failed_ = true;
+    return false;
+  }
+  color_ = std::move(color);
+  framebuffer_ = std::move(framebuffer);
+  depthBuffer_ = std::move(depth);
+  return true;
+}
+
+void RenderTexture::Release() {
+  if (!IsCreated()) return;
+  const bool wasBound = gl::state::boundFramebuffer() == framebuffer_.id();
+  framebuffer_.reset();
+  color_.reset();
+  depthBuffer_.reset();
+  // GL fell back to the default framebuffer; put the active target back.
+  if (wasBound) detail::RebindActive();
+}
+
+void RenderTexture::DiscardContents() {
+  if (!IsCreated()) return;
+  const uint32_t previous = gl::state::boundFramebuffer();
+  gl::state::BindFramebuffer(framebuffer_.id());
+  gl::InvalidateBound(depthBits_ > 0);
+  gl::state::BindFramebuffer(previous);
+}
+
+uint32_t RenderTexture::nativeTextureId() { return Create() ? color_.id() : 0; }
+
+uint32_t RenderTexture::framebufferId() { return Create() ? framebuffer_.id() : 0; }
+
+bool RenderTexture::isFloat() const {
+  return IsCreated() && gl::IsFloat(gl::RenderableFormat(ToPixelFormat(format_)));
+}
+
+void RenderTexture::OnSamplingChanged() {
+  if (!IsCreated()) return;
+  gl::SetSampling(color_, gl::RenderableFormat(ToPixelFormat(format_)),
+                  {filterMode() == FilterMode::Bilinear, wrapMode() == TextureWrapMode::Repeat});
+}
+
+RenderTexture* RenderTexture::active() { return activeTarget.get(); }
+
+void RenderTexture::SetActive(RenderTexture* target) {
+  activeTarget = target;
+  detail::BindTarget(target);
+}
+
+}  // namespace vesk

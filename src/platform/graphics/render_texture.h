@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gl/objects.h"
+#include "platform/graphics/texture.h"
+
+namespace vesk {
+
+// A GPU render target with a colour texture (and an optional depth buffer). The
+// descriptor (size, format, depth, sampling) outlives the GPU memory: Release() frees the
+// memory, and the next use or Create() makes it again with undefined content.
+class RenderTexture final : public Texture {
+ public:
+  RenderTexture(int width, int height, int depthBits = 0,
+                RenderTextureFormat format = RenderTextureFormat::Default);
+  ~RenderTexture() override;
+
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  // The size changes only while released; otherwise one warning and nothing else.
+  void SetSize(int width, int height);
+  void SetWidth(int width) { SetSize(width, height_); }
+  void SetHeight(int height) { SetSize(width_, height); }
+  int depth() const { return depthBits_; }
+  RenderTextureFormat format() const { return format_; }
+
+  // Makes the GPU memory; false, with one log line, when the size or format is not
+  // possible. A failed descriptor is not retried until it changes.
+  bool Create();
+  void Release();
+  bool IsCreated() const { return static_cast<bool>(color_); }
+  // The content is not needed any more: lets a tiling GPU skip loading it.
+  void DiscardContents();
+
+  uint32_t nativeTextureId() override;
+  // The framebuffer name (created on demand); 0 when it cannot be made.
+  uint32_t framebufferId();
+  // Whether this target holds float data (read back as floats).
+  bool isFloat() const;
+
+  // The current render target, null for the screen. Blits leave their destination active.
+  static RenderTexture* active();
+  static void SetActive(RenderTexture* target);
+
+  // Pooled targets: a released one of the same descriptor is reused, one unused for
+  // kTemporaryFramesToKeep frames is freed by TickTemporaryPool(). Null for an
+  // impossible size. Never delete a temporary: hand it back with ReleaseTemporary.
+  static RenderTexture* GetTemporary(int width, int height, int depthBits = 0,
+                                     RenderTextureFormat format = RenderTextureFormat::Default);
+  static void ReleaseTemporary(RenderTexture* target);
+  // Once per frame, from the engine's frame loop.
+  static void TickTemporaryPool();
+  // Frees every temporary not in use now.
+  static void ReleaseUnusedTemporaries();
+  struct PoolStats {
+    int inUse = 0, idle = 0;
+  };
+  static PoolStats temporaryPoolStats();
+  static constexpr int kTemporaryFramesToKeep = 15;
+
+ protected:
+  void OnSamplingChanged() override;
+
+ private:
+  int width_, height_, depthBits_;
+  RenderTextureFormat format_;
+  bool failed_ = false;
+  gl::Texture color_;
+  gl::Framebuffer framebuffer_;
+  gl::Renderbuffer depthBuffer_;
+};
+
+}  // namespace vesk
