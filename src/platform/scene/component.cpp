@@ -24,14 +24,17 @@ void Component::RefreshActivity() {
   }
 }
 
-void Component::RunUpdate() {
-  if (!isActiveAndEnabled()) return;
+bool Component::RunStart() {
+  if (!isActiveAndEnabled()) return false;
   if (!started_) {
     started_ = true;
     Start();
-    if (!isActiveAndEnabled()) return;
   }
-  Update();
+  return isActiveAndEnabled();
+}
+
+void Component::RunUpdate() {
+  if (RunStart()) Update();
 }
 
 }  // namespace vesk

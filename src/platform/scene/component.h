@@ -36,6 +36,8 @@ class Component {
 
   // Brings OnEnable / OnDisable in line with the current activity.
   void RefreshActivity();
+  // Start once, when due; false when the component is not active and enabled.
+  bool RunStart();
   void RunUpdate();
 
   SceneObject* owner_ = nullptr;

@@ -34,7 +34,7 @@ uint64_t Scene::Register(Component& component) {
   return serial;
 }
 
-void Scene::Update() {
+std::vector<uint64_t> Scene::ActiveComponents() const {
   std::vector<uint64_t> order;
   order.reserve(live_.size());
   auto collect = [&order](auto& self, const SceneObject& object) -> void {
@@ -43,7 +43,18 @@ void Scene::Update() {
     for (const auto& child : object.children()) self(self, *child);
   };
   for (const auto& root : roots_) collect(collect, *root);
-  for (uint64_t serial : order) {
+  return order;
+}
+
+void Scene::Start() {
+  for (uint64_t serial : ActiveComponents()) {
+    auto it = live_.find(serial);
+    if (it != live_.end()) it->second->RunStart();
+  }
+}
+
+void Scene::Update() {
+  for (uint64_t serial : ActiveComponents()) {
     auto it = live_.find(serial);
     if (it != live_.end()) it->second->RunUpdate();
   }

@@ -25,6 +25,9 @@ class Scene {
   // The first object with this name (active or not), searching roots depth first.
   SceneObject* Find(const std::string& name) const;
 
+  // Start for every enabled component of every active object that has not started yet;
+  // what a freshly loaded scene does before its first frame.
+  void Start();
   // Start where due, then Update, for every enabled component of every active object.
   void Update();
 
@@ -35,6 +38,8 @@ class Scene {
   // Components by a serial that is never reused, so an update pass can tell whether a
   // component it listed was destroyed by an earlier one in the same pass.
   uint64_t Register(Component& component);
+  // The serials of the live components of active objects, depth first.
+  std::vector<uint64_t> ActiveComponents() const;
   void Unregister(uint64_t serial) { live_.erase(serial); }
 
   std::vector<std::unique_ptr<SceneObject>> roots_;

@@ -1,0 +1,27 @@
+#include "engine/edit_scene_layout.h"
+
+#include "host_bridge/edit_controller.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/scene.h"
+
+namespace vesk {
+
+EditSceneLayout::EditSceneLayout(Runtime& runtime) : runtime_(runtime) {
+  Scene& scene = runtime.scene();
+  editEngine_ = &SceneObject::Create(scene, kEditEngineObject);
+  editEngine_->SetActive(false);
+
+  SceneObject& controllerObject = SceneObject::Create(scene, kControllerObject);
+  controller_ = &controllerObject.AddComponent<VeskEditEngine::EditController>();
+  controller_->EditEngine = editEngine_;
+
+  MessageRouter& router = runtime.router();
+  router.AddNoArgument(kControllerObject, "EditEngineLaunch",
+                       [this] { controller_->EditEngineLaunch(); });
+  router.AddNoArgument(kControllerObject, "EditEngineExit",
+                       [this] { controller_->EditEngineExit(); });
+}
+
+EditSceneLayout::~EditSceneLayout() { runtime_.router().RemoveObject(kControllerObject); }
+
+}  // namespace vesk

@@ -1,0 +1,87 @@
+#include "engine/engine.h"
+
+#include "engine/edit_scene_layout.h"
+#include "host_bridge/engine_environment.h"
+#include "platform/gl/egl_context.h"
+#include "platform/gl/state.h"
+#include "platform/host/host_context.h"
+#include "platform/io/app_folders.h"
+#include "platform/log/log.h"
+#include "platform/resources/resources.h"
+#include "platform/runtime/runtime.h"
+
+namespace vesk {
+
+class Engine::Scope {
+ public:
+  explicit Scope(const Engine& engine)
+      : runtime_(*engine.runtime_), channel_(engine.host_.get()) {
+    if (engine.context_->owned() && !engine.context_->isCurrent()) engine.context_->MakeCurrent();
+  }
+
+ private:
+  Runtime::Scope runtime_;
+  ScopedHostChannel channel_;
+};
+
+std::unique_ptr<Engine> Engine::Create(const EngineConfig& config,
+                                       std::unique_ptr<HostChannel> host) {
+  std::unique_ptr<Engine> engine(new Engine());
+  engine->context_ = config.adoptCurrentContext ? gl::EglContext::AdoptCurrent()
+                                                : gl::EglContext::CreateSurfaceless();
+  if (!engine->context_) {
+    log::error(config.adoptCurrentContext ? "engine: no GL context is current to adopt"
+                                          : "engine: cannot create a GL context");
+    return nullptr;
+  }
+  gl::state::ResetState();
+
+  VeskEditEngine::EngineEnvironment::isDesktopEditor = config.desktopEditor;
+  AppFolders::Configure(config.folders);
+  Resources::SetOverrideDirectory(config.resourceOverrideDirectory);
+  HostContext::SetGraphicsStateReset([] { gl::state::ResetState(); });
+
+  engine->host_ = std::move(host);
+  engine->runtime_ = std::make_unique<Runtime>();
+  VeskEditEngine::EngineEnvironment::targetFrameRateChanged = [runtime = engine->runtime_.get()](
+                                                                  int fps) {
+    runtime->time().targetFrameRate = fps;
+  };
+
+  const Scope scope(*engine);
+  engine->layout_ = std::make_unique<EditSceneLayout>(*engine->runtime_);
+  // A freshly loaded scene starts before the host can send it anything.
+  engine->runtime_->scene().Start();
+  return engine;
+}
+
+Engine::~Engine() {
+  if (!runtime_) return;
+  {
+    const Scope scope(*this);
+    layout_.reset();
+    runtime_.reset();
+  }
+  VeskEditEngine::EngineEnvironment::targetFrameRateChanged = nullptr;
+  HostContext::SetGraphicsStateReset(nullptr);
+}
+
+bool Engine::PostMessage(std::string object, std::string method,
+                         std::optional<std::string> argument) {
+  return runtime_->PostMessage(std::move(object), std::move(method), std::move(argument));
+}
+
+void Engine::RunFrame(double unscaledTime) {
+  const Scope scope(*this);
+  runtime_->RunFrame(unscaledTime);
+}
+
+void Engine::SetScreenSize(int width, int height) { runtime_->SetScreenSize(width, height); }
+
+void Engine::Touch(int fingerId, int phase, Vector2 position) {
+  log::warning("engine: touches are not routed yet");
+}
+
+Engine::ViewTexture Engine::view() const { return {}; }
+
+}  // namespace vesk
