@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vesk::host {
+namespace vesk::host::vision {
 namespace {
 
 HostFace SampleFace(int id) {
@@ -77,4 +77,4 @@ TEST(FacesJson, RejectsMalformedFiles) {
 }
 
 }  // namespace
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

@@ -8,7 +8,7 @@
 #include "synthetic_face.h"
 #include "vision/landmark_mapping.h"
 
-namespace vesk::host {
+namespace vesk::host::vision {
 namespace {
 
 constexpr double kDeg = 3.14159265358979 / 180.0;
@@ -148,4 +148,4 @@ TEST(HeadPose, TheFrontalPortraitIsNearlyStraight) {
 }
 
 }  // namespace
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

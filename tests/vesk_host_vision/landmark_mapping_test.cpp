@@ -6,7 +6,7 @@
 
 #include "synthetic_face.h"
 
-namespace vesk::host {
+namespace vesk::host::vision {
 namespace {
 
 using test::Mirror106;
@@ -102,4 +102,4 @@ TEST(LandmarkMapping, SynthesisedPointsSitWhereTheFeaturesAre) {
 }
 
 }  // namespace
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

@@ -9,7 +9,7 @@
 #include "vision/guided_filter.h"
 #include "vision/landmark_mapping.h"
 
-namespace vesk::host {
+namespace vesk::host::vision {
 namespace {
 
 // Share of `region` where the mask says person (value >= 128).
@@ -146,4 +146,4 @@ TEST(GuidedFilter, KeepsFlatInputAndFollowsTheGuidesEdge) {
 }
 
 }  // namespace
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

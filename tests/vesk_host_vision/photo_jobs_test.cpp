@@ -1,5 +1,6 @@
 #include "vision/photo_jobs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,7 +11,7 @@
 #include "sample_photo.h"
 #include "vision/faces_json.h"
 
-namespace vesk::host {
+namespace vesk::host::vision {
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,6 +42,41 @@ class PhotoJobs : public testing::Test {
   fs::path dir_;
 };
 
+TEST(PhotoCommandLine, TakesAPhotoAndAnOutputInAnyOrder) {
+  const struct {
+    std::vector<const char*> args;
+    bool ok;
+    const char* photo;
+    const char* output;
+  } cases[] = {
+      {{"landmarks", "a.png", "-o", "f.json"}, true, "a.png", "f.json"},
+      {{"landmarks", "--output", "f.json", "a.png"}, true, "a.png", "f.json"},
+      {{"landmarks", "a.png"}, false, "", ""},
+      {{"landmarks", "-o", "f.json"}, false, "", ""},
+      {{"landmarks", "a.png", "-o"}, false, "", ""},
+      {{"landmarks", "a.png", "b.png", "-o", "f.json"}, false, "", ""},
+      {{"landmarks", "a.png", "-o", "f.json", "-o", "g.json"}, false, "", ""},
+      {{"landmarks", "a.png", "-x", "-o", "f.json"}, false, "", ""},
+  };
+  for (const auto& c : cases) {
+    PhotoCommandLine line;
+    std::string error;
+    const bool ok = ParsePhotoCommandLine(static_cast<int>(c.args.size()), c.args.data(), line, error);
+    ASSERT_EQ(ok, c.ok) << c.args.size() << " args, " << error;
+    if (ok) {
+      EXPECT_EQ(line.photo, c.photo);
+      EXPECT_EQ(line.output, c.output);
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+  PhotoCommandLine line;
+  std::string error;
+  const char* help[] = {"mask", "--help"};
+  EXPECT_TRUE(ParsePhotoCommandLine(2, help, line, error));
+  EXPECT_TRUE(line.help);
+}
+
 TEST_F(PhotoJobs, UnreadablePhotosAreBadInputAndWriteNothing) {
   std::ofstream(Path("corrupt.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n not really a picture";
   std::ofstream(Path("empty.jpg"), std::ios::binary);
@@ -61,6 +97,7 @@ TEST_F(PhotoJobs, APictureWithoutFacesGivesAnEmptyListAndNoMask) {
   EXPECT_EQ(WriteFacesFile(Path("gradient.png"), Path("faces.json"), message), kExitNoFace);
   EXPECT_EQ(Read(Path("faces.json")), "{\"faces\":[]}\n");
   EXPECT_EQ(WriteMaskFile(Path("gradient.png"), Path("mask.png"), message), kExitNoFace);
+  EXPECT_EQ(WriteMaskFile(Path("gradient.png"), Path("mask.jpg"), message), kExitUsage);
   ExpectOnly({"gradient.png", "faces.json"});
 }
 
@@ -100,4 +137,4 @@ TEST_F(PhotoJobs, ThePortraitGivesOneFaceAndAMaskOfItsSize) {
 }
 
 }  // namespace
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

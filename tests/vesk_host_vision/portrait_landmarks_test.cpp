@@ -9,7 +9,7 @@
 #include "synthetic_face.h"
 #include "vision/face_landmarks.h"
 
-namespace vesk::host {
+namespace vesk::host::vision {
 namespace {
 
 const FaceLandmarks& TheFace() { return test::SamplePortraitFaces().front(); }
@@ -157,4 +157,4 @@ TEST(FaceLandmarks, RejectsPicturesItCannotRead) {
 }
 
 }  // namespace
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

@@ -9,7 +9,7 @@
 
 #include "vision/face_landmarks.h"
 
-namespace vesk::host::test {
+namespace vesk::host::vision::test {
 
 const std::string& SamplePortraitPath() {
   static const std::string path = [] {
@@ -50,4 +50,4 @@ std::string TestOutputDir() {
   return dir + "/vesk_host_vision";
 }
 
-}  // namespace vesk::host::test
+}  // namespace vesk::host::vision::test

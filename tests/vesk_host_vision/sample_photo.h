@@ -7,7 +7,7 @@
 
 #include "vision/face_types.h"
 
-namespace vesk::host::test {
+namespace vesk::host::vision::test {
 
 // The public-domain astronaut portrait, fetched once by scripts/fetch_sample.sh into the
 // source tree's out/ folder. Empty string when it cannot be had (no network, no apt).
@@ -22,11 +22,11 @@ const std::vector<FaceLandmarks>& SamplePortraitFaces();
 // Folder for images written for review.
 std::string TestOutputDir();
 
-}  // namespace vesk::host::test
+}  // namespace vesk::host::vision::test
 
 // Skips the current test when the portrait is unavailable.
 #define VESK_REQUIRE_PORTRAIT()                                                          \
   do {                                                                                   \
-    if (::vesk::host::test::SamplePortrait().empty())                                    \
+    if (::vesk::host::vision::test::SamplePortrait().empty())                                    \
       GTEST_SKIP() << "sample portrait unavailable: run scripts/fetch_sample.sh";         \
   } while (0)

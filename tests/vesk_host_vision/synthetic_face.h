@@ -5,7 +5,7 @@
 
 #include "vision/face_types.h"
 
-namespace vesk::host::test {
+namespace vesk::host::vision::test {
 
 // A frontal face drawn from simple curves in dlib's 68-point order (picture pixels, y down):
 // `centre` is the middle between the eyes, `a` half the face width. Symmetric by
@@ -93,4 +93,4 @@ inline std::array<int, kLandmarkCount> Mirror106() {
   return m;
 }
 
-}  // namespace vesk::host::test
+}  // namespace vesk::host::vision::test

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-namespace vesk::host {
+namespace vesk::host::vision {
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
   namespace fs = std::filesystem;
@@ -37,4 +37,4 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   return true;
 }
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

@@ -10,7 +10,7 @@
 #include <dlib/opencv/cv_image.h>
 #include <opencv2/imgproc.hpp>
 
-namespace vesk::host {
+namespace vesk::host::vision {
 namespace {
 
 // The detector scans a copy whose longer side is at most this; large photos gain nothing
@@ -124,4 +124,4 @@ bool FaceDetector::Detect(const cv::Mat& grey, int maxFaces, std::vector<Detecto
   return true;
 }
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

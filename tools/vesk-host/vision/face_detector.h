@@ -9,7 +9,7 @@
 
 #include "vision/face_types.h"
 
-namespace vesk::host {
+namespace vesk::host::vision {
 
 // A face as the detector sees it: its rectangle and dlib's 68 points, in the pixels of
 // the picture it was given (top row first).
@@ -45,4 +45,4 @@ class FaceDetector {
   std::mutex mutex_;
 };
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

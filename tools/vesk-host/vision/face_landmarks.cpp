@@ -6,7 +6,7 @@
 #include "vision/head_pose.h"
 #include "vision/landmark_mapping.h"
 
-namespace vesk::host {
+namespace vesk::host::vision {
 namespace {
 
 // Larger than any photo a phone takes; keeps width * height * 4 far from overflowing.
@@ -79,4 +79,4 @@ bool DetectHostFaces(const uint8_t* rgba, int width, int height, std::vector<Hos
   return true;
 }
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

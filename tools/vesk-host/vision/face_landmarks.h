@@ -8,7 +8,7 @@
 
 #include "vision/face_types.h"
 
-namespace vesk::host {
+namespace vesk::host::vision {
 
 // The engine reads at most three faces from the host.
 constexpr int kMaxHostFaces = 3;
@@ -28,4 +28,4 @@ std::vector<HostFace> ToHostFaces(const std::vector<FaceLandmarks>& faces, cv::S
 bool DetectHostFaces(const uint8_t* rgba, int width, int height, std::vector<HostFace>& faces,
                      std::string& error);
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

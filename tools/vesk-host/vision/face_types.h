@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-namespace vesk::host {
+namespace vesk::host::vision {
 
 // The engine's landmark model: 106 points per face.
 constexpr int kLandmarkCount = 106;
@@ -42,4 +42,4 @@ struct HostFace {
   std::array<float, 2 * kLandmarkCount> points{};
 };
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

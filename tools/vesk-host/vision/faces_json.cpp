@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vesk::host {
+namespace vesk::host::vision {
 namespace {
 
 // Six decimals are far below a pixel of any photo and keep the file readable.
@@ -83,4 +83,4 @@ bool FacesFromJson(const std::string& text, std::vector<HostFace>& faces, std::s
   }
 }
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

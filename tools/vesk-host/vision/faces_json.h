@@ -5,7 +5,7 @@
 
 #include "vision/face_types.h"
 
-namespace vesk::host {
+namespace vesk::host::vision {
 
 // The faces file the host keeps between detection and a session:
 //   {"faces":[{"yaw":..,"pitch":..,"roll":..,"faceID":1,"points":[212 numbers]}, ...]}
@@ -16,4 +16,4 @@ std::string FacesToJson(const std::vector<HostFace>& faces);
 // missing field, a point list of the wrong length or a non-finite number.
 bool FacesFromJson(const std::string& text, std::vector<HostFace>& faces, std::string& error);
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

@@ -6,7 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-namespace vesk::host {
+namespace vesk::host::vision {
 namespace {
 
 cv::Mat AsUnitFloat(const cv::Mat& m) {
@@ -98,4 +98,4 @@ cv::Mat GuidedUpsample(const cv::Mat& guide, const cv::Mat& guideSmall, const cv
   return out;
 }
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

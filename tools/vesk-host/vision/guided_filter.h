@@ -2,7 +2,7 @@
 
 #include <opencv2/core.hpp>
 
-namespace vesk::host {
+namespace vesk::host::vision {
 
 // Edge-aware smoothing of `src` steered by the grey picture `guide` (He, Sun and Tang's
 // guided filter with a grey guide): the output follows the guide's edges where `src`
@@ -18,4 +18,4 @@ cv::Mat GuidedFilter(const cv::Mat& guide, const cv::Mat& src, int radius, doubl
 cv::Mat GuidedUpsample(const cv::Mat& guide, const cv::Mat& guideSmall, const cv::Mat& srcSmall,
                        int radius, double eps);
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

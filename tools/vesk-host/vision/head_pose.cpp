@@ -5,7 +5,7 @@
 
 #include <opencv2/calib3d.hpp>
 
-namespace vesk::host {
+namespace vesk::host::vision {
 namespace {
 
 // OpenCV's camera frame has y down and z away from the viewer; the head frame has y up
@@ -116,4 +116,4 @@ bool EstimateHeadPose(const Landmarks106& points, cv::Size picture, HeadPose& po
   return true;
 }
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

@@ -6,7 +6,7 @@
 
 #include "vision/face_types.h"
 
-namespace vesk::host {
+namespace vesk::host::vision {
 
 // A generic adult face in millimetres, in the head's frame (x towards the picture's
 // right for a frontal face, y up, z towards the viewer, nose tip at the origin), keyed by
@@ -39,4 +39,4 @@ float RollFromEyeLine(const Landmarks106& points);
 // with `pose` holding only the roll, when the fit fails.
 bool EstimateHeadPose(const Landmarks106& points, cv::Size picture, HeadPose& pose);
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-namespace vesk::host {
+namespace vesk::host::vision {
 namespace {
 
 float Length(cv::Point2f v) { return std::hypot(v.x, v.y); }
@@ -143,4 +143,4 @@ Landmarks106 MapLandmarks68To106(const Landmarks68& p) {
   return L;
 }
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

@@ -2,7 +2,7 @@
 
 #include "vision/face_types.h"
 
-namespace vesk::host {
+namespace vesk::host::vision {
 
 // Maps dlib's 68 points (iBUG order) onto the engine's 106-point model, in the same pixel
 // space. "Left" in the engine is the side where the contour starts; dlib's jaw starts on
@@ -15,4 +15,4 @@ namespace vesk::host {
 // brow lower edges, lid centres, pupils and nose sides.
 Landmarks106 MapLandmarks68To106(const Landmarks68& p);
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

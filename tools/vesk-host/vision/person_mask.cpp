@@ -7,7 +7,7 @@
 
 #include "vision/guided_filter.h"
 
-namespace vesk::host {
+namespace vesk::host::vision {
 namespace {
 
 constexpr int kGrabCutIterations = 5;
@@ -186,4 +186,4 @@ bool ComputePersonMask(const cv::Mat& bgr, const std::vector<FaceLandmarks>& fac
   }
 }
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

@@ -7,7 +7,7 @@
 
 #include "vision/face_types.h"
 
-namespace vesk::host {
+namespace vesk::host::vision {
 
 // Person mask of a portrait: 8-bit, the picture's size, 255 = person, with a soft edge.
 //
@@ -32,4 +32,4 @@ constexpr int kPersonMaskWorkSide = 640;
 bool ComputePersonMask(const cv::Mat& bgr, const std::vector<FaceLandmarks>& faces, cv::Mat& mask,
                        std::string& error);
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

@@ -11,7 +11,42 @@
 #include "vision/faces_json.h"
 #include "vision/person_mask.h"
 
-namespace vesk::host {
+namespace vesk::host::vision {
+
+bool ParsePhotoCommandLine(int argc, const char* const* argv, PhotoCommandLine& line,
+                           std::string& error) {
+  line = PhotoCommandLine{};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      line.help = true;
+    } else if (arg == "-o" || arg == "--output") {
+      if (i + 1 >= argc) {
+        error = arg + " needs a file name";
+        return false;
+      }
+      if (!line.output.empty()) {
+        error = "more than one output";
+        return false;
+      }
+      line.output = argv[++i];
+    } else if (!arg.empty() && arg[0] == '-') {
+      error = "unknown option " + arg;
+      return false;
+    } else if (line.photo.empty()) {
+      line.photo = arg;
+    } else {
+      error = "more than one photo: " + arg;
+      return false;
+    }
+  }
+  if (line.help) return true;
+  if (line.photo.empty() || line.output.empty()) {
+    error = line.photo.empty() ? "no photo given" : "no output given (-o FILE)";
+    return false;
+  }
+  return true;
+}
 
 bool LoadPhoto(const std::string& path, cv::Mat& bgr, std::string& error) {
   bgr.release();
@@ -39,17 +74,23 @@ int WriteFacesFile(const std::string& photo, const std::string& output, std::str
   if (!DetectFaceLandmarks(bgr, faces, message)) return kExitInternal;
   const std::string text = FacesToJson(ToHostFaces(faces, bgr.size()));
   if (!WriteFileAtomically(output, text, message)) return kExitWriteFailed;
-  message = "landmarks: " + std::to_string(faces.size()) + " face(s) in " + photo + " -> " + output;
+  message = faces.empty() ? "no face in " + photo + "; wrote an empty list to " + output
+                          : std::to_string(faces.size()) + " face(s) in " + photo + " -> " + output;
   return faces.empty() ? kExitNoFace : kExitOk;
 }
 
 int WriteMaskFile(const std::string& photo, const std::string& output, std::string& message) {
+  const std::string extension = std::filesystem::path(output).extension().string();
+  if (extension != ".png" && extension != ".PNG") {
+    message = "the mask is a PNG: name the output *.png, not \"" + output + "\"";
+    return kExitUsage;
+  }
   cv::Mat bgr;
   if (!LoadPhoto(photo, bgr, message)) return kExitBadPhoto;
   std::vector<FaceLandmarks> faces;
   if (!DetectFaceLandmarks(bgr, faces, message)) return kExitInternal;
   if (faces.empty()) {
-    message = "mask: no face in " + photo + ", nothing written";
+    message = "no face in " + photo + " to find the person by; nothing written";
     return kExitNoFace;
   }
   cv::Mat mask;
@@ -58,7 +99,7 @@ int WriteMaskFile(const std::string& photo, const std::string& output, std::stri
   cv::merge(std::vector<cv::Mat>{mask, mask, mask, mask}, rgba);
   std::vector<uchar> png;
   if (!cv::imencode(".png", rgba, png)) {
-    message = "mask: cannot encode the PNG";
+    message = "cannot encode the mask as PNG";
     return kExitInternal;
   }
   if (!WriteFileAtomically(output, std::string_view(reinterpret_cast<const char*>(png.data()),
@@ -66,8 +107,8 @@ int WriteMaskFile(const std::string& photo, const std::string& output, std::stri
                            message)) {
     return kExitWriteFailed;
   }
-  message = "mask: " + std::to_string(mask.cols) + " x " + std::to_string(mask.rows) + " -> " + output;
+  message = "person mask " + std::to_string(mask.cols) + " x " + std::to_string(mask.rows) + " -> " + output;
   return kExitOk;
 }
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-namespace vesk::host {
+namespace vesk::host::vision {
 
 // Exit codes of the host's vision commands.
 constexpr int kExitOk = 0;
@@ -14,6 +14,16 @@ constexpr int kExitNoFace = 3;       // the photo was read but holds no face
 constexpr int kExitWriteFailed = 4;  // the output could not be written
 constexpr int kExitInternal = 5;     // the detector or the segmentation could not run
 
+// The command line of a photo command: "PHOTO -o OUTPUT" in any order ("--output" too),
+// or "-h" / "--help". argv[0] is the command's own name and is skipped.
+struct PhotoCommandLine {
+  std::string photo;
+  std::string output;
+  bool help = false;
+};
+bool ParsePhotoCommandLine(int argc, const char* const* argv, PhotoCommandLine& line,
+                           std::string& error);
+
 // Reads a photo as the session runner does (8-bit BGR, top row first, orientation tag
 // applied). False with `error` set when the file is missing or not a picture.
 bool LoadPhoto(const std::string& path, cv::Mat& bgr, std::string& error);
@@ -22,9 +32,9 @@ bool LoadPhoto(const std::string& path, cv::Mat& bgr, std::string& error);
 // face, writes {"faces":[]} and returns kExitNoFace. `message` gets one line for the user.
 int WriteFacesFile(const std::string& photo, const std::string& output, std::string& message);
 
-// Writes the person mask of `photo` to `output` as a PNG of the photo's size (atomically).
-// The mask is in all four channels (white and opaque = person), so whichever channel a
-// shader reads holds it. With no face, writes nothing and returns kExitNoFace.
+// Writes the person mask of `photo` to `output` (a .png name) as a PNG of the photo's size,
+// atomically. The mask is in all four channels (white and opaque = person), so whichever
+// channel a shader reads holds it. With no face, writes nothing and returns kExitNoFace.
 int WriteMaskFile(const std::string& photo, const std::string& output, std::string& message);
 
-}  // namespace vesk::host
+}  // namespace vesk::host::vision

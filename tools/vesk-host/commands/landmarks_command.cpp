@@ -1,0 +1,45 @@
+#include "commands/commands.h"
+
+#include <iostream>
+#include <string>
+
+#ifdef VESK_HOST_HAS_VISION
+#include "vision/photo_jobs.h"
+#endif
+
+namespace vesk::host {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vesk-host landmarks PHOTO -o FACES.json\n"
+    "  writes the photo's faces (up to three, largest first): head pose in radians and the\n"
+    "  106 landmarks normalised 0..1 with y up\n"
+    "  exit: 0 faces found, 1 usage, 2 unreadable photo, 3 no face (empty list written),\n"
+    "        4 output not writable, 5 detector unavailable\n";
+
+}  // namespace
+
+int RunLandmarksCommand(int argc, char** argv) {
+#ifdef VESK_HOST_HAS_VISION
+  vision::PhotoCommandLine line;
+  std::string message;
+  if (!vision::ParsePhotoCommandLine(argc, argv, line, message)) {
+    std::cerr << "landmarks: " << message << "\n" << kUsage;
+    return vision::kExitUsage;
+  }
+  if (line.help) {
+    std::cout << kUsage;
+    return vision::kExitOk;
+  }
+  const int status = vision::WriteFacesFile(line.photo, line.output, message);
+  (status == vision::kExitOk ? std::cout : std::cerr) << "landmarks: " << message << "\n";
+  return status;
+#else
+  (void)argc;
+  (void)argv;
+  std::cerr << "landmarks: this vesk-host was built without OpenCV and dlib\n" << kUsage;
+  return 5;
+#endif
+}
+
+}  // namespace vesk::host
