@@ -127,12 +127,18 @@ cv::Mat CleanCut(const cv::Mat& person, const cv::Mat& seeds) {
   cv::Mat holes = ~kept;
   cv::Mat stats, centroids;
   const int holeCount = cv::connectedComponentsWithStats(holes, labels, stats, centroids, 4, CV_32S);
+  std::vector<uint8_t> fill(holeCount, 0);
   for (int i = 1; i < holeCount; ++i) {
     const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
     const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
     const bool touchesBorder = x == 0 || y == 0 || x + w == kept.cols || y + h == kept.rows;
-    if (!touchesBorder && stats.at<int>(i, cv::CC_STAT_AREA) < kPinholeShare * personArea) {
-      kept.setTo(255, labels == i);
+    fill[i] = !touchesBorder && stats.at<int>(i, cv::CC_STAT_AREA) < kPinholeShare * personArea;
+  }
+  for (int y = 0; y < labels.rows; ++y) {
+    const int* l = labels.ptr<int>(y);
+    uint8_t* k = kept.ptr<uint8_t>(y);
+    for (int x = 0; x < labels.cols; ++x) {
+      if (fill[l[x]]) k[x] = 255;
     }
   }
   return kept;
