@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "graphics_test_util.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/texture_2d.h"
+#include "support/log_capture.h"
+
+namespace vesk {
+namespace {
+
+using test::GlTest;
+using test::PixelAt;
+
+// A picture whose every pixel differs, so orientation and placement errors show.
+std::unique_ptr<Texture2D> Gradient(int w, int h) {
+  auto t = std::make_unique<Texture2D>(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      t->SetPixel(x, y, {x / float(w), y / float(h), 0.5f, 1});
+    }
+  }
+  t->Apply();
+  return t;
+}
+
+TEST_F(GlTest, UploadBlitReadBackKeepsBottomRowFirst) {
+  auto source = Gradient(5, 3);
+  RenderTexture target(5, 3);
+  Graphics::Blit(source.get(), &target);
+  EXPECT_EQ(RenderTexture::active(), &target);
+
+  // The GL read-back, row 0 first, is the CPU array, bottom row first.
+  const Image gpu = test::ReadBack(target);
+  Texture2D readBack(5, 3);
+  readBack.ReadPixels({0, 0, 5, 3}, 0, 0);
+  const auto expected = source->GetPixels32();
+  const auto actual = readBack.GetPixels32();
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+      EXPECT_EQ(actual[y * 5 + x], expected[y * 5 + x]);
+      EXPECT_EQ(PixelAt(gpu, x, y), expected[y * 5 + x]);
+    }
+  }
+  RenderTexture::SetActive(nullptr);
+}
+
+TEST_F(GlTest, BlitIntoItsOwnSourceReadsTheOldPicture) {
+  // Inverts once: a draw that sampled what it was writing would give undefined colours.
+  auto invert = Shader::FromSource("Test/Invert", R"(
+uniform sampler2D _MainTex;
+#vertex
+out vec2 uv;
+void main() { uv = vesk_UV; gl_Position = vesk_MatrixMVP * vec4(vesk_Position, 1.0); }
+#fragment
+in vec2 uv;
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0 - texture(_MainTex, uv).rgb, 1.0); }
+)");
+  Material material(invert);
+  auto source = Gradient(8, 8);
+  RenderTexture target(8, 8);
+  Graphics::Blit(source.get(), &target);
+  Graphics::Blit(&target, &target, &material);
+  const Image image = test::ReadBack(target);
+  for (auto [x, y] : {std::pair{0, 0}, {7, 0}, {3, 5}}) {
+    const Color32 s = test::C32(source->GetPixel(x, y));
+    const Color32 a = PixelAt(image, x, y);
+    EXPECT_NEAR(a.r, 255 - s.r, 1);
+    EXPECT_NEAR(a.g, 255 - s.g, 1);
+  }
+  EXPECT_EQ(material.mainTexture(), &target);
+  RenderTexture::SetActive(nullptr);
+}
+
+TEST_F(GlTest, ReleaseKeepsTheDescriptorAndResizeWaitsForIt) {
+  test::LogCapture log;
+  RenderTexture rt(16, 8, 0, RenderTextureFormat::ARGBHalf);
+  ASSERT_TRUE(rt.Create());
+  rt.SetSize(32, 32);  // refused while created
+  EXPECT_EQ(rt.width(), 16);
+  EXPECT_TRUE(log.contains("release it first"));
+
+  rt.Release();
+  EXPECT_FALSE(rt.IsCreated());
+  rt.SetSize(32, 24);
+  EXPECT_NE(rt.nativeTextureId(), 0u);  // use creates it again
+  EXPECT_TRUE(rt.IsCreated());
+  EXPECT_EQ(rt.width(), 32);
+  EXPECT_EQ(rt.format(), RenderTextureFormat::ARGBHalf);
+}
+
+TEST_F(GlTest, ImpossibleSizesFailOnceWithALogLine) {
+  test::LogCapture log;
+  RenderTexture empty(0, 10);
+  EXPECT_FALSE(empty.Create());
+  EXPECT_FALSE(empty.Create());  // not retried
+  RenderTexture huge(1 << 20, 4);
+  EXPECT_EQ(huge.nativeTextureId(), 0u);
+  EXPECT_EQ(log.count("size not possible"), 2u);
+  EXPECT_EQ(RenderTexture::GetTemporary(-1, 5), nullptr);
+}
+
+TEST_F(GlTest, FloatTargetsKeepValuesAboveOne) {
+  auto bright = Shader::FromSource("Test/Bright", R"(
+#vertex
+void main() { gl_Position = vesk_MatrixMVP * vec4(vesk_Position, 1.0); }
+#fragment
+out vec4 fragColor;
+void main() { fragColor = vec4(2.5, -1.0, 0.25, 1.0); }
+)");
+  Material material(bright);
+  RenderTexture rt(4, 4, 0, RenderTextureFormat::ARGBHalf);
+  Graphics::Blit(nullptr, &rt, &material);
+  Texture2D out(4, 4, TextureFormat::RGBAFloat);
+  out.ReadPixels({0, 0, 4, 4}, 0, 0);
+  const Color c = out.GetPixel(2, 2);
+  EXPECT_FLOAT_EQ(c.r, 2.5f);
+  EXPECT_FLOAT_EQ(c.g, -1.0f);
+  EXPECT_FLOAT_EQ(c.b, 0.25f);
+  RenderTexture::SetActive(nullptr);
+}
+
+TEST_F(GlTest, TemporaryPoolReusesAndLaterFrees) {
+  Graphics::ReleaseCachedResources();
+  test::LogCapture log;
+  RenderTexture* a = RenderTexture::GetTemporary(64, 32);
+  ASSERT_NE(a, nullptr);
+  RenderTexture::ReleaseTemporary(a);
+  EXPECT_EQ(RenderTexture::GetTemporary(64, 32), a);  // same descriptor: reused
+  RenderTexture* half = RenderTexture::GetTemporary(64, 32, 0, RenderTextureFormat::ARGBHalf);
+  EXPECT_NE(half, a);
+  EXPECT_EQ(RenderTexture::temporaryPoolStats().inUse, 2);
+
+  RenderTexture::ReleaseTemporary(a);
+  RenderTexture::ReleaseTemporary(half);
+  RenderTexture::ReleaseTemporary(half);
+  EXPECT_TRUE(log.contains("already released"));
+  for (int i = 0; i < RenderTexture::kTemporaryFramesToKeep - 1; ++i) RenderTexture::TickTemporaryPool();
+  EXPECT_EQ(RenderTexture::temporaryPoolStats().idle, 2);
+  RenderTexture::TickTemporaryPool();
+  EXPECT_EQ(RenderTexture::temporaryPoolStats().idle, 0);
+
+  RenderTexture own(4, 4);
+  RenderTexture::ReleaseTemporary(&own);
+  EXPECT_TRUE(log.contains("is not a temporary"));
+}
+
+TEST_F(GlTest, NullDestinationDrawsToTheScreenTarget) {
+  RenderTexture screen(6, 4);
+  Graphics::SetScreenTarget(&screen);
+  auto red = test::SolidMaterial({1, 0, 0, 1});
+  Graphics::Blit(nullptr, nullptr, red.get());
+  EXPECT_EQ(Graphics::screenSize(), (Vector2Int{6, 4}));
+  EXPECT_EQ(PixelAt(test::ReadBack(screen), 5, 3), (Color32{255, 0, 0, 255}));
+  Graphics::SetScreenTarget(nullptr);
+}
+
+}  // namespace
+}  // namespace vesk
