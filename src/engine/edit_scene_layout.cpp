@@ -1,5 +1,6 @@
 #include "engine/edit_scene_layout.h"
 
+#include "edit_scene/edit_scene_message_controller.h"
 #include "host_bridge/edit_controller.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene.h"
@@ -10,6 +11,7 @@ EditSceneLayout::EditSceneLayout(Runtime& runtime) : runtime_(runtime) {
   Scene& scene = runtime.scene();
   editEngine_ = &SceneObject::Create(scene, kEditEngineObject);
   editEngine_->SetActive(false);
+  editEngine_->AddComponent<VeskEditEngine::Message::EditSceneMessageController>();
 
   SceneObject& controllerObject = SceneObject::Create(scene, kControllerObject);
   controller_ = &controllerObject.AddComponent<VeskEditEngine::EditController>();

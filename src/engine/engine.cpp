@@ -3,8 +3,11 @@
 #include "engine/edit_scene_layout.h"
 #include "host_bridge/engine_environment.h"
 #include "platform/gl/egl_context.h"
-#include "platform/gl/state.h"
+#include "platform/graphics/camera.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/render_texture.h"
 #include "platform/host/host_context.h"
+#include "platform/input/input_state.h"
 #include "platform/io/app_folders.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
@@ -34,12 +37,12 @@ std::unique_ptr<Engine> Engine::Create(const EngineConfig& config,
                                           : "engine: cannot create a GL context");
     return nullptr;
   }
-  gl::state::ResetState();
+  Graphics::ResetState();
 
   VeskEditEngine::EngineEnvironment::isDesktopEditor = config.desktopEditor;
   AppFolders::Configure(config.folders);
   Resources::SetOverrideDirectory(config.resourceOverrideDirectory);
-  HostContext::SetGraphicsStateReset([] { gl::state::ResetState(); });
+  HostContext::SetGraphicsStateReset([] { Graphics::ResetState(); });
 
   engine->host_ = std::move(host);
   engine->runtime_ = std::make_unique<Runtime>();
@@ -48,8 +51,14 @@ std::unique_ptr<Engine> Engine::Create(const EngineConfig& config,
     runtime->time().targetFrameRate = fps;
   };
 
+  Runtime& runtime = *engine->runtime_;
+  runtime.SetRenderHook([&runtime] { Camera::RenderAll(runtime.scene()); });
+  runtime.SetAfterFrameHook([] { RenderTexture::TickTemporaryPool(); });
+
   const Scope scope(*engine);
-  engine->layout_ = std::make_unique<EditSceneLayout>(*engine->runtime_);
+  engine->ApplyScreenSize();
+  InputState::Of(runtime);
+  engine->layout_ = std::make_unique<EditSceneLayout>(runtime);
   // A freshly loaded scene starts before the host can send it anything.
   engine->runtime_->scene().Start();
   return engine;
@@ -61,6 +70,9 @@ Engine::~Engine() {
     const Scope scope(*this);
     layout_.reset();
     runtime_.reset();
+    Graphics::SetScreenTarget(nullptr);
+    screen_.reset();
+    Graphics::ReleaseCachedResources();
   }
   VeskEditEngine::EngineEnvironment::targetFrameRateChanged = nullptr;
   HostContext::SetGraphicsStateReset(nullptr);
@@ -76,12 +88,36 @@ void Engine::RunFrame(double unscaledTime) {
   runtime_->RunFrame(unscaledTime);
 }
 
-void Engine::SetScreenSize(int width, int height) { runtime_->SetScreenSize(width, height); }
-
-void Engine::Touch(int fingerId, int phase, Vector2 position) {
-  log::warning("engine: touches are not routed yet");
+void Engine::SetScreenSize(int width, int height) {
+  const Scope scope(*this);
+  if (runtime_->SetScreenSize(width, height)) ApplyScreenSize();
 }
 
-Engine::ViewTexture Engine::view() const { return {}; }
+void Engine::ApplyScreenSize() {
+  const int width = runtime_->screen().width;
+  const int height = runtime_->screen().height;
+  Graphics::SetScreenSize(width, height);
+#ifndef __ANDROID__
+  // Without a window the screen is a target of our own, which the app reads as the view.
+  if (!screen_) {
+    screen_ = std::make_unique<RenderTexture>(width, height);
+  } else if (screen_->width() != width || screen_->height() != height) {
+    screen_->Release();
+    screen_->SetSize(width, height);
+  }
+  screen_->Create();
+  Graphics::SetScreenTarget(screen_.get());
+#endif
+}
+
+void Engine::Touch(int fingerId, int phase, Vector2 position) {
+  InputState::Of(*runtime_).QueueTouch(fingerId, phase, position);
+}
+
+Engine::ViewTexture Engine::view() const {
+  if (!screen_ || !screen_->IsCreated()) return {};
+  const Scope scope(*this);
+  return {screen_->nativeTextureId(), screen_->width(), screen_->height()};
+}
 
 }  // namespace vesk

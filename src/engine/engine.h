@@ -14,6 +14,7 @@ namespace gl {
 class EglContext;
 }
 class Runtime;
+class RenderTexture;
 class EditSceneLayout;
 
 // One edit engine: its GL context, its frame loop with the edit scene, and the channel to
@@ -46,10 +47,13 @@ class Engine {
   // Makes this engine's context, host channel and runtime current for engine work
   // between frames and during them.
   class Scope;
+  // Follows the runtime's screen size with the graphics layer and the view target.
+  void ApplyScreenSize();
 
   std::unique_ptr<gl::EglContext> context_;
   std::unique_ptr<HostChannel> host_;
   std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<RenderTexture> screen_;  // the view, where there is no window
   std::unique_ptr<EditSceneLayout> layout_;
 };
 

@@ -1,0 +1,86 @@
+// The engine through its C API, as an embedding app drives it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/log_capture.h"
+#include "vesk/vesk_engine.h"
+
+namespace {
+
+struct RecordedHost {
+  std::vector<std::string> calls;
+  static int Call(void* user, const char* className, const char* method, const vesk_host_value*,
+                  size_t, vesk_host_result*) {
+    static_cast<RecordedHost*>(user)->calls.push_back(std::string(className) + "." + method);
+    return VESK_HOST_OK;
+  }
+  static void Event(void* user, int32_t id) {
+    static_cast<RecordedHost*>(user)->calls.push_back("event " + std::to_string(id));
+  }
+  vesk_host_channel channel() { return {this, &Call, &Event}; }
+};
+
+class EngineApi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vesk_config config;
+    vesk_config_init(&config);
+    const vesk_host_channel channel = host.channel();
+    engine = vesk_engine_create(&config, &channel);
+    ASSERT_NE(engine, nullptr);
+  }
+  void TearDown() override {
+    vesk_engine_destroy(engine);
+    EXPECT_EQ(vesk_engine_live_gl_objects(), 0) << "the engine left GL objects behind";
+  }
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) vesk_engine_run_frame(engine, ++frame / 60.0);
+  }
+
+  vesk::test::LogCapture log;
+  RecordedHost host;
+  vesk_engine* engine = nullptr;
+  int frame = 0;
+};
+
+TEST_F(EngineApi, LaunchExitRelaunchFollowTheControllerLog) {
+  EXPECT_EQ(log.count("From Tavo :启动Start:EditEngine"), 1u) << "Start runs when the engine is created";
+  vesk_engine_send_message(engine, "EditController", "EditEngineLaunch", nullptr);
+  vesk_engine_send_message(engine, "EditController", "EditEngineLaunch", nullptr);
+  Frames(1);
+  EXPECT_EQ(log.count("From Tavo :启动EditEngineLaunch"), 1u) << "a second launch does nothing";
+  vesk_engine_send_message(engine, "EditController", "EditEngineExit", nullptr);
+  vesk_engine_send_message(engine, "EditController", "EditEngineLaunch", nullptr);
+  Frames(1);
+  EXPECT_EQ(log.count("From Tavo :关闭EditEngineExit"), 1u);
+  EXPECT_EQ(log.count("From Tavo :启动EditEngineLaunch"), 2u);
+}
+
+TEST_F(EngineApi, BadInputIsLoggedAndChangesNothing) {
+  EXPECT_NE(vesk_engine_send_message(engine, nullptr, "EditEngineLaunch", nullptr), 0);
+  EXPECT_NE(vesk_engine_send_message(engine, "EditController", nullptr, nullptr), 0);
+  vesk_engine_send_message(engine, "NoSuchObject", "Anything", "1,2");
+  vesk_engine_send_message(engine, "EditController", "NoSuchMethod", nullptr);
+  vesk_engine_send_message(engine, "EditController", "EditEngineLaunch", "unexpected");
+  vesk_engine_set_screen_size(engine, -5, 0);
+  Frames(2);
+  EXPECT_TRUE(log.contains("NoSuchObject"));
+  EXPECT_TRUE(log.contains("NoSuchMethod"));
+  EXPECT_EQ(log.count("启动EditEngineLaunch"), 0u) << "a no-argument method refuses a text";
+  // The engine still works afterwards.
+  vesk_engine_send_message(engine, "EditController", "EditEngineLaunch", nullptr);
+  Frames(1);
+  EXPECT_EQ(log.count("启动EditEngineLaunch"), 1u);
+}
+
+TEST(EngineApiNull, NullEngineIsIgnored) {
+  vesk_engine_destroy(nullptr);
+  vesk_engine_run_frame(nullptr, 0);
+  vesk_engine_touch(nullptr, 0, 0, 0, 0);
+  EXPECT_EQ(vesk_engine_view_texture(nullptr, nullptr, nullptr), 0u);
+  EXPECT_NE(vesk_engine_send_message(nullptr, "a", "b", nullptr), 0);
+}
+
+}  // namespace
