@@ -14,7 +14,7 @@ namespace VeskCameraEngine {
 //
 // Ends that are not finite or lie beyond +-2^24 (where a float can no longer step by one)
 // give an empty view and a log line.
-class Bresenham2D : public std::ranges::view_interface<Bresenham2D> {
+class Bresenham2D : public std::ranges::view_base {
  public:
   class iterator {
    public:

@@ -15,7 +15,7 @@ namespace VeskCameraEngine {
 //
 // Non-finite ends, ends beyond +-2^30 after scaling, or p_steps < 1 give an empty view and
 // a log line.
-class Bresenham3D : public std::ranges::view_interface<Bresenham3D> {
+class Bresenham3D : public std::ranges::view_base {
  public:
   class iterator {
    public:

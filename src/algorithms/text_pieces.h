@@ -12,7 +12,7 @@ namespace VeskEditEngine::Common {
 // The pieces of a host text cut at every occurrence of one separator. Pieces are not
 // trimmed and empty pieces count: "1,,2" has three pieces and "" has one (empty) piece.
 // A lazy view over the original text; nothing is copied or allocated.
-class TextPieces : public std::ranges::view_interface<TextPieces> {
+class TextPieces : public std::ranges::view_base {
  public:
   class iterator {
    public:
