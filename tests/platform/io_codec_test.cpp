@@ -161,11 +161,18 @@ TEST(ImageCodec, DecodesGreyAndCmykJpegs) {
   EXPECT_EQ(left[3], 255);
 }
 
-TEST(ImageCodec, PngRoundTripIsExactAtEveryLevel) {
+TEST(ImageCodec, PngRoundTripIsExactAtEveryEffort) {
   const Image original = test::QuadrantImage(37, 23);
-  for (int level : {0, 1, 3, 6, 9}) {
-    SCOPED_TRACE(level);
-    const std::vector<uint8_t> file = EncodePng(original, level);
+  const std::vector<std::pair<const char*, std::function<std::vector<uint8_t>()>>> encoders = {
+      {"level 0", [&] { return EncodePng(original, 0); }},
+      {"level 1", [&] { return EncodePng(original, 1); }},
+      {"level 6", [&] { return EncodePng(original); }},
+      {"level 9", [&] { return EncodePng(original, 9); }},
+      {"fast", [&] { return EncodePngFast(original); }},
+  };
+  for (const auto& [name, encode] : encoders) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> file = encode();
     ASSERT_FALSE(file.empty());
     const auto decoded = DecodeImage(file, {}, "round trip");
     ASSERT_TRUE(decoded);
@@ -296,6 +303,7 @@ TEST(ImageCodec, EncodersRefuseImagesTheyCannotWrite) {
   };
   const std::vector<Case> cases = {
       {"png empty", [] { return EncodePng(Image{}); }, "empty image"},
+      {"fast png empty", [] { return EncodePngFast(Image{}); }, "empty image"},
       {"jpeg empty", [] { return EncodeJpeg(Image{}); }, "empty image"},
       {"png wrong byte count", [&] { return EncodePng(mismatched); }, "holds 10 bytes"},
       {"jpeg wrong byte count", [&] { return EncodeJpeg(mismatched); }, "holds 10 bytes"},

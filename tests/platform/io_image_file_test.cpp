@@ -14,7 +14,7 @@ using ImageFileTest = test::TempFolderTest;
 
 TEST_F(ImageFileTest, WrittenPicturesReadBack) {
   const Image picture = test::QuadrantImage(20, 10);
-  ASSERT_TRUE(ImageFile::WritePng(path("StepFile_1.png"), picture, 1));
+  ASSERT_TRUE(ImageFile::WritePngFast(path("StepFile_1.png"), picture));
   const auto png = ImageFile::Read(path("StepFile_1.png"));
   ASSERT_TRUE(png);
   EXPECT_EQ(png->rgba, picture.rgba);

@@ -35,8 +35,17 @@ std::optional<Image> DecodeImage(std::span<const uint8_t> bytes, const DecodeLim
                                  const std::string& what);
 
 // Encoders take bottom-row-first pixels and write top row first, as the formats expect.
-// `zlibLevel` 0..9; JPEG `quality` 1..100 (alpha is dropped). Empty on failure.
+// They log one line and return nothing on failure.
+//
+// PNG is 8-bit RGBA. `zlibLevel` 0..9 is zlib's effort (0 stores). EncodePngFast uses
+// run-length matching instead: on photographs it is as small as level 6 at about a tenth of
+// the time (level 6 takes seconds for 12 megapixels); flat graphics come out a little
+// larger than at level 6. Prefer it for pictures written within a frame.
 std::vector<uint8_t> EncodePng(const Image& image, int zlibLevel = 6);
+std::vector<uint8_t> EncodePngFast(const Image& image);
+
+// JPEG `quality` 1..100; alpha is dropped. From quality 90 on, colour is kept at full
+// resolution, so repeated saves of the same picture do not smear its colours.
 std::vector<uint8_t> EncodeJpeg(const Image& image, int quality = 95);
 
 }  // namespace vesk

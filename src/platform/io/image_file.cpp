@@ -19,6 +19,11 @@ bool WritePng(const std::string& path, const Image& image, int zlibLevel) {
   return !bytes.empty() && FileSystem::WriteFile(path, bytes);
 }
 
+bool WritePngFast(const std::string& path, const Image& image) {
+  const std::vector<uint8_t> bytes = EncodePngFast(image);
+  return !bytes.empty() && FileSystem::WriteFile(path, bytes);
+}
+
 bool WriteJpeg(const std::string& path, const Image& image, int quality) {
   const std::vector<uint8_t> bytes = EncodeJpeg(image, quality);
   return !bytes.empty() && FileSystem::WriteFile(path, bytes);

@@ -14,6 +14,7 @@ namespace vesk::ImageFile {
 std::optional<Image> Read(const std::string& path, const DecodeLimits& limits = {});
 
 bool WritePng(const std::string& path, const Image& image, int zlibLevel = 6);
+bool WritePngFast(const std::string& path, const Image& image);  // see EncodePngFast
 bool WriteJpeg(const std::string& path, const Image& image, int quality = 95);
 
 }  // namespace vesk::ImageFile

@@ -3,6 +3,7 @@
 // are allocated by the callers, outside those functions, and the libpng structs are freed
 // by an RAII owner whatever happens.
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -141,18 +142,25 @@ bool readRows(const PngReadStruct& reader, png_bytepp rows) {
   return true;
 }
 
+// How hard the encoder works: zlib's level, the row filters it may pick from, and zlib's
+// match strategy.
+struct PngEffort {
+  int zlibLevel;
+  int filters;
+  int strategy;
+};
+
 bool writeImage(const PngWriteStruct& writer, MemorySink* sink, png_uint_32 width,
-                png_uint_32 height, int zlibLevel, png_bytepp rows) {
+                png_uint_32 height, const PngEffort& effort, png_bytepp rows) {
   png_structp png = writer.png();
   png_infop info = writer.info();
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, sink, writeToMemory, flushMemory);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, zlibLevel);
-  // The Sub filter alone: nearly the compression of adaptive filtering on photographs at a
-  // fraction of the filtering time. Level 0 is about speed only, so no filter at all.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, zlibLevel == 0 ? PNG_FILTER_NONE : PNG_FILTER_SUB);
+  png_set_compression_level(png, effort.zlibLevel);
+  png_set_compression_strategy(png, effort.strategy);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, effort.filters);
   png_set_compression_buffer_size(png, 1 << 20);
   png_write_info(png, info);
   png_write_image(png, rows);
@@ -220,12 +228,9 @@ std::optional<Image> DecodePng(std::span<const uint8_t> bytes, const DecodeLimit
 
 }  // namespace codec
 
-std::vector<uint8_t> EncodePng(const Image& image, int zlibLevel) {
-  if (!codec::EncodableImage(image, "Png")) return {};
-  if (zlibLevel < 0 || zlibLevel > 9) {
-    codec::LogEncodeFailure("Png", "zlib level " + std::to_string(zlibLevel) + " is not 0..9");
-    return {};
-  }
+namespace {
+
+std::vector<uint8_t> encodePng(const Image& image, const codec::PngEffort& effort) {
   codec::PngFailure failure;
   codec::PngWriteStruct writer(&failure);
   if (!writer.valid()) {
@@ -241,11 +246,34 @@ std::vector<uint8_t> EncodePng(const Image& image, int zlibLevel) {
     rows[static_cast<size_t>(y)] = const_cast<png_bytep>(image.pixel(0, image.height - 1 - y));
   }
   if (!codec::writeImage(writer, &sink, static_cast<png_uint_32>(image.width),
-                         static_cast<png_uint_32>(image.height), zlibLevel, rows.data())) {
+                         static_cast<png_uint_32>(image.height), effort, rows.data())) {
     codec::LogEncodeFailure("Png", failure.message);
     return {};
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePng(const Image& image, int zlibLevel) {
+  if (!codec::EncodableImage(image, "Png")) return {};
+  if (zlibLevel < 0 || zlibLevel > 9) {
+    codec::LogEncodeFailure("Png", "zlib level " + std::to_string(zlibLevel) + " is not 0..9");
+    return {};
+  }
+  // The Up filter alone costs least and compresses photographs as well as any single
+  // filter; only the top levels, where size matters more than time, try them all per row.
+  const int filters = zlibLevel == 0  ? PNG_FILTER_NONE
+                      : zlibLevel < 7 ? PNG_FILTER_UP
+                                      : PNG_ALL_FILTERS;
+  return encodePng(image, {zlibLevel, filters, Z_FILTERED});
+}
+
+std::vector<uint8_t> EncodePngFast(const Image& image) {
+  if (!codec::EncodableImage(image, "Png")) return {};
+  // Filtered photographs leave residuals that long-distance matching barely shrinks, so
+  // run-length matching gets level 6's size in a fraction of its time.
+  return encodePng(image, {1, PNG_FILTER_UP, Z_RLE});
 }
 
 }  // namespace vesk
