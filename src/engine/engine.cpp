@@ -37,8 +37,6 @@ std::unique_ptr<Engine> Engine::Create(const EngineConfig& config,
                                           : "engine: cannot create a GL context");
     return nullptr;
   }
-  Graphics::ResetState();
-
   VeskEditEngine::EngineEnvironment::isDesktopEditor = config.desktopEditor;
   AppFolders::Configure(config.folders);
   Resources::SetOverrideDirectory(config.resourceOverrideDirectory);
@@ -57,6 +55,8 @@ std::unique_ptr<Engine> Engine::Create(const EngineConfig& config,
 
   const Scope scope(*engine);
   engine->ApplyScreenSize();
+  // An adopted context comes with whatever state its owner left.
+  Graphics::ResetState();
   InputState::Of(runtime);
   engine->layout_ = std::make_unique<EditSceneLayout>(runtime);
   // A freshly loaded scene starts before the host can send it anything.

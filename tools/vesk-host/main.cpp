@@ -1,33 +1,34 @@
 // vesk-host: the reference host. It plays the app's part on a desktop.
-#include <cstring>
 #include <iostream>
 #include <string>
 
+#include "commands/commands.h"
+#include "commands/face_finder.h"
 #include "runner/session.h"
-
 
 namespace {
 
 void PrintUsage() {
   std::cerr << "usage:\n"
                "  vesk-host run SCRIPT                 play a session script against the engine\n"
-      ;
+               "  vesk-host landmarks PHOTO -o FILE    face landmarks and pose as faces JSON\n"
+               "  vesk-host mask PHOTO -o MASK.png     person mask (white = person)\n";
 }
-
-vesk::host::FaceFinder MakeFaceFinder() { return {}; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     PrintUsage();
-    return 2;
+    return 1;
   }
   const std::string command = argv[1];
   if (command == "run" && argc == 3) {
-    vesk::host::Session session(std::cout, std::cerr, MakeFaceFinder());
+    vesk::host::Session session(std::cout, std::cerr, vesk::host::MakeFaceFinder());
     return session.Run(argv[2]);
   }
+  if (command == "landmarks") return vesk::host::RunLandmarksCommand(argc - 1, argv + 1);
+  if (command == "mask") return vesk::host::RunMaskCommand(argc - 1, argv + 1);
   PrintUsage();
-  return 2;
+  return 1;
 }
