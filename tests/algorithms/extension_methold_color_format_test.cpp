@@ -80,7 +80,9 @@ TEST(ExtensionMetholdColor, ColorToHex) {
 TEST(ExtensionMetholdColor, HexRoundTripsThroughColorValue) {
   for (int v = 0; v < 256; v += 5) {
     const vesk::Color c = bytes(v, 255 - v, (v * 7) % 256, (v * 3) % 256);
-    EXPECT_EQ(EM::ColorValue("#" + EM::ColorToHex(c, true)), c) << v;
+    std::string text = "#";
+    text += EM::ColorToHex(c, true);
+    EXPECT_EQ(EM::ColorValue(text), c) << v;
   }
 }
 
