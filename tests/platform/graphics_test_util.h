@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/graphics/live_objects.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/shader.h"
@@ -52,6 +53,10 @@ inline Color32 C32(const Color& c) {
 namespace vesk {
 inline std::ostream& operator<<(std::ostream& os, const Color32& c) {
   return os << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << ")";
+}
+inline void PrintTo(const GraphicsLiveCounts& c, std::ostream* os) {
+  *os << "{render textures " << c.renderTextures << ", textures " << c.textures2D << ", materials " << c.materials
+      << ", meshes " << c.meshes << ", shaders " << c.shaders << "}";
 }
 inline std::ostream& operator<<(std::ostream& os, const Color& c) {
   return os << "(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";

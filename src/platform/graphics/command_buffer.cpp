@@ -46,7 +46,8 @@ void CommandBuffer::Execute(const Matrix4x4& viewProjection, RenderTexture* came
                  " that no longer exists; skipped");
   };
 
-  bool targetValid = detail::BindTarget(cameraTarget).x != 0;
+  // Quiet: a list usually names its own target before drawing.
+  bool targetValid = detail::BindTarget(cameraTarget, false).x != 0;
   for (size_t i = 0; i < commands_.size(); ++i) {
     const Command& c = commands_[i];
     if (auto* set = std::get_if<command::SetRenderTarget>(&c)) {

@@ -57,7 +57,7 @@ Vector2Int TargetSize(RenderTexture* target) {
   return defaultFramebufferSize;
 }
 
-Vector2Int BindTarget(RenderTexture* target) {
+Vector2Int BindTarget(RenderTexture* target, bool forDrawing) {
   if (target == nullptr) target = screen.get();
   if (target != nullptr) {
     const uint32_t framebuffer = target->framebufferId();
@@ -67,6 +67,8 @@ Vector2Int BindTarget(RenderTexture* target) {
     return {target->width(), target->height()};
   }
   if (defaultFramebufferSize.x <= 0 || defaultFramebufferSize.y <= 0) {
+    gl::state::BindFramebuffer(0);
+    if (!forDrawing) return {0, 0};
     if (!screenSizeReported) log::error("Graphics: no screen target and no screen size; nothing drawn to the screen");
     screenSizeReported = true;
     return {0, 0};
@@ -76,7 +78,7 @@ Vector2Int BindTarget(RenderTexture* target) {
   return defaultFramebufferSize;
 }
 
-void RebindActive() { BindTarget(RenderTexture::active()); }
+void RebindActive() { BindTarget(RenderTexture::active(), false); }
 
 void Blit(Texture* source, RenderTexture* dest, Material* material, int pass) {
   Material* m = material != nullptr ? material : CopyMaterial();

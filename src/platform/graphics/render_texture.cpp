@@ -125,7 +125,7 @@ RenderTexture* RenderTexture::active() { return activeTarget.get(); }
 
 void RenderTexture::SetActive(RenderTexture* target) {
   activeTarget = target;
-  detail::BindTarget(target);
+  detail::BindTarget(target, false);
 }
 
 }  // namespace vesk

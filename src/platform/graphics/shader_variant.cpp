@@ -1,6 +1,5 @@
 #include "platform/graphics/shader_variant.h"
 
-#include <unordered_map>
 
 #include "platform/gl/state.h"
 #include "platform/graphics/mesh.h"
@@ -22,19 +21,16 @@ std::unique_ptr<ShaderVariant> ShaderVariant::Build(const ShaderSource& shader, 
 
   auto variant = std::make_unique<ShaderVariant>();
   variant->program_ = std::move(built->program);
-  std::unordered_map<std::string, int> samplers;
-  for (const auto& u : built->uniforms) {
-    if (u.type == gl::UniformType::Sampler2D && u.arraySize == 1) samplers.emplace(u.name, Shader::PropertyToID(u.name));
-  }
   gl::state::UseProgram(variant->program_.id());
   int nextUnit = 0;
   for (const auto& u : built->uniforms) {
     if (u.type == gl::UniformType::Unsupported) continue;
     BoundUniform b{Shader::PropertyToID(u.name), u.location, u.type, u.arraySize, UniformRole::Value};
+    // "_X_ST" and "_X_TexelSize" belong to texture "_X" by name alone: the sampler
+    // itself may be unused and so absent from the program.
     auto linked = [&](std::string_view suffix) -> int {
-      if (!u.name.ends_with(suffix)) return -1;
-      auto it = samplers.find(u.name.substr(0, u.name.size() - suffix.size()));
-      return it == samplers.end() ? -1 : it->second;
+      if (u.name.size() <= suffix.size() || !u.name.ends_with(suffix)) return -1;
+      return Shader::PropertyToID(std::string_view(u.name).substr(0, u.name.size() - suffix.size()));
     };
     if (u.name == "vesk_MatrixMVP") {
       b.role = UniformRole::MatrixMVP;
