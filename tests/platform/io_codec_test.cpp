@@ -161,6 +161,19 @@ TEST(ImageCodec, DecodesGreyAndCmykJpegs) {
   EXPECT_EQ(left[3], 255);
 }
 
+TEST(ImageCodec, ProgressiveJpegsDecodeUnlessTheirScansRunAway) {
+  const auto normal = DecodeImage(test::WriteProgressiveJpegFixture(48, 32, false), {}, "progressive");
+  ASSERT_TRUE(normal);
+  EXPECT_EQ(normal->width, 48);
+  EXPECT_EQ(normal->height, 32);
+
+  test::LogCapture log;
+  EXPECT_FALSE(DecodeImage(test::WriteProgressiveJpegFixture(48, 32, true), {}, "many scans"));
+  ASSERT_EQ(log.texts().size(), 1u);
+  EXPECT_NE(log.texts()[0].find("more than 500 progressive scans"), std::string::npos)
+      << log.texts()[0];
+}
+
 TEST(ImageCodec, PngRoundTripIsExactAtEveryEffort) {
   const Image original = test::QuadrantImage(37, 23);
   const std::vector<std::pair<const char*, std::function<std::vector<uint8_t>()>>> encoders = {
@@ -287,6 +300,44 @@ TEST(ImageCodec, RefusesBadInputWithOneLogLine) {
     EXPECT_NE(line.find("DecodeImage"), std::string::npos) << line;
     EXPECT_NE(line.find(c.name), std::string::npos) << line;
     EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+  }
+}
+
+TEST(ImageCodec, CorruptedFilesDecodeOrFailCleanly) {
+  // Random damage anywhere in real files: each decode either fails with one log line or
+  // gives a whole image; never a crash, a hang or a half-filled buffer (the sanitizer build
+  // checks for stray reads and leaks on the error paths).
+  const Image picture = test::QuadrantImage(40, 24);
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {
+      {"png", EncodePng(picture, 6)},
+      {"interlaced png", test::WritePngFixture([] {
+         test::PngSpec spec;
+         spec.width = 24;
+         spec.height = 17;
+         spec.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+         spec.interlaced = true;
+         spec.sample = [](int x, int y, int c) { return uint32_t(x * 9 + y * 3 + c); };
+         return spec;
+       }())},
+      {"jpeg", EncodeJpeg(picture, 90)},
+  };
+  std::mt19937 random(2024);
+  for (const auto& [name, original] : files) {
+    if (original.empty()) continue;
+    SCOPED_TRACE(name);
+    for (int round = 0; round < 300; ++round) {
+      std::vector<uint8_t> damaged = original;
+      const int flips = 1 + int(random() % 4);
+      for (int i = 0; i < flips; ++i) damaged[random() % damaged.size()] = uint8_t(random());
+      if (round % 3 == 0) damaged.resize(random() % damaged.size());
+      test::LogCapture log;
+      const auto image = DecodeImage(damaged, {}, "damaged");
+      if (image) {
+        EXPECT_EQ(image->rgba.size(), size_t(image->width) * image->height * 4);
+      } else {
+        EXPECT_EQ(log.texts().size(), 1u) << round;
+      }
+    }
   }
 }
 

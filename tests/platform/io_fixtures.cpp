@@ -160,6 +160,66 @@ std::vector<uint8_t> WriteJpegFixture(int width, int height, int components,
   return out;
 }
 
+namespace {
+
+bool writeProgressive(jpeg_compress_struct* cinfo, JpegError* error, int width, int height,
+                      const std::vector<jpeg_scan_info>* script, std::vector<uint8_t>& pixels,
+                      unsigned char** buffer, unsigned long* size) {
+  cinfo->err = jpeg_std_error(&error->manager);
+  error->manager.error_exit = jpegFail;
+  if (setjmp(error->jump)) return false;
+  jpeg_create_compress(cinfo);
+  jpeg_mem_dest(cinfo, buffer, size);
+  cinfo->image_width = width;
+  cinfo->image_height = height;
+  cinfo->input_components = 3;
+  cinfo->in_color_space = JCS_RGB;
+  jpeg_set_defaults(cinfo);
+  if (script) {
+    cinfo->scan_info = script->data();
+    cinfo->num_scans = int(script->size());
+  } else {
+    jpeg_simple_progression(cinfo);
+  }
+  jpeg_start_compress(cinfo, TRUE);
+  while (cinfo->next_scanline < cinfo->image_height) {
+    JSAMPROW row = pixels.data() + size_t(cinfo->next_scanline) * width * 3;
+    jpeg_write_scanlines(cinfo, &row, 1);
+  }
+  jpeg_finish_compress(cinfo);
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteProgressiveJpegFixture(int width, int height, bool manyScans) {
+  std::vector<uint8_t> pixels(size_t(width) * height * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7 % 251);
+  // DC once, then every AC coefficient of every component on its own in three steps of
+  // successive approximation: 1 + 3 * 63 * 3 = 568 scans.
+  std::vector<jpeg_scan_info> script;
+  script.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+  for (int c = 0; c < 3; ++c) {
+    for (int k = 1; k < 64; ++k) {
+      script.push_back({1, {c, 0, 0, 0}, k, k, 0, 2});
+      script.push_back({1, {c, 0, 0, 0}, k, k, 2, 1});
+      script.push_back({1, {c, 0, 0, 0}, k, k, 1, 0});
+    }
+  }
+  jpeg_compress_struct cinfo{};
+  JpegError error{};
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  const bool ok = writeProgressive(&cinfo, &error, width, height, manyScans ? &script : nullptr,
+                                   pixels, &buffer, &size);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> out;
+  if (ok) out.assign(buffer, buffer + size);
+  free(buffer);
+  EXPECT_TRUE(ok) << "fixture JPEG not written";
+  return out;
+}
+
 Image QuadrantImage(int width, int height) {
   Image image;
   image.width = width;

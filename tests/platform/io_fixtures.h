@@ -46,6 +46,11 @@ std::vector<uint8_t> WriteJpegFixture(int width, int height, int components,
                                       const std::function<uint8_t(int x, int y, int c)>& sample,
                                       int quality = 95);
 
+// A progressive RGB JPEG of a smooth pattern: the library's usual handful of scans, or,
+// with `scans` set, one scan per coefficient, component and refinement bit: about that
+// many scans (valid, but the pattern of a denial-of-service file).
+std::vector<uint8_t> WriteProgressiveJpegFixture(int width, int height, bool manyScans);
+
 // An asymmetric picture: each quadrant its own colour, a gradient inside, alpha varying.
 Image QuadrantImage(int width, int height);
 
