@@ -102,6 +102,8 @@ void Engine::ApplyScreenSize() {
   if (!screen_) {
     screen_ = std::make_unique<RenderTexture>(width, height);
   } else if (screen_->width() != width || screen_->height() != height) {
+    // Detached first: releasing the bound screen target would otherwise rebind it.
+    Graphics::SetScreenTarget(nullptr);
     screen_->Release();
     screen_->SetSize(width, height);
   }
