@@ -34,7 +34,7 @@ int maxDifference(const Image& a, const Image& b, bool withAlpha) {
 
 struct PngCase {
   const char* name;
-  test::PngSpec spec;
+  test::PngLayout layout;
   // The expected pixel at (x, y counted from the top), as the picture is meant.
   std::function<Rgba(int x, int y)> expected;
 };
@@ -46,11 +46,11 @@ std::vector<PngCase> pngCases() {
   std::vector<PngCase> cases;
   auto add = [&](const char* name, int colorType, int bitDepth, auto sample, auto expected) {
     PngCase c{name, {}, expected};
-    c.spec.width = w;
-    c.spec.height = h;
-    c.spec.colorType = colorType;
-    c.spec.bitDepth = bitDepth;
-    c.spec.sample = sample;
+    c.layout.width = w;
+    c.layout.height = h;
+    c.layout.colorType = colorType;
+    c.layout.bitDepth = bitDepth;
+    c.layout.sample = sample;
     cases.push_back(c);
     return &cases.back();
   };
@@ -84,44 +84,44 @@ std::vector<PngCase> pngCases() {
         static const Rgba colours[4] = {{255, 0, 0, 0}, {0, 255, 0, 128}, {0, 0, 255, 255}, {9, 8, 7, 255}};
         return colours[(x + y) % 4];
       });
-  palette->spec.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 8, 7}};
-  palette->spec.paletteAlpha = {0, 128};
+  palette->layout.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 8, 7}};
+  palette->layout.paletteAlpha = {0, 128};
   PngCase* palette2 = add(
       "palette2", PNG_COLOR_TYPE_PALETTE, 2, [](int x, int y, int) { return uint32_t((x * 3 + y) % 3); },
       [](int x, int y) {
         static const Rgba colours[3] = {{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255}};
         return colours[(x * 3 + y) % 3];
       });
-  palette2->spec.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
+  palette2->layout.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
   PngCase* interlaced = add(
       "rgb8 interlaced", PNG_COLOR_TYPE_RGB, 8,
       [](int x, int y, int c) { return uint32_t(x * 31 + y * 7 + c * 80); },
       [](int x, int y) { return Rgba{uint8_t(x * 31 + y * 7), uint8_t(x * 31 + y * 7 + 80), uint8_t(x * 31 + y * 7 + 160), 255}; });
-  interlaced->spec.interlaced = true;
+  interlaced->layout.interlaced = true;
   PngCase* keyed = add(
       "rgb8 colour key", PNG_COLOR_TYPE_RGB, 8,
       [](int x, int y, int c) { return uint32_t(x == 2 ? 7 : x * 40 + c); },
       [](int x, int y) {
         return x == 2 ? Rgba{7, 7, 7, 0} : Rgba{uint8_t(x * 40), uint8_t(x * 40 + 1), uint8_t(x * 40 + 2), 255};
       });
-  keyed->spec.key = std::array<uint16_t, 3>{7, 7, 7};
+  keyed->layout.key = std::array<uint16_t, 3>{7, 7, 7};
   return cases;
 }
 
 TEST(ImageCodec, DecodesEveryPngLayoutToRgba8BottomRowFirst) {
   for (const PngCase& c : pngCases()) {
     SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> file = test::WritePngFixture(c.spec);
+    const std::vector<uint8_t> file = test::WritePngFixture(c.layout);
     EXPECT_EQ(DetectImageFormat(file), ImageFormat::Png);
     const auto image = DecodeImage(file, {}, c.name);
     ASSERT_TRUE(image);
-    ASSERT_EQ(image->width, c.spec.width);
-    ASSERT_EQ(image->height, c.spec.height);
-    ASSERT_EQ(image->rgba.size(), size_t(c.spec.width) * c.spec.height * 4);
-    for (int y = 0; y < c.spec.height; ++y) {
-      for (int x = 0; x < c.spec.width; ++x) {
+    ASSERT_EQ(image->width, c.layout.width);
+    ASSERT_EQ(image->height, c.layout.height);
+    ASSERT_EQ(image->rgba.size(), size_t(c.layout.width) * c.layout.height * 4);
+    for (int y = 0; y < c.layout.height; ++y) {
+      for (int x = 0; x < c.layout.width; ++x) {
         // Row 0 of the file is the top of the picture: the last row in memory.
-        EXPECT_EQ(at(*image, x, c.spec.height - 1 - y), c.expected(x, y)) << x << "," << y;
+        EXPECT_EQ(at(*image, x, c.layout.height - 1 - y), c.expected(x, y)) << x << "," << y;
       }
     }
   }
@@ -311,13 +311,13 @@ TEST(ImageCodec, CorruptedFilesDecodeOrFailCleanly) {
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {
       {"png", EncodePng(picture, 6)},
       {"interlaced png", test::WritePngFixture([] {
-         test::PngSpec spec;
-         spec.width = 24;
-         spec.height = 17;
-         spec.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
-         spec.interlaced = true;
-         spec.sample = [](int x, int y, int c) { return uint32_t(x * 9 + y * 3 + c); };
-         return spec;
+         test::PngLayout layout;
+         layout.width = 24;
+         layout.height = 17;
+         layout.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+         layout.interlaced = true;
+         layout.sample = [](int x, int y, int c) { return uint32_t(x * 9 + y * 3 + c); };
+         return layout;
        }())},
       {"jpeg", EncodeJpeg(picture, 90)},
   };

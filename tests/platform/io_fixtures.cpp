@@ -35,21 +35,21 @@ int channelsOf(int colorType) {
   }
 }
 
-std::vector<uint8_t> packRow(const PngSpec& spec, int y) {
-  const int channels = channelsOf(spec.colorType);
-  const size_t bits = size_t(spec.width) * channels * spec.bitDepth;
+std::vector<uint8_t> packRow(const PngLayout& layout, int y) {
+  const int channels = channelsOf(layout.colorType);
+  const size_t bits = size_t(layout.width) * channels * layout.bitDepth;
   std::vector<uint8_t> row((bits + 7) / 8, 0);
   size_t bit = 0;
-  for (int x = 0; x < spec.width; ++x) {
-    for (int c = 0; c < channels; ++c, bit += spec.bitDepth) {
-      const uint32_t v = spec.sample(x, y, c);
-      if (spec.bitDepth == 16) {
+  for (int x = 0; x < layout.width; ++x) {
+    for (int c = 0; c < channels; ++c, bit += layout.bitDepth) {
+      const uint32_t v = layout.sample(x, y, c);
+      if (layout.bitDepth == 16) {
         row[bit / 8] = uint8_t(v >> 8);
         row[bit / 8 + 1] = uint8_t(v);
-      } else if (spec.bitDepth == 8) {
+      } else if (layout.bitDepth == 8) {
         row[bit / 8] = uint8_t(v);
       } else {
-        row[bit / 8] |= uint8_t(v << (8 - spec.bitDepth - bit % 8));
+        row[bit / 8] |= uint8_t(v << (8 - layout.bitDepth - bit % 8));
       }
     }
   }
@@ -63,17 +63,17 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void noFlush(png_structp) {}
 
-bool writePng(png_structp png, png_infop info, const PngSpec& spec, std::vector<uint8_t>* out,
+bool writePng(png_structp png, png_infop info, const PngLayout& layout, std::vector<uint8_t>* out,
               png_bytepp rows, png_colorp palette, png_color_16p key) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, out, appendBytes, noFlush);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colorType,
+               layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) png_set_PLTE(png, info, palette, int(spec.palette.size()));
-  if (!spec.paletteAlpha.empty()) {
-    png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
-  } else if (spec.key) {
+  if (!layout.palette.empty()) png_set_PLTE(png, info, palette, int(layout.palette.size()));
+  if (!layout.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, layout.paletteAlpha.data(), int(layout.paletteAlpha.size()), nullptr);
+  } else if (layout.key) {
     png_set_tRNS(png, info, nullptr, 0, key);
   }
   png_write_info(png, info);
@@ -114,25 +114,25 @@ bool writeJpeg(jpeg_compress_struct* cinfo, JpegError* error, int width, int hei
 
 }  // namespace
 
-std::vector<uint8_t> WritePngFixture(const PngSpec& spec) {
+std::vector<uint8_t> WritePngFixture(const PngLayout& layout) {
   std::vector<std::vector<uint8_t>> packed;
   std::vector<png_bytep> rows;
-  for (int y = 0; y < spec.height; ++y) packed.push_back(packRow(spec, y));
+  for (int y = 0; y < layout.height; ++y) packed.push_back(packRow(layout, y));
   for (auto& row : packed) rows.push_back(row.data());
   std::vector<png_color> palette;
-  for (const auto& entry : spec.palette) palette.push_back({entry[0], entry[1], entry[2]});
+  for (const auto& entry : layout.palette) palette.push_back({entry[0], entry[1], entry[2]});
   png_color_16 key{};
-  if (spec.key) {
-    key.gray = (*spec.key)[0];
-    key.red = (*spec.key)[0];
-    key.green = (*spec.key)[1];
-    key.blue = (*spec.key)[2];
+  if (layout.key) {
+    key.gray = (*layout.key)[0];
+    key.red = (*layout.key)[0];
+    key.green = (*layout.key)[1];
+    key.blue = (*layout.key)[2];
   }
 
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   std::vector<uint8_t> out;
-  const bool ok = writePng(png, info, spec, &out, rows.data(), palette.data(), &key);
+  const bool ok = writePng(png, info, layout, &out, rows.data(), palette.data(), &key);
   png_destroy_write_struct(&png, &info);
   EXPECT_TRUE(ok) << "fixture PNG not written";
   return ok ? out : std::vector<uint8_t>{};

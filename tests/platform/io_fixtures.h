@@ -27,7 +27,7 @@ class TempFolderTest : public testing::Test {
 };
 
 // A raw PNG: `sample(x, yFromTop, channel)` gives each stored sample, packed at `bitDepth`.
-struct PngSpec {
+struct PngLayout {
   int width = 0;
   int height = 0;
   int colorType = 0;  // PNG_COLOR_TYPE_*
@@ -38,7 +38,7 @@ struct PngSpec {
   std::optional<std::array<uint16_t, 3>> key;  // tRNS colour key for grey (first) or RGB
   std::function<uint32_t(int x, int y, int channel)> sample;
 };
-std::vector<uint8_t> WritePngFixture(const PngSpec& spec);
+std::vector<uint8_t> WritePngFixture(const PngLayout& layout);
 
 // A JPEG from top-row-first samples with `components` per pixel: 1 grey, 3 RGB, 4 CMYK
 // (written with the Adobe marker, inverted as such files are).
