@@ -8,6 +8,10 @@
 
 #include "algorithms/extension_methold.h"
 
+// The C library keeps (and never frees) its copy of LOCPATH once setlocale has read it;
+// tell the leak checker of sanitized builds that this one is not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace VeskEditEngine::Common {
 namespace {
 
