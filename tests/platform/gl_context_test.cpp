@@ -17,6 +17,7 @@ TEST_F(GlTest, ContextReportsLimitsAndWorkaroundTable) {
   EXPECT_TRUE(test::GlContext().isCurrent());
   EXPECT_TRUE(test::GlContext().owned());
   EXPECT_GE(MaxTextureSize(), 2048);
+  EXPECT_GE(MaxVertexUniformVectors(), 256);
   ASSERT_FALSE(Workarounds().empty());
   for (const Workaround& w : Workarounds()) {
     EXPECT_FALSE(w.name.empty());

@@ -12,6 +12,7 @@ namespace {
 
 struct Queried {
   int maxTextureSize = 0;
+  int maxVertexUniformVectors = 0;
   std::unordered_set<std::string> extensions;
   std::array<Workaround, 2> workarounds;
 };
@@ -24,6 +25,8 @@ const Queried& Get() {
   GLint size = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
   q.maxTextureSize = size;
+  glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &size);
+  q.maxVertexUniformVectors = size;
   GLint n = 0;
   glGetIntegerv(GL_NUM_EXTENSIONS, &n);
   for (GLint i = 0; i < n; ++i) {
@@ -50,6 +53,8 @@ const Queried& Get() {
 }  // namespace
 
 int MaxTextureSize() { return Get().maxTextureSize; }
+
+int MaxVertexUniformVectors() { return Get().maxVertexUniformVectors; }
 
 bool HasExtension(std::string_view name) { return Get().extensions.count(std::string(name)) != 0; }
 

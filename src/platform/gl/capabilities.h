@@ -7,6 +7,9 @@
 namespace vesk::gl {
 
 int MaxTextureSize();
+// vec4 uniforms a vertex stage may declare; OpenGL ES 3.0 guarantees only 256, so large
+// tables (reshaping control points) go into a float texture beyond this.
+int MaxVertexUniformVectors();
 bool HasExtension(std::string_view name);
 
 // Known driver gaps and how the engine works around them. Every entry is documented in

@@ -27,6 +27,10 @@ void CommandBuffer::Blit(Texture* source, RenderTexture* dest, Material* materia
 
 void CommandBuffer::DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int submesh, int pass,
                              const MaterialPropertyBlock* properties) {
+  if (submesh != 0) {
+    log::error("Command list '" + name + "': meshes have only sub-mesh 0, not " + std::to_string(submesh));
+    return;
+  }
   command::DrawMesh draw{mesh, matrix, material, submesh, pass, {}};
   if (properties != nullptr) draw.properties = properties->properties();
   commands_.emplace_back(std::move(draw));

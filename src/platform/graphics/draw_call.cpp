@@ -34,6 +34,7 @@ bool IsIntType(gl::UniformType t) {
 
 // Scratch space for uniform uploads, reused across draws.
 std::vector<float> scratch;
+std::vector<int> intScratch;
 
 float* Scratch(size_t n) {
   if (scratch.size() < n) scratch.resize(n);
@@ -68,9 +69,10 @@ void UploadValue(const BoundUniform& u, const PropertyValue* value) {
     }
   }
   if (IsIntType(u.type)) {
-    std::vector<int> ints(static_cast<size_t>(components) * count);
-    for (size_t k = 0; k < ints.size(); ++k) ints[k] = static_cast<int>(out[k]);
-    gl::SetUniformInts(u.location, u.type, ints.data(), count);
+    const size_t n = static_cast<size_t>(components) * count;
+    if (intScratch.size() < n) intScratch.resize(n);
+    for (size_t k = 0; k < n; ++k) intScratch[k] = static_cast<int>(out[k]);
+    gl::SetUniformInts(u.location, u.type, intScratch.data(), count);
   } else {
     gl::SetUniformFloats(u.location, u.type, out, count);
   }

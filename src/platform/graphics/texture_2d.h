@@ -17,7 +17,8 @@ namespace vesk {
 // host's) and never deletes it; it has no CPU pixels.
 class Texture2D final : public Texture {
  public:
-  // A bad size gives an empty (0 x 0) texture and one log line.
+  // A bad size gives an empty (0 x 0) texture and one log line. No mip chain is made
+  // (textures are drawn at about their own size); `linear` has no effect either.
   Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = false,
             bool linear = false);
   ~Texture2D() override;
