@@ -50,7 +50,7 @@ vesk::Rect rectValue(std::string_view text);
 vesk::Color ColorValue(std::string_view text);
 
 // Shortest text that reads back to the same float, in the general format: plain digits
-// for decimal exponents -5..8, otherwise "d.dddE+XX"; "NaN", "Infinity", "-Infinity".
+// for decimal exponents -4..8, otherwise "d.dddE+XX"; "NaN", "Infinity", "-Infinity".
 std::string floatToStringValue(float value);
 // Upper-case hex of each channel times 255, rounded half to even, at least two digits per
 // channel; not clamped (above 1 gives three digits, negative gives eight).
