@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics_test_util.h"
+#include "platform/gl/egl_context.h"
 #include "platform/gl/objects.h"
 #include "platform/gl/texture_ops.h"
 #include "platform/graphics/graphics.h"
@@ -45,16 +46,23 @@ TEST_P(TextureFormats, PixelsReadBackTheSameOnCpuAndGpu) {
   EXPECT_NEAR(gpu.a, c.expected.a, c.tolerance);
 }
 
+std::string FormatName(const testing::TestParamInfo<FormatCase>& info) {
+  static const char* const names[] = {"RGBA32", "RGBAHalf", "RGBAFloat", "R8", "Alpha8", "RHalf", "RFloat"};
+  return names[static_cast<int>(info.param.format)];
+}
+
 const Color kSample{0.2f, 0.4f, 0.6f, 0.8f};
-INSTANTIATE_TEST_SUITE_P(AllFormats, TextureFormats,
-                         testing::Values(FormatCase{TextureFormat::RGBA32, kSample, kSample, 0.5f / 255},
-                                         FormatCase{TextureFormat::RGBAHalf, {1.5f, -2, 0.1f, 1}, {1.5f, -2, 0.1f, 1}, 1e-3f},
-                                         FormatCase{TextureFormat::RGBAFloat, {3, -4, 1e-3f, 0}, {3, -4, 1e-3f, 0}, 1e-6f},
-                                         // Single channels read as red, alpha-only as black with alpha.
-                                         FormatCase{TextureFormat::R8, kSample, {0.2f, 0, 0, 1}, 0.5f / 255},
-                                         FormatCase{TextureFormat::Alpha8, kSample, {0, 0, 0, 0.8f}, 0.5f / 255},
-                                         FormatCase{TextureFormat::RHalf, {7, 1, 1, 0}, {7, 0, 0, 1}, 1e-3f},
-                                         FormatCase{TextureFormat::RFloat, {-0.5f, 1, 1, 0}, {-0.5f, 0, 0, 1}, 1e-6f}));
+INSTANTIATE_TEST_SUITE_P(
+    AllFormats, TextureFormats,
+    testing::Values(FormatCase{TextureFormat::RGBA32, kSample, kSample, 0.5f / 255},
+                    FormatCase{TextureFormat::RGBAHalf, {1.5f, -2, 0.1f, 1}, {1.5f, -2, 0.1f, 1}, 1e-3f},
+                    FormatCase{TextureFormat::RGBAFloat, {3, -4, 1e-3f, 0}, {3, -4, 1e-3f, 0}, 1e-6f},
+                    // Single channels read as red, alpha-only as black with alpha.
+                    FormatCase{TextureFormat::R8, kSample, {0.2f, 0, 0, 1}, 0.5f / 255},
+                    FormatCase{TextureFormat::Alpha8, kSample, {0, 0, 0, 0.8f}, 0.5f / 255},
+                    FormatCase{TextureFormat::RHalf, {7, 1, 1, 0}, {7, 0, 0, 1}, 1e-3f},
+                    FormatCase{TextureFormat::RFloat, {-0.5f, 1, 1, 0}, {-0.5f, 0, 0, 1}, 1e-6f}),
+    FormatName);
 
 TEST_F(GlTest, WrongPixelCountsChangeNothing) {
   test::LogCapture log;
@@ -89,6 +97,26 @@ TEST_F(GlTest, PngRoundTripAndUndecodableBytes) {
   EXPECT_EQ(loaded.width(), 3);  // unchanged
   EXPECT_EQ(loaded.GetPixels32(), picture.GetPixels32());
   EXPECT_FALSE(log.lines().empty());
+}
+
+TEST_F(GlTest, WorksOnTheCpuWithoutAContext) {
+  // CPU-only users (image algorithms) may have no GL context; uploads wait for one.
+  test::GlContext().ReleaseCurrent();
+  ASSERT_FALSE(gl::HasCurrentContext());
+  test::LogCapture log;
+  Texture2D picture(3, 2);
+  picture.SetPixel(2, 1, {0, 1, 0, 1});
+  picture.Apply();
+  Texture2D copy(1, 1);
+  EXPECT_TRUE(copy.LoadImage(picture.EncodeToPNG()));
+  EXPECT_EQ(copy.GetPixel(2, 1), (Color{0, 1, 0, 1}));
+  EXPECT_TRUE(log.lines().empty()) << log.texts()[0];
+
+  ASSERT_TRUE(test::GlContext().MakeCurrent());
+  RenderTexture target(3, 2);
+  Graphics::Blit(&copy, &target);  // uploaded at first use
+  RenderTexture::SetActive(nullptr);
+  EXPECT_EQ(test::PixelAt(test::ReadBack(target), 2, 1), (Color32{0, 255, 0, 255}));
 }
 
 TEST_F(GlTest, ExternalTextureIsSampledButNeverDeleted) {

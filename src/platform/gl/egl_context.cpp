@@ -51,6 +51,8 @@ void AfterMakeCurrent() {
 
 }  // namespace
 
+bool HasCurrentContext() { return eglGetCurrentContext() != EGL_NO_CONTEXT; }
+
 std::unique_ptr<EglContext> EglContext::CreateSurfaceless(void* shareContext) {
   EGLDisplay display = SurfacelessDisplay();
   if (display == EGL_NO_DISPLAY) {
@@ -130,6 +132,10 @@ bool EglContext::MakeCurrent() {
   }
   AfterMakeCurrent();
   return true;
+}
+
+void EglContext::ReleaseCurrent() {
+  if (isCurrent()) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 bool EglContext::isCurrent() const { return eglGetCurrentContext() == context_; }

@@ -7,6 +7,9 @@ namespace vesk::gl {
 // An OpenGL ES 3 context for the engine's thread. Either our own surfaceless context
 // (Linux: tests, tools, desktop host) or the context the caller has made current
 // (Android, or a host with its own context), which we use but never destroy.
+// Whether this thread has a current context (ours, adopted or anyone's).
+bool HasCurrentContext();
+
 class EglContext {
  public:
   // A new surfaceless context made current on this thread; null (and one log line) when
@@ -21,6 +24,8 @@ class EglContext {
   EglContext& operator=(const EglContext&) = delete;
 
   bool MakeCurrent();
+  // Leaves this thread without a current context, if this one is current.
+  void ReleaseCurrent();
   bool isCurrent() const;
   bool owned() const { return owned_; }
   // Native EGLDisplay and EGLContext handles, e.g. to share with a host context.

@@ -16,7 +16,7 @@
 namespace vesk {
 namespace {
 
-WeakRef<RenderTexture> screen;
+WeakRef<RenderTexture>& screen = *new WeakRef<RenderTexture>();  // never destroyed, as the active target
 Vector2Int defaultFramebufferSize{0, 0};
 bool screenSizeReported = false;
 std::unique_ptr<Mesh> blitQuad;

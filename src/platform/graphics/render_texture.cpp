@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/gl/capabilities.h"
+#include "platform/gl/egl_context.h"
 #include "platform/gl/framebuffer_ops.h"
 #include "platform/gl/state.h"
 #include "platform/gl/texture_ops.h"
@@ -25,7 +26,8 @@ gl::PixelFormat ToPixelFormat(RenderTextureFormat f) {
   return gl::PixelFormat::RGBA8;
 }
 
-WeakRef<RenderTexture> activeTarget;
+// Never destroyed, so render targets destroyed late at exit can still ask for it.
+WeakRef<RenderTexture>& activeTarget = *new WeakRef<RenderTexture>();
 
 std::string Describe(const RenderTexture& rt) {
   return "render target '" + rt.name + "' " + std::to_string(rt.width()) + " x " + std::to_string(rt.height());
@@ -57,6 +59,10 @@ void RenderTexture::SetSize(int width, int height) {
 bool RenderTexture::Create() {
   if (IsCreated()) return true;
   if (failed_) return false;
+  if (!gl::HasCurrentContext()) {
+    log::error(Describe(*this) + ": no GL context on this thread");
+    return false;
+  }
   const int limit = gl::MaxTextureSize();
   if (width_ <= 0 || height_ <= 0 || width_ > limit || height_ > limit) {
     log::error(Describe(*this) + ": size not possible (largest is " + std::to_string(limit) + ")");

@@ -17,7 +17,9 @@ struct Entry {
   uint64_t releasedFrame = 0;
 };
 
-std::vector<Entry> pool;
+// Never destroyed: at exit its targets would outlive the GL context and the statics
+// their destructors touch.
+std::vector<Entry>& pool = *new std::vector<Entry>();
 uint64_t frame = 0;
 
 }  // namespace

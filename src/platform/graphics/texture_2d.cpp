@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/gl/capabilities.h"
+#include "platform/gl/egl_context.h"
 #include "platform/gl/framebuffer_ops.h"
 #include "platform/gl/texture_ops.h"
 #include "platform/graphics/live_objects.h"
@@ -169,7 +170,8 @@ bool Texture2D::LoadRawTextureData(std::span<const uint8_t> bytes) {
 }
 
 bool Texture2D::UploadTexture() {
-  if (pixels_.empty()) return false;
+  // Without a context (CPU-only use) the upload waits for the first GPU use.
+  if (pixels_.empty() || !gl::HasCurrentContext()) return false;
   const gl::PixelFormat format = ToPixelFormat(format_);
   if (!texture_) {
     if (width_ > gl::MaxTextureSize() || height_ > gl::MaxTextureSize()) {
@@ -212,7 +214,7 @@ bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
     return false;
   }
   DecodeLimits limits;
-  limits.maxDimension = gl::MaxTextureSize() > 0 ? gl::MaxTextureSize() : limits.maxDimension;
+  if (gl::HasCurrentContext()) limits.maxDimension = gl::MaxTextureSize();
   std::optional<Image> image = DecodeImage(bytes, limits, name.empty() ? "Texture2D.LoadImage" : name);
   if (!image || image->empty()) return false;
   width_ = image->width;
