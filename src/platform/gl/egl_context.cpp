@@ -1,5 +1,6 @@
 #include "platform/gl/egl_context.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "platform/gl/framebuffer_ops.h"
 
+#include <cstdio>
 #include <string>
 
 #include "platform/gl/gl_headers.h"

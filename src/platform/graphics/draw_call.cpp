@@ -1,6 +1,7 @@
 #include "platform/graphics/draw_call.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,9 @@ void DrawMesh(Mesh& mesh, const Matrix4x4& objectToWorld, const Matrix4x4& viewP
   Shader* shader = material.shader().get();
   if (shader == nullptr) return;
   if (pass >= shader->passCount()) {
+    // Once per shader and pass: a recorded list replays every frame.
+    static std::set<std::pair<const Shader*, int>> reported;
+    if (!reported.insert({shader, pass}).second) return;
     log::warning("Material '" + material.name + "': shader '" + shader->name() + "' has no pass " +
                  std::to_string(pass));
     return;

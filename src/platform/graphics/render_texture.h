@@ -48,6 +48,9 @@ class RenderTexture final : public Texture {
   // impossible size. Never delete a temporary: hand it back with ReleaseTemporary.
   static RenderTexture* GetTemporary(int width, int height, int depthBits = 0,
                                      RenderTextureFormat format = RenderTextureFormat::Default);
+  static RenderTexture* GetTemporary(int width, int height, RenderTextureFormat format) {
+    return GetTemporary(width, height, 0, format);
+  }
   static void ReleaseTemporary(RenderTexture* target);
   // Once per frame, from the engine's frame loop.
   static void TickTemporaryPool();
