@@ -1,0 +1,54 @@
+#include "history/texture_files.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "host_bridge/vesk_logger.h"
+#include "platform/graphics/render_texture.h"
+#include "platform/graphics/texture_2d.h"
+#include "platform/io/file_system.h"
+
+namespace VeskEditEngine::Common::TextureFiles {
+
+std::unique_ptr<vesk::Texture2D> ReadBack(vesk::RenderTexture& renderTexture) {
+  auto texture = std::make_unique<vesk::Texture2D>(renderTexture.width(), renderTexture.height(),
+                                                   vesk::TextureFormat::RGBA32);
+  if (texture->width() == 0) return nullptr;  // the constructor has logged the bad size
+  vesk::RenderTexture* previous = vesk::RenderTexture::active();
+  vesk::RenderTexture::SetActive(&renderTexture);
+  texture->ReadPixels(vesk::Rect{0, 0, static_cast<float>(renderTexture.width()),
+                                 static_cast<float>(renderTexture.height())},
+                      0, 0);
+  vesk::RenderTexture::SetActive(previous);
+  return texture;
+}
+
+std::vector<uint8_t> EncodeJpeg(vesk::Texture& texture, int quality) {
+  if (auto* cpu = dynamic_cast<vesk::Texture2D*>(&texture)) return cpu->EncodeToJPG(quality);
+  if (auto* target = dynamic_cast<vesk::RenderTexture*>(&texture)) {
+    std::unique_ptr<vesk::Texture2D> copy = ReadBack(*target);
+    return copy ? copy->EncodeToJPG(quality) : std::vector<uint8_t>{};
+  }
+  VeskLogger::LogError("Only CPU textures and render targets can be saved as pictures");
+  return {};
+}
+
+std::unique_ptr<vesk::Texture2D> ImagePathToTexture2D(const std::string& path, vesk::TextureWrapMode wrapMode,
+                                                      vesk::FilterMode filterMode) {
+  if (path.empty() || !vesk::FileSystem::FileExists(path)) {
+    VeskLogger::LogError("Extension ImagePathToTexture2D , File Not Found : " + path);
+    return nullptr;
+  }
+  std::optional<std::vector<uint8_t>> bytes = vesk::FileSystem::ReadFile(path);
+  if (!bytes) return nullptr;  // ReadFile has logged why
+  auto texture = std::make_unique<vesk::Texture2D>(2, 2);
+  texture->name = path;
+  texture->SetFilterMode(filterMode);
+  texture->SetWrapMode(wrapMode);
+  const bool decoded = texture->LoadImage(*bytes);
+  std::fill(bytes->begin(), bytes->end(), uint8_t{0});
+  if (!decoded) return nullptr;  // the decoder has logged why
+  return texture;
+}
+
+}  // namespace VeskEditEngine::Common::TextureFiles
