@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "id_photo/algo_skin.h"
+#include "platform/graphics/material.h"
+#include "platform/scene/component.h"
+
+namespace vesk {
+class CommandBuffer;
+class RenderTexture;
+class Texture;
+}  // namespace vesk
+
+namespace VeskEditEngine::IDPhoto {
+
+// Skin smoothing and toning stage: one blit of the picture through SoftSkinMaterial,
+// fed with the small bilateral and blurred copies, the face mask, the skin analysis and
+// the host's strengths.
+class IDPhotoSoftSkin : public vesk::Component {
+ public:
+  static constexpr std::string_view kShaderName = "VeskEditEngine/IDPhoto/Shader/SoftSkin";
+
+  IDPhotoSoftSkin();
+  ~IDPhotoSoftSkin() override;
+
+  // Made from kShaderName when the component is created; owned by the stage.
+  std::unique_ptr<vesk::Material> SoftSkinMaterial;
+
+  // The five strengths back to 0.
+  void Reset();
+  void Prepare(vesk::Texture* inputTex, vesk::Texture* bilateralTexture, vesk::Texture* guassTexture,
+               float blurWidth);
+  void SetFaceMaskTexture(vesk::Texture* faceMaskTexture);
+  void SetALGOParames(const VeskCommomAlgo::SkinHueAndAvgStruct& avgSkin,
+                      const VeskCommomAlgo::SkinColorAdjustStruct& adjustSkinColor);
+  // Sets the float property `name` (already a property name, e.g. "_LinerOpacity").
+  void SetSoftSkinValue(std::string_view name, float value);
+  // Records one blit of InputTex into OutputTex through the material (a plain copy
+  // when the shader is unavailable, so the pipeline still carries the picture).
+  void Repaint(vesk::CommandBuffer& commandBuffer, vesk::Texture* InputTex, vesk::RenderTexture* OutputTex);
+  void Cleanup();
+
+ private:
+  int mainTexId_, maskTexId_, bilateralTexId_, gassBlurTexId_, blurRadiusId_;
+  int linerOpacityId_, skinWhiteId_, shapenId_, colorSkinAdjustId_, skinTemperatureId_;
+  int avgSkinId_, avgYellowSkinId_, skinAdjustRId_, skinAdjustGId_, skinAdjustBId_;
+};
+
+}  // namespace VeskEditEngine::IDPhoto
