@@ -7,6 +7,7 @@
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/io/file_system.h"
+#include "platform/io/image_codec.h"
 
 namespace VeskEditEngine::Common::TextureFiles {
 
@@ -23,11 +24,23 @@ std::unique_ptr<vesk::Texture2D> ReadBack(vesk::RenderTexture& renderTexture) {
   return texture;
 }
 
+namespace {
+
+// RGBA32 pixels go to the encoder with a single copy; other formats convert on the way.
+std::vector<uint8_t> EncodeCpuTexture(const vesk::Texture2D& texture, int quality) {
+  const std::span<const uint8_t> raw = texture.GetRawTextureData();
+  if (texture.format() != vesk::TextureFormat::RGBA32 || raw.empty()) return texture.EncodeToJPG(quality);
+  const vesk::Image image{texture.width(), texture.height(), std::vector<uint8_t>(raw.begin(), raw.end())};
+  return vesk::EncodeJpeg(image, quality);
+}
+
+}  // namespace
+
 std::vector<uint8_t> EncodeJpeg(vesk::Texture& texture, int quality) {
-  if (auto* cpu = dynamic_cast<vesk::Texture2D*>(&texture)) return cpu->EncodeToJPG(quality);
+  if (auto* cpu = dynamic_cast<vesk::Texture2D*>(&texture)) return EncodeCpuTexture(*cpu, quality);
   if (auto* target = dynamic_cast<vesk::RenderTexture*>(&texture)) {
     std::unique_ptr<vesk::Texture2D> copy = ReadBack(*target);
-    return copy ? copy->EncodeToJPG(quality) : std::vector<uint8_t>{};
+    return copy ? EncodeCpuTexture(*copy, quality) : std::vector<uint8_t>{};
   }
   VeskLogger::LogError("Only CPU textures and render targets can be saved as pictures");
   return {};
