@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -18,7 +19,8 @@ namespace detail {
 // and texts are always present.
 template <class V>
 bool IsAbsent(const V& v) {
-  if constexpr (std::is_arithmetic_v<V> || std::is_enum_v<V>) {
+  if constexpr (std::is_arithmetic_v<V> || std::is_enum_v<V> ||
+                std::is_convertible_v<const V&, std::string_view>) {
     return false;
   } else if constexpr (requires { v == nullptr; }) {
     return v == nullptr;
