@@ -12,9 +12,6 @@
 namespace vesk::gl {
 namespace {
 
-// Displays we initialised, so the last own context can terminate its display.
-int ownedContexts = 0;
-
 bool HasToken(const char* list, const char* token) {
   if (list == nullptr) return false;
   const size_t n = std::strlen(token);
@@ -65,15 +62,16 @@ std::unique_ptr<EglContext> EglContext::CreateSurfaceless(void* shareContext) {
     Fail("eglInitialize");
     return nullptr;
   }
+  // The display stays initialised for the life of the process: it is the process's one
+  // surfaceless display, which a host on the same thread may be using too, and
+  // terminating it would pull the driver out from under the host's contexts.
   auto giveUp = [&](const char* what) -> std::unique_ptr<EglContext> {
     Fail(what);
-    if (ownedContexts == 0) eglTerminate(display);
     return nullptr;
   };
   const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
   if (!HasToken(extensions, "EGL_KHR_surfaceless_context")) {
     log::error("EGL: the display cannot make a context current without a surface");
-    if (ownedContexts == 0) eglTerminate(display);
     return nullptr;
   }
   if (!eglBindAPI(EGL_OPENGL_ES_API)) return giveUp("eglBindAPI");
@@ -95,7 +93,6 @@ std::unique_ptr<EglContext> EglContext::CreateSurfaceless(void* shareContext) {
     eglDestroyContext(display, context);
     return giveUp("eglMakeCurrent");
   }
-  ++ownedContexts;
   AfterMakeCurrent();
   log::info(std::string("EGL ") + std::to_string(major) + "." + std::to_string(minor) + ": " +
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
@@ -122,7 +119,6 @@ EglContext::~EglContext() {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   }
   eglDestroyContext(display_, context_);
-  if (--ownedContexts == 0) eglTerminate(display_);
 }
 
 bool EglContext::MakeCurrent() {

@@ -13,7 +13,8 @@ HostGl::~HostGl() {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_, context_);
   }
-  if (display_ != nullptr) eglTerminate(display_);
+  // The display is the process's one surfaceless display, shared with the engine; it
+  // stays initialised until the process ends.
 }
 
 bool HostGl::Create(std::string& error) {
