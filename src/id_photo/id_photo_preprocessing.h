@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/graphics/material.h"
+#include "platform/scene/component.h"
+
+namespace vesk {
+class RenderTexture;
+}
+
+namespace VeskEditEngine::IDPhoto {
+
+// Runs once per preparation of the ID-photo component: automatic levels from the
+// picture's measured tonal range, then a gentle red-cast removal, written back into the
+// source picture so every later stage starts from the corrected picture.
+class IDPhotoPreprocessing : public vesk::Component {
+ public:
+  static constexpr std::string_view kAutoLevelShader = "VeskEditEngine/IDPhoto/Shader/AutoLevel";
+  static constexpr std::string_view kRedClearShader = "VeskEditEngine/IDPhoto/Shader/RedClear";
+  // Longer side of the copy the levels are measured on.
+  static constexpr int kMeasureSize = 300;
+
+  IDPhotoPreprocessing();
+  ~IDPhotoPreprocessing() override;
+
+  // Made from their shaders when the component is created; owned here.
+  std::unique_ptr<vesk::Material> AutoLevelMaterial;
+  std::unique_ptr<vesk::Material> RedClearMaterial;
+
+  // Corrects `orgTexture` in place. A null or empty picture is logged and left alone.
+  void Prepare(vesk::RenderTexture* orgTexture);
+
+ private:
+  int levelRangeMinId_, levelRangeMaxId_;
+};
+
+}  // namespace VeskEditEngine::IDPhoto
