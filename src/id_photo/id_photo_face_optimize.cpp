@@ -1,0 +1,92 @@
+#include "id_photo/id_photo_face_optimize.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/graphics/command_buffer.h"
+#include "platform/graphics/render_texture.h"
+#include "platform/graphics/shader.h"
+#include "platform/log/log.h"
+
+namespace VeskEditEngine::IDPhoto {
+
+IDPhotoFaceOptimize::IDPhotoFaceOptimize()
+    : faceOptimizeMaterial(std::make_unique<vesk::Material>(vesk::Shader::Find(kShaderName))) {
+  faceOptimizeMaterial->name = "faceOptimizeMaterial";
+}
+
+IDPhotoFaceOptimize::~IDPhotoFaceOptimize() = default;
+
+vesk::Material* IDPhotoFaceOptimize::drawingMaterial() const {
+  return faceOptimizeMaterials.empty() ? faceOptimizeMaterial.get() : faceOptimizeMaterials.front().get();
+}
+
+void IDPhotoFaceOptimize::Prepare(vesk::Texture* guassBlurTexture, vesk::Texture* bilateralTexture,
+                                  vesk::Mesh* faceMesh_, const VeskFaceFeature& faceData_, float halfFarClipPlane) {
+  vesk::Material& m = *faceOptimizeMaterial;
+  for (std::string_view name : kStrengthProperties) m.SetFloat(name, 0);
+  m.SetTexture("_GassTex", nullptr);
+  m.SetTexture("_BilateralTex", nullptr);
+  m.SetTexture("_MaskTex", nullptr);
+  m.SetVector("_AvgSkin", vesk::Vector4{0, 0, 0, 1});
+  m.SetVector("_ClipRect", vesk::Vector4{0.2083333f, 0.26f, 1.709402f, 1.703578f});
+  m.SetInt("_Mode", 1);
+  m.SetInt("_LipMode", 0);
+  m.SetFloat("_AvgYellowSkin", 0);
+
+  faceData = faceData_;
+  faceMesh = faceMesh_;
+  defaultMatrix = vesk::Matrix4x4::Translate({0, 0, halfFarClipPlane});
+
+  m.SetTexture("_GassTex", guassBlurTexture);
+  m.SetTexture("_BilateralTex", bilateralTexture);
+
+  faceOptimizeMaterials.clear();
+  faceOptimizeMaterials.push_back(std::make_unique<vesk::Material>(m));
+}
+
+void IDPhotoFaceOptimize::Reset() {
+  vesk::Material* m = drawingMaterial();
+  for (std::string_view name : kStrengthProperties) m->SetFloat(name, 0);
+}
+
+void IDPhotoFaceOptimize::SetFaceMaskTexture(vesk::Texture* faceMaskTexture) {
+  drawingMaterial()->SetTexture("_MaskTex", faceMaskTexture);
+}
+
+void IDPhotoFaceOptimize::SetALGOParames(const VeskCommomAlgo::SkinHueAndAvgStruct& avgSkin) {
+  vesk::Material* m = drawingMaterial();
+  m->SetVector("_AvgSkin", vesk::Vector4{avgSkin.skinAvg.x, avgSkin.skinAvg.y, avgSkin.skinAvg.z, 0});
+  m->SetFloat("_AvgYellowSkin", avgSkin.skinYellowAvg);
+}
+
+void IDPhotoFaceOptimize::SetFaceOptimizeParames(std::string_view name, float value) {
+  if (std::isnan(value)) {
+    // A NaN strength would turn the whole face NaN: treat it as off.
+    vesk::log::warning("IDPhotoFaceOptimize: strength " + std::string(name) + " is not a number; set to 0");
+    value = 0;
+  }
+  drawingMaterial()->SetFloat(name, value);
+}
+
+void IDPhotoFaceOptimize::Repaint(vesk::CommandBuffer& commandBuffer, vesk::RenderTexture* InputTex,
+                                  vesk::Texture* mainTex) {
+  vesk::Material* m = drawingMaterial();
+  m->SetMainTexture(mainTex);
+  vesk::Mesh* mesh = faceMesh.get();
+  if (mesh == nullptr || InputTex == nullptr) {
+    // Nothing to draw through: the target keeps the picture it already holds.
+    vesk::log::warning("IDPhotoFaceOptimize: no face mesh or target; face optimisation skipped");
+    return;
+  }
+  if (!m->shader()) {
+    vesk::log::error("IDPhotoFaceOptimize: shader " + std::string(kShaderName) + " unavailable; face left as is");
+    return;
+  }
+  commandBuffer.SetRenderTarget(InputTex);
+  commandBuffer.DrawMesh(mesh, defaultMatrix, m);
+}
+
+void IDPhotoFaceOptimize::Cleanup() { faceOptimizeMaterials.clear(); }
+
+}  // namespace VeskEditEngine::IDPhoto

@@ -1,0 +1,103 @@
+#include "id_photo/id_photo_soft_skin.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/graphics/command_buffer.h"
+#include "platform/graphics/render_texture.h"
+#include "platform/graphics/shader.h"
+#include "platform/log/log.h"
+
+namespace VeskEditEngine::IDPhoto {
+namespace {
+
+int Id(std::string_view name) { return vesk::Shader::PropertyToID(name); }
+
+vesk::Vector4 Row(vesk::Vector3 v) { return {v.x, v.y, v.z, 0}; }
+
+}  // namespace
+
+IDPhotoSoftSkin::IDPhotoSoftSkin()
+    : SoftSkinMaterial(std::make_unique<vesk::Material>(vesk::Shader::Find(kShaderName))),
+      mainTexId_(vesk::Material::MainTexId()),
+      maskTexId_(Id("_MaskTex")),
+      bilateralTexId_(Id("_BilateralTex")),
+      gassBlurTexId_(Id("_GassBlurTex")),
+      blurRadiusId_(Id("_BlurRadius")),
+      linerOpacityId_(Id("_LinerOpacity")),
+      skinWhiteId_(Id("_SkinWhite")),
+      shapenId_(Id("_Shapen")),
+      colorSkinAdjustId_(Id("_ColorSkinAdjust")),
+      skinTemperatureId_(Id("_SkinTemperature")),
+      avgSkinId_(Id("_AvgSkin")),
+      avgYellowSkinId_(Id("_AvgYellowSkin")),
+      skinAdjustRId_(Id("_SkinAdjustR")),
+      skinAdjustGId_(Id("_SkinAdjustG")),
+      skinAdjustBId_(Id("_SkinAdjustB")) {
+  SoftSkinMaterial->name = "SoftSkinMaterial";
+}
+
+IDPhotoSoftSkin::~IDPhotoSoftSkin() = default;
+
+void IDPhotoSoftSkin::Reset() {
+  for (int id : {linerOpacityId_, shapenId_, skinTemperatureId_, skinWhiteId_, colorSkinAdjustId_}) {
+    SoftSkinMaterial->SetFloat(id, 0);
+  }
+}
+
+void IDPhotoSoftSkin::Prepare(vesk::Texture* inputTex, vesk::Texture* bilateralTexture, vesk::Texture* guassTexture,
+                              float blurWidth) {
+  Reset();
+  vesk::Material& m = *SoftSkinMaterial;
+  m.SetTexture(maskTexId_, nullptr);
+  m.SetTexture(bilateralTexId_, nullptr);
+  m.SetTexture(gassBlurTexId_, nullptr);
+  m.SetFloat(avgYellowSkinId_, 0);
+  m.SetFloat(blurRadiusId_, 0);
+  for (int id : {skinAdjustRId_, skinAdjustGId_, skinAdjustBId_}) m.SetVector(id, vesk::Vector4{1, 0, 0, 0});
+  m.SetVector(avgSkinId_, vesk::Vector4{0, 0, 0, 1});
+
+  m.SetTexture(mainTexId_, inputTex);
+  m.SetFloat(blurRadiusId_, blurWidth);
+  m.SetTexture(bilateralTexId_, bilateralTexture);
+  m.SetTexture(gassBlurTexId_, guassTexture);
+}
+
+void IDPhotoSoftSkin::SetFaceMaskTexture(vesk::Texture* faceMaskTexture) {
+  SoftSkinMaterial->SetTexture(maskTexId_, faceMaskTexture);
+}
+
+void IDPhotoSoftSkin::SetALGOParames(const VeskCommomAlgo::SkinHueAndAvgStruct& avgSkin,
+                                     const VeskCommomAlgo::SkinColorAdjustStruct& adjustSkinColor) {
+  vesk::Material& m = *SoftSkinMaterial;
+  m.SetVector(avgSkinId_, Row(avgSkin.skinAvg));
+  m.SetFloat(avgYellowSkinId_, avgSkin.skinYellowAvg);
+  m.SetVector(skinAdjustRId_, Row(adjustSkinColor.R_Adjust));
+  m.SetVector(skinAdjustGId_, Row(adjustSkinColor.G_Adjust));
+  m.SetVector(skinAdjustBId_, Row(adjustSkinColor.B_Adjust));
+}
+
+void IDPhotoSoftSkin::SetSoftSkinValue(std::string_view name, float value) {
+  if (std::isnan(value)) {
+    // A NaN strength would turn every skin pixel NaN (black on most GPUs): treat it as off.
+    vesk::log::warning("IDPhotoSoftSkin: strength " + std::string(name) + " is not a number; set to 0");
+    value = 0;
+  }
+  SoftSkinMaterial->SetFloat(name, value);
+}
+
+void IDPhotoSoftSkin::Repaint(vesk::CommandBuffer& commandBuffer, vesk::Texture* InputTex,
+                              vesk::RenderTexture* OutputTex) {
+  SoftSkinMaterial->SetTexture(mainTexId_, InputTex);
+  if (!SoftSkinMaterial->shader()) {
+    // Without its shader the stage still hands the picture on unchanged.
+    vesk::log::error("IDPhotoSoftSkin: shader " + std::string(kShaderName) + " unavailable; copying the picture");
+    commandBuffer.Blit(InputTex, OutputTex);
+    return;
+  }
+  commandBuffer.Blit(InputTex, OutputTex, SoftSkinMaterial.get());
+}
+
+void IDPhotoSoftSkin::Cleanup() {}
+
+}  // namespace VeskEditEngine::IDPhoto
