@@ -70,4 +70,27 @@ std::vector<vesk::Color32> NoiseMaker::MakeNoiseFrameRGBA(int iWidth, int iHeigh
   return mNoiseData;
 }
 
+vesk::Texture2D* NoiseMaker::createTexture2D(int width, int height) {
+  if (mNoiseTxt) return mNoiseTxt.get();
+  if (width <= 0 || height <= 0 || int64_t{width} * height != static_cast<int64_t>(mNoiseData.size())) {
+    vesk::log::error("NoiseMaker: no " + std::to_string(width) + "x" + std::to_string(height) +
+                     " noise texture from a frame of " + std::to_string(mNoiseData.size()) + " pixels");
+    return nullptr;
+  }
+  auto texture = std::make_unique<vesk::Texture2D>(width, height, vesk::TextureFormat::RGBA32);
+  if (texture->width() == 0) return nullptr;  // the constructor has logged why
+  texture->name = "NoiseTexture";
+  texture->SetFilterMode(vesk::FilterMode::Point);
+  texture->SetWrapMode(vesk::TextureWrapMode::Repeat);
+  texture->SetPixels32(mNoiseData);
+  texture->Apply();
+  mNoiseTxt = std::move(texture);
+  return mNoiseTxt.get();
+}
+
+void NoiseMaker::destroyTexture() {
+  mNoiseTxt.reset();
+  mNoiseData.clear();
+}
+
 }  // namespace VeskEditEngine::Common::Noise

@@ -1,17 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "algorithms/gauss_random.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/math/color.h"
 
 namespace VeskEditEngine::Common::Noise {
 
 // Fills frames with normally distributed grey or colour noise around a mid-dark level.
 // Monochrome frames keep every grey at least 20 away from its already generated
-// neighbours, so the noise has no flat patches. (The GPU texture made from a frame lives
-// with the texture helpers.)
+// neighbours, so the noise has no flat patches. A frame becomes a repeating, point-sampled
+// texture once; later frames do not change it until it is destroyed.
 class NoiseMaker {
  public:
   NoiseMaker() = default;
@@ -27,7 +29,14 @@ class NoiseMaker {
   static constexpr int kMaxSide = 16384;
   static constexpr int kMaxPixels = 1 << 26;
 
+  // The texture of the last frame, made on the first call; later calls return it as it
+  // is. Null, with a log line, when the last frame is not width x height.
+  vesk::Texture2D* createTexture2D(int width, int height);
+  // Destroys the texture at once and drops the last frame.
+  void destroyTexture();
+
   GaussRandom mRandom;
+  std::unique_ptr<vesk::Texture2D> mNoiseTxt;
   std::vector<vesk::Color32> mNoiseData;
 
  protected:
