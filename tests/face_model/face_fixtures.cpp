@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +43,14 @@ Points CanonicalLandmarks() {
   }
   EXPECT_EQ(read, 106) << "canonical_face.txt is incomplete";
   return points;
+}
+
+Vector2 CanonicalToUV(Vector2 p) {
+  static const Points E = Extended(CanonicalLandmarks());
+  float minX = E[0].x, maxX = E[0].x, minY = E[0].y, maxY = E[0].y;
+  for (Vector2 q : E) minX = std::min(minX, q.x), maxX = std::max(maxX, q.x), minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
+  return {0.2380f + (p.x - minX) / (maxX - minX) * (0.7464f - 0.2380f),
+          0.2848f + (p.y - minY) / (maxY - minY) * (0.7817f - 0.2848f)};
 }
 
 Points Extended(const Points& landmarks) {

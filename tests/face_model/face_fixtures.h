@@ -20,6 +20,9 @@ Points PortraitLandmarks(int face = 0);
 // The canonical face the tables were built from (tools/facemesh/data/canonical_face.txt).
 Points CanonicalLandmarks();
 
+// Where a point of the canonical face lands in the face mesh's layout.
+Vector2 CanonicalToUV(Vector2 p);
+
 // The 612 extended points of a face (CalExtendPoints must succeed).
 Points Extended(const Points& landmarks);
 

@@ -21,9 +21,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "facemesh-landmarks: cannot read %s\n", argv[1]);
     return 1;
   }
-  std::vector<vesk::host::FaceLandmarks> faces;
+  std::vector<vesk::host::vision::FaceLandmarks> faces;
   std::string error;
-  if (!vesk::host::DetectFaceLandmarks(picture, faces, error)) {
+  if (!vesk::host::vision::DetectFaceLandmarks(picture, faces, error)) {
     std::fprintf(stderr, "facemesh-landmarks: %s\n", error.c_str());
     return 1;
   }
@@ -31,10 +31,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "facemesh-landmarks: no face in %s\n", argv[1]);
     return 1;
   }
-  const auto host = vesk::host::ToHostFaces(faces, picture.size());
+  const auto host = vesk::host::vision::ToHostFaces(faces, picture.size());
   std::printf("size %d %d\n", picture.cols, picture.rows);
   std::printf("pose %.6f %.6f %.6f\n", host[0].yaw, host[0].pitch, host[0].roll);
-  for (int i = 0; i < vesk::host::kLandmarkCount; ++i)
+  for (int i = 0; i < vesk::host::vision::kLandmarkCount; ++i)
     std::printf("%d %.6f %.6f\n", i, host[0].points[2 * i], host[0].points[2 * i + 1]);
   return 0;
 }

@@ -122,7 +122,7 @@ std::array<vesk::Image, 3> PaintMasks(const Landmarks& canonical, const FaceMesh
   const Regions regions(canonical, E);
   // Feathering in the canonical face's pixels, from the eye's width.
   const float w = regions.eyeWidth();
-  const float edge = 0.12f * w, fine = 0.06f * w, broad = 0.3f * w;
+  const float edge = 0.12f * w, fine = 0.1f * w, broad = 0.3f * w;
   const float foreheadTop = E[0].y;
 
   std::array<vesk::Image, 3> masks;
@@ -143,7 +143,7 @@ std::array<vesk::Image, 3> PaintMasks(const Landmarks& canonical, const FaceMesh
       const float outerLip = Soft(regions.OuterLip(p), fine, fine);
       const float mouth = Soft(regions.InnerLip(p), fine, fine);
       const float brow = Soft(regions.Brow(p), 0, edge);
-      const float nostril = Soft(regions.Nostril(p), 0, fine);
+      const float nostril = Soft(regions.Nostril(p), fine, fine);
       const float lipsOut = Soft(regions.OuterLip(p), 0, edge);
       const float eyesOut = Soft(regions.Eye(p), 0, edge);
 
