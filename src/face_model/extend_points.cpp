@@ -233,8 +233,8 @@ std::vector<Vector2> Rotated(const std::vector<Vector2>& points, Vector2 centre,
   return out;
 }
 
-}  // namespace
-
+// The construction, appending to E; L is the working copy, which the eye and mouth
+// closing steps change.
 void AppendExtendedPoints(std::vector<Vector2>& L, std::vector<Vector2>& E) {
   if (L.size() < kLandmarkCount)
     throw std::invalid_argument("CalExtendPoints needs 106 landmarks, got " + std::to_string(L.size()));
@@ -249,6 +249,8 @@ void AppendExtendedPoints(std::vector<Vector2>& L, std::vector<Vector2>& E) {
   AppendEyes(L, E);
   AppendNoseAndLandmarks(L, E);
 }
+
+}  // namespace
 
 bool CalExtendPoints(VeskFaceFeature& feature) {
   std::vector<Vector2>& E = feature.ExtentionFaceMaskPoints1;

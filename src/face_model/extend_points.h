@@ -1,10 +1,6 @@
 #pragma once
 
-#include <span>
-#include <vector>
-
 #include "face_model/vesk_face_feature.h"
-#include "platform/math/vector.h"
 
 namespace VeskEditEngine {
 
@@ -26,9 +22,5 @@ namespace VeskEditEngine {
 // lines); the caller must not build a mesh from them.
 // Fewer than 106 landmarks is a caller error (std::invalid_argument).
 bool CalExtendPoints(VeskFaceFeature& feature);
-
-// The construction itself, appending to `out`; `landmarks` is the working copy, which the
-// eye and mouth closing steps change.
-void AppendExtendedPoints(std::vector<vesk::Vector2>& landmarks, std::vector<vesk::Vector2>& out);
 
 }  // namespace VeskEditEngine

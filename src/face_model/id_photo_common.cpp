@@ -68,9 +68,14 @@ void IDPhotoCommon::ExtendsMouthPoints(const PointList& P) {
 }
 
 void IDPhotoCommon::ExtendsNosePoints(const PointList& P) {
-  using VeskEditEngine::Common::ExtensionMethold::DistanceOfSegDist;
-  const float d1 = DistanceOfSegDist(P[48], P[49], P[45]);
-  const float d2 = DistanceOfSegDist(P[50], P[49], P[45]);
+  // Distance of a nostril from the nose's middle line; a line of no length (coincident
+  // landmarks) would make it non-finite, so the distance to its one point stands in.
+  auto fromNoseLine = [&P](Vector2 p) {
+    if (Length(P[49], P[45]) <= 0.00001f) return Length(p, P[49]);
+    return VeskEditEngine::Common::ExtensionMethold::DistanceOfSegDist(p, P[49], P[45]);
+  };
+  const float d1 = fromNoseLine(P[48]);
+  const float d2 = fromNoseLine(P[50]);
   auto& out = extendPoints_np;
   out.push_back(Push(P[31], P[43], d1));
   out.push_back(Push(Mid(P[30], P[29]), P[44], d1));

@@ -39,6 +39,8 @@ class IDPhotoCommon {
   // takes landmarks normalised 0..1 with y measured downward; any other value takes pixels
   // from the image centre. `normalize` is not used. Returns extendPoints itself: copy it
   // before the next call. Fewer than 106 landmarks is a caller error (std::invalid_argument).
+  // Finite landmarks give finite points, coincident ones included (no direction is then
+  // no movement); lip segments that do not cross put mouth point 8 at (0, 0).
   static const PointList& ExtendsFacePoints(std::span<const Vector2> orgPoints, Vector2 orgSize, int pointType,
                                             bool normalize);
 

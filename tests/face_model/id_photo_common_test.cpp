@@ -159,7 +159,14 @@ TEST(ExtendsFacePoints, ATurnedFaceShiftsTheFarContourHalf) {
   }
 }
 
-TEST(ExtendsFacePoints, RefusesFewerThan106Landmarks) {
+TEST(ExtendsFacePoints, CoincidentLandmarksStayFiniteAndShortListsAreRefused) {
+  Points nose = Normalised(face_test::PortraitLandmarks());
+  nose[45] = nose[49];  // a nose line of no length
+  for (const Points& face : {Points(106, Vector2(0.5f, 0.5f)), nose}) {
+    const Points& E = IDPhotoCommon::ExtendsFacePoints(face, {512, 512}, 0, false);
+    ASSERT_EQ(E.size(), 277u);
+    for (Vector2 p : E) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+  }
   EXPECT_THROW(IDPhotoCommon::ExtendsFacePoints(Points(105), {10, 10}, 0, false), std::invalid_argument);
 }
 
