@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "algorithms/edit_extension_methold.h"
 #include "host_bridge/vesk_logger.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
@@ -48,20 +49,7 @@ std::vector<uint8_t> EncodeJpeg(vesk::Texture& texture, int quality) {
 
 std::unique_ptr<vesk::Texture2D> ImagePathToTexture2D(const std::string& path, vesk::TextureWrapMode wrapMode,
                                                       vesk::FilterMode filterMode) {
-  if (path.empty() || !vesk::FileSystem::FileExists(path)) {
-    VeskLogger::LogError("Extension ImagePathToTexture2D , File Not Found : " + path);
-    return nullptr;
-  }
-  std::optional<std::vector<uint8_t>> bytes = vesk::FileSystem::ReadFile(path);
-  if (!bytes) return nullptr;  // ReadFile has logged why
-  auto texture = std::make_unique<vesk::Texture2D>(2, 2);
-  texture->name = path;
-  texture->SetFilterMode(filterMode);
-  texture->SetWrapMode(wrapMode);
-  const bool decoded = texture->LoadImage(*bytes);
-  std::fill(bytes->begin(), bytes->end(), uint8_t{0});
-  if (!decoded) return nullptr;  // the decoder has logged why
-  return texture;
+  return EditExtensionMethold::ImagePathToTexture2D(path, wrapMode, filterMode);
 }
 
 }  // namespace VeskEditEngine::Common::TextureFiles
