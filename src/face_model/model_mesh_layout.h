@@ -12,6 +12,12 @@ namespace VeskEditEngine {
 // quarter turn counter-clockwise (unit vectors):
 //   104 n - d   105 d + n   277 d - n   278 -d - n   279 n   280 d   281 -n   282 -d
 // Every control point except the cheek points 155 and 156 has one vertex.
+//
+// The canonical coordinates (DefaultFaceData::model_mesh_uvs), where masks sampled through
+// the second texture coordinate are authored: the canonical face's reshaping points by one
+// upright similarity, point 45 at (0.5, 0.5), the farthest of them 0.38 from it along an
+// axis; the diagonal circle points at the unit square's corners, the others at its edge
+// midpoints (tools/facemesh/README.md).
 constexpr int kModelMeshVertexCount = 281;
 constexpr int kModelMeshTriangleCount = 552;
 constexpr std::array<int, kModelMeshVertexCount> kModelMeshControlPoints = {

@@ -8,6 +8,7 @@
 #include "face_model/default_face_data.h"
 #include "face_model/face_mesh_data.h"
 #include "mesh_checks.h"
+#include "mesh_raster.h"
 
 namespace {
 
@@ -70,6 +71,13 @@ TEST(FaceMeshTables, LayoutIsTheCanonicalFacesExtendedPoints) {
     ASSERT_NEAR(UVOfPoint(j).x, want.x, 2e-5) << "point " << j;
     ASSERT_NEAR(UVOfPoint(j).y, want.y, 2e-5) << "point " << j;
   }
+  // Review: the mesh over the canonical face, three times the portrait's scale.
+  std::vector<vesk::Vector3> vertices(612);
+  for (int j = 0; j < 612; ++j) vertices[DefaultFaceData::defaultVertexs[j]] = vesk::Vector3(E[j] * 3.0f + Vector2(0, 30));
+  vesk::Image picture = face_test::BlankImage(512, 512, 40);
+  const uint8_t kEdge[4] = {120, 220, 255, 255};
+  face_test::DrawMeshEdges(picture, vertices, VeskEditEngine::FaceMeshTriangles(), kEdge);
+  face_test::WriteReviewImage("face_mesh_on_canonical_face.png", picture);
 }
 
 TEST(FaceMeshTables, TrianglesTileTheFaceClockwise) {
