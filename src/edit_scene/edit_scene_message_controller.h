@@ -180,6 +180,16 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
   void Preload() override;
   void CleanUp() override;
 
+ private:
+  // Tasks of a session hold this; CleanUp and the destructor expire it, and a task that
+  // resumes afterwards ends without touching anything.
+  std::shared_ptr<char> session_ = std::make_shared<char>(0);
+  std::weak_ptr<char> Session() const { return session_; }
+  // Starts `task` on the current engine's scheduler under the controller's name.
+  static void StartControllerTask(const char* name, vesk::Task task);
+
+ public:
+
   // ---------------------------------------------------------------------------------------
   // Engine settings and debug mode
 
@@ -241,6 +251,19 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
                                                                bool isNormalizedPoint);
   // One step of the canvas animation (frame update).
   void AdvanceCanvasAnimation();
+  // The canvas fields as the canvas arithmetic reads them.
+  CanvasMath::CanvasView CanvasViewState() const;
+
+ private:
+  vesk::Task UpdateCanvasTranformTask(vesk::Vector2 canvasSize, vesk::Vector2 canvasOffset, float canvasScale,
+                                      vesk::Vector2 screenSize, bool isNeedUpdateBrushScale,
+                                      bool excuteFromAnimation);
+  vesk::Task ViewPortAnimationToTask(vesk::Vector2 targetTextureSize, float during, Common::Ease ease);
+  // Restarts the canvas animation (the previous one ends without its completion).
+  void StartCanvasAnimation(vesk::Vector4 startState, const CanvasMath::CanvasTransform& target, float duration,
+                            Common::Ease ease, std::function<void()> onComplete);
+
+ public:
 
   // ---------------------------------------------------------------------------------------
   // Gestures and touch routing
@@ -260,6 +283,17 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
   void InitializeBasicBrush();
   void BasicBrushCleanup(bool fullyCleanup);
 
+ private:
+  // Stops a running canvas animation without its completion; the lock that a viewport or
+  // canvas animation holds on the gestures is lifted with it.
+  void CancelCanvasAnimation();
+  // Tells the component about the touch phase of a gesture event.
+  void ReportGestureTouchPhase(vesk::GestureRecognizer& r);
+  // The recognizer whose event GestureIsValid saw last: repeats are judged per recognizer.
+  const vesk::GestureRecognizer* lastGestureRecognizer_ = nullptr;
+
+ public:
+
   // ---------------------------------------------------------------------------------------
   // Magnifier
 
@@ -268,6 +302,11 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
   void UpdateMagnifierRenderCameraIfNeeded(vesk::Vector2 focusPoint);
   vesk::Task ExcuteTavoMagnifierTexturePrepared();
   vesk::Task ExcuteTavoMagnifierChangedAndroid();
+  // Where the magnifier camera stands to look at a screen point (pixels from the bottom
+  // left): the on-screen world has its origin at the screen centre.
+  vesk::Vector2 MagnifierFocusFromScreenPoint(vesk::Vector2 screenPoint) const;
+  // Largest side of the magnifier's target, in pixels.
+  static constexpr int kMaxMagnifierTextureSide = 4096;
 
   // ---------------------------------------------------------------------------------------
   // Main edit history
@@ -279,6 +318,9 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
   vesk::Task SaveFileToStep(bool isReportToNative);
   vesk::Task ResumeToFile(EditMainStepInfo info);
   void ReportEditMainStepManagerState(bool isCanPrevious, bool isCanNext);
+  // What RequestMainStepDetailInfo hands on: "Channel,path" of each entry before the
+  // current one, joined by "|"; empty without a history.
+  std::string MainStepDetail() const;
   // The history folder: the persistent data folder + "/editMain_history/".
   static std::string MainHistoryFolder();
 
@@ -349,6 +391,8 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
   std::unique_ptr<EditSceneAssets> sceneAssets_;
   // Serial of the latest final render request; a report of an older one does nothing.
   uint64_t finalRenderSerial_ = 0;
+  // Counts mode changes; a component's preparation answering after one is ignored.
+  uint64_t componentSwitchSerial_ = 0;
 };
 
 }  // namespace VeskEditEngine::Message

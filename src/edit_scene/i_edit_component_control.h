@@ -31,7 +31,9 @@ class IEditComponentControl {
 
   // Once after the component's template has been loaded. `orgTexture` is the working
   // image (owned by the controller), `mainCamera` the off-screen picture camera; the two
-  // sizes are the fitted canvas and the screen. The component calls `completed` once.
+  // sizes are the fitted canvas and the screen. The two spans are valid during the call:
+  // a component copies what it keeps (the records and meshes live until the next face
+  // detection, which releases the component first). The component calls `completed` once.
   virtual void Prepare(vesk::RenderTexture* orgTexture, vesk::Camera* mainCamera,
                        vesk::Vector2Int imagePreviewSize, vesk::Vector2Int screenPreviewSize,
                        std::span<const VeskFaceFeature> facedata, std::span<vesk::Mesh* const> faceMeshs,

@@ -11,12 +11,15 @@ class SceneObject;
 
 // The engine's scene as the host sees it: the objects it addresses by name and the
 // methods it may call on them.
-//   "EditController"  EditEngineLaunch, EditEngineExit
-//   "EditEngine"      the edit scene's root, inactive until launched
+//   "EditController"              EditEngineLaunch, EditEngineExit
+//   "EditEngine"                  the edit scene's root, inactive until launched
+//   "EditSceneMessageController"  every other host message (the scene controller on the
+//                                 edit scene's root; ignored while it is inactive)
 class EditSceneLayout {
  public:
   static constexpr const char* kControllerObject = "EditController";
   static constexpr const char* kEditEngineObject = "EditEngine";
+  static constexpr const char* kSceneControllerObject = "EditSceneMessageController";
 
   // Builds the objects in `runtime`'s scene and registers their host messages.
   explicit EditSceneLayout(Runtime& runtime);

@@ -86,6 +86,8 @@ void UploadTexture(const Texture& texture, int width, int height, PixelFormat fo
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, g.format, g.type, pixels);
 }
 
+bool IsTextureName(uint32_t texture) { return texture != 0 && glIsTexture(texture) == GL_TRUE; }
+
 void SetSampling(uint32_t texture, const Sampling& s) {
   if (texture == 0) return;
   BindForEdit(texture);

@@ -32,5 +32,8 @@ void UploadTexture(const Texture& texture, int width, int height, PixelFormat fo
 void SetSampling(const Texture& texture, PixelFormat format, const Sampling& sampling);
 // For a texture whose format we do not know (a host's), plain RGBA sampling.
 void SetSampling(uint32_t texture, const Sampling& sampling);
+// Whether `texture` names a texture object of the current context (a host's id, checked
+// before it is wrapped).
+bool IsTextureName(uint32_t texture);
 
 }  // namespace vesk::gl

@@ -1,0 +1,68 @@
+#include "edit_scene/edit_scene_builder.h"
+
+#include "edit_scene/edit_scene_background_controller.h"
+#include "edit_scene/edit_scene_message_controller.h"
+#include "edit_scene/frame_rate_overlay.h"
+#include "edit_scene/kal_normal_state_control.h"
+#include "platform/graphics/camera.h"
+#include "platform/graphics/material.h"
+#include "platform/graphics/mesh.h"
+#include "platform/graphics/shader.h"
+#include "platform/scene/scene_object.h"
+
+namespace VeskEditEngine::Message {
+
+EditSceneAssets::~EditSceneAssets() = default;
+
+namespace {
+
+vesk::Camera& AddCamera(vesk::SceneObject& root, const char* name, float depth, uint32_t cullingMask,
+                        vesk::CameraClearFlags clearFlags) {
+  vesk::SceneObject& object = vesk::SceneObject::Create(root, name);
+  auto& camera = object.AddComponent<vesk::Camera>();
+  camera.depth = depth;
+  camera.cullingMask = cullingMask;
+  camera.clearFlags = clearFlags;
+  camera.backgroundColor = vesk::Color::white();
+  camera.SetEnabled(false);
+  return camera;
+}
+
+std::unique_ptr<vesk::Material> MaterialOf(const char* shader, const char* name) {
+  auto material = std::make_unique<vesk::Material>(vesk::Shader::Find(shader));
+  material->name = name;
+  return material;
+}
+
+}  // namespace
+
+EditSceneMessageController& EditSceneBuilder::Build(vesk::SceneObject& root) {
+  auto& controller = root.AddComponent<EditSceneMessageController>();
+  const int canvasLayer = EditSceneBackgroundController::kCanvasLayer;
+  const uint32_t canvasMask = 1u << canvasLayer;
+
+  controller.frameRateOverlay = &FrameRateOverlay::Create(root, canvasLayer);
+  controller.MainRenderCamera = &AddCamera(root, kMainRenderCamera, 0, canvasMask, vesk::CameraClearFlags::SolidColor);
+  controller.ExtensionRenderCamera =
+      &AddCamera(root, kExtensionRenderCamera, -1, 0, vesk::CameraClearFlags::Nothing);
+  controller.MagnifierRenderCamera =
+      &AddCamera(root, kMagnifierRenderCamera, 1, canvasMask, vesk::CameraClearFlags::SolidColor);
+  controller.backgroundController = &EditSceneBackgroundController::Create(root);
+  controller.EditModeComponentContainer = &vesk::SceneObject::Create(root, kEditModeComponentContainer);
+
+  auto assets = std::make_unique<EditSceneAssets>();
+  assets->rotateMaterial = MaterialOf(kRotateShader, "rotateMaterial");
+  assets->textureTranfromMaterial = MaterialOf(kTextureTransformShader, "textureTranfromMaterial");
+  assets->facaeMaskMaterial = MaterialOf(kFaceMaskShader, "facaeMaskMaterial");
+  assets->deafultQuad = vesk::Mesh::CreateQuad();
+  controller.rotateMaterial = assets->rotateMaterial.get();
+  controller.textureTranfromMaterial = assets->textureTranfromMaterial.get();
+  controller.facaeMaskMaterial = assets->facaeMaskMaterial.get();
+  controller.deafultQuad = assets->deafultQuad.get();
+  controller.AdoptSceneAssets(std::move(assets));
+
+  KalNormalStateControl::RegisterTemplate();
+  return controller;
+}
+
+}  // namespace VeskEditEngine::Message

@@ -1,0 +1,155 @@
+// Main edit history: whole pictures of final renders, kept as PNG files.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "edit_scene/edit_scene_message_controller.h"
+#include "edit_scene/main_history_png.h"
+#include "history/step_manager_basic.h"
+#include "history/texture_files.h"
+#include "history/vesk_cache_folder.h"
+#include "host_bridge/call_edit_native_api.h"
+#include "host_bridge/vesk_logger.h"
+#include "platform/graphics/camera.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/render_texture.h"
+#include "platform/graphics/texture_2d.h"
+#include "platform/io/app_folders.h"
+#include "platform/io/file_system.h"
+#include "platform/io/image_file.h"
+#include "platform/runtime/screen.h"
+
+namespace VeskEditEngine::Message {
+
+namespace {
+
+vesk::Vector2 ScreenNow() {
+  return {static_cast<float>(vesk::Screen::width()), static_cast<float>(vesk::Screen::height())};
+}
+
+bool EndsWith(const std::string& text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+std::string EditSceneMessageController::MainHistoryFolder() {
+  return vesk::AppFolders::PersistentDataPath() + "/editMain_history/";
+}
+
+void EditSceneMessageController::InitializeStep() {
+  if (!CurrentTexture) {
+    VeskLogger::LogError("InitializeStep: there is no working image to start the main history from");
+    return;
+  }
+  stepManager = std::make_unique<MainStepManager>(INT32_MAX);
+  if (cacheFolder) cacheFolder->Cleanup();
+  folder = MainHistoryFolder();
+  if (vesk::FileSystem::DirectoryExists(folder)) vesk::FileSystem::DeleteDirectory(folder);
+  vesk::FileSystem::CreateDirectories(folder);
+  cacheFolder = std::make_unique<Common::VeskCacheFolder>(folder);
+  fileIndex = 0;
+  stepManager->newCacheObject({"", static_cast<int32_t>(CurrentEditMode()), CurrentTexture->width(),
+                               CurrentTexture->height(), ""},
+                              true);
+}
+
+vesk::Task EditSceneMessageController::SaveFileToStep(bool isReportToNative) {
+  std::weak_ptr<char> session = Session();
+  co_await vesk::WaitForEndOfFrame{};
+  if (session.expired()) co_return;
+  if (!stepManager || !cacheFolder || !CurrentTexture) {
+    VeskLogger::LogError("SaveFileToStep: the main history has not been started (InitializeStep); nothing recorded");
+    co_return;
+  }
+  ++fileIndex;
+  const std::string path = cacheFolder->FolderPath + "StepFile_" + std::to_string(fileIndex) + ".png";
+  stepManager->RemoveStepIndexAfterComs(stepManager->CurrentStepIndex());
+  stepManager->newCacheObject({path, static_cast<int32_t>(CurrentEditMode()), CurrentTexture->width(),
+                               CurrentTexture->height(), ""},
+                              true);
+  if (isReportToNative) ReportEditMainStepManagerState(stepManager->CanMovePrevious(), stepManager->CanMoveNext());
+
+  std::vector<uint8_t> bytes;
+  if (finalRenderedTextureTemp) {
+    if (std::unique_ptr<vesk::Texture2D> pixels = Common::TextureFiles::ReadBack(*finalRenderedTextureTemp)) {
+      bytes = EndsWith(path, ".png") ? EncodeMainHistoryPicture(*pixels) : pixels->EncodeToJPG(95);
+    }
+  } else {
+    VeskLogger::LogError("SaveFileToStep: the final picture is gone; " + path + " is not written");
+  }
+  // A write that fails is reported like a failed encoding: the host always hears.
+  const bool success = !bytes.empty() && vesk::FileSystem::WriteFile(path, bytes);
+  CallEditNativeAPI::OnEditImagedSavedSuccess(path, success);
+}
+
+void EditSceneMessageController::MainMoveNext() {
+  if (!stepManager || !stepManager->CanMoveNext()) return;
+  StartControllerTask("ResumeToFile", ResumeToFile(stepManager->MoveNext()));
+}
+
+void EditSceneMessageController::MainMovePrevious() {
+  if (!stepManager || !stepManager->CanMovePrevious()) return;
+  StartControllerTask("ResumeToFile", ResumeToFile(stepManager->MovePrevious()));
+}
+
+vesk::Task EditSceneMessageController::ResumeToFile(EditMainStepInfo info) {
+  std::weak_ptr<char> session = Session();
+  co_await vesk::WaitForEndOfFrame{};
+  if (session.expired() || !stepManager) co_return;
+  ReportEditMainStepManagerState(stepManager->CanMovePrevious(), stepManager->CanMoveNext());
+  VeskLogger::Log("准备恢复编辑主历史记录：" + info.path);
+  if (info.width <= 0 || info.height <= 0) {
+    VeskLogger::LogError("ResumeToFile: the entry has no size; the working image is unchanged");
+    co_return;
+  }
+  const int currentWidth = CurrentTexture ? CurrentTexture->width() : 0;
+  const int currentHeight = CurrentTexture ? CurrentTexture->height() : 0;
+  if (info.width != currentWidth || info.height != currentHeight) {
+    VeskLogger::Log("恢复编辑主历史记录宽高不一致：" + std::to_string(info.width) + std::to_string(currentWidth));
+    PrepareCameraViewPort({static_cast<float>(info.width), static_cast<float>(info.height)}, ScreenNow());
+    ReUpdateTavoEditCameraViewPort();
+    if (MainRenderCamera) MainRenderCamera->Render();
+    if (!CurrentTexture) {
+      CurrentTexture = std::make_unique<vesk::RenderTexture>(info.width, info.height, 0);
+      CurrentTexture->name = "Current-ResumeToFile";
+    } else {
+      CurrentTexture->Release();
+      CurrentTexture->SetSize(info.width, info.height);
+    }
+    CurrentTexture->Create();
+  }
+  if (info.path.empty()) co_return;  // the first entry: the picture stays as it is
+  std::optional<vesk::Image> image = vesk::ImageFile::Read(info.path);
+  if (!image) co_return;  // logged; the working image keeps its content
+  vesk::Texture2D picture(image->width, image->height);
+  if (!picture.LoadRawTextureData(image->rgba)) co_return;
+  picture.Apply();
+  vesk::Graphics::Blit(&picture, CurrentTexture.get());
+}
+
+void EditSceneMessageController::ReportEditMainStepManagerState(bool isCanPrevious, bool isCanNext) {
+  if (!stepManager) return;
+  const EditMainStepInfo entry = stepManager->Current();
+  CallEditNativeAPI::ReportEditMainStepManagerState(isCanPrevious, isCanNext, stepManager->CurrentStepIndex(),
+                                                    entry.Channel, entry.width, entry.height);
+}
+
+std::string EditSceneMessageController::MainStepDetail() const {
+  std::string detail;
+  if (!stepManager || stepManager->CurrentStepCount() == 0) return detail;
+  const std::vector<EditMainStepInfo>& entries = stepManager->AllCachedObject();
+  const int32_t end = std::min<int32_t>(stepManager->CurrentStepIndex(), static_cast<int32_t>(entries.size()));
+  for (int32_t i = 0; i < end; ++i) {
+    if (i > 0) detail += "|";
+    detail += std::to_string(entries[static_cast<size_t>(i)].Channel) + "," + entries[static_cast<size_t>(i)].path;
+  }
+  return detail;
+}
+
+void EditSceneMessageController::RequestMainStepDetailInfo() {
+  CallEditNativeAPI::ReportEditMainStepManagerDetail(MainStepDetail());
+}
+
+}  // namespace VeskEditEngine::Message

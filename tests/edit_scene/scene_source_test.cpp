@@ -1,0 +1,148 @@
+// Source picture intake: files and host textures become the working image, turned upright
+// and within the size limits, and the chain goes on to face detection and the component.
+#include <string>
+
+#include "platform/gl/capabilities.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/material.h"
+#include "platform/graphics/texture_2d.h"
+#include "scene_harness.h"
+
+namespace VeskEditEngine::Message::scene_test {
+namespace {
+
+using vesk::Image;
+
+// The picture as it looks after turning it clockwise by `degrees` (what the host's
+// rotation asks for).
+Image TurnedClockwise(const Image& source, int degrees) {
+  const int w = source.width, h = source.height;
+  const bool swap = degrees == 90 || degrees == 270;
+  Image out{swap ? h : w, swap ? w : h, std::vector<uint8_t>(source.rgba.size())};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      int tx = x, ty = y;
+      if (degrees == 90) tx = y, ty = w - 1 - x;
+      if (degrees == 180) tx = w - 1 - x, ty = h - 1 - y;
+      if (degrees == 270) tx = h - 1 - y, ty = x;
+      std::copy_n(source.pixel(x, y), 4, out.pixel(tx, ty));
+    }
+  }
+  return out;
+}
+
+class SourceIntake : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    Launch();
+  }
+};
+
+TEST_F(SourceIntake, FilesAreTurnedUprightForEveryQuarterTurn) {
+  // Five by three, every pixel different: any mirror or wrong turn shows.
+  const Image picture = Gradient(5, 3);
+  for (int degrees : {0, 90, 180, 270}) {
+    SCOPED_TRACE("rotateDegree " + std::to_string(degrees));
+    SetSource(picture, degrees);
+    const Image expected = TurnedClockwise(picture, degrees);
+    EXPECT_EQ(controller_->orgTextureSize, vesk::Vector2Int(expected.width, expected.height));
+    EXPECT_FLOAT_EQ(controller_->rotateMaterial->GetFloat(EditSceneMessageController::Rotate),
+                    static_cast<float>(360 - degrees));
+    EXPECT_TRUE(vesk::test::ImagesNear("turn-" + std::to_string(degrees), WorkingImage(), expected, 0, 0));
+  }
+}
+
+TEST_F(SourceIntake, TheLargestSideIsLimitedByMaxSizeAndTheDevice) {
+  const std::string path = WritePicture("wide.png", Gradient(400, 300));
+  struct Case {
+    std::string maxSize;
+    int width, height;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"128", 128, 96, true},      // scaled down, aspect kept
+      {"400", 400, 300, false},    // exactly fits
+      {"100000", 400, 300, false}, // absurdly large: the device's limit applies, and the picture fits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("maxSize " + c.maxSize);
+    log_.clear();
+    Send("SetEditSourceTexture", "0,0,0," + path + ",0," + c.maxSize);
+    EXPECT_EQ(controller_->CurrentTexture->width(), c.width);
+    EXPECT_EQ(controller_->CurrentTexture->height(), c.height);
+    EXPECT_EQ(log_.contains("传入图片尺寸超过最大尺寸 128, 设置图片由 (400, 300) 缩放至 (128, 96) "), c.logged);
+  }
+  // The device's own limit, below a larger request.
+  EXPECT_LE(controller_->CurrentTexture->width(), vesk::gl::MaxTextureSize());
+}
+
+TEST_F(SourceIntake, AHostTextureIsCopiedWithoutTakingItOver) {
+  vesk::Texture2D hostTexture(4, 2);
+  const Image picture = Gradient(4, 2);
+  hostTexture.LoadRawTextureData(picture.rgba);
+  hostTexture.Apply();
+  const uint32_t id = hostTexture.nativeTextureId();
+  // Fields after the size are ignored for a texture id: no turn, no limit.
+  Send("SetEditSourceTexture", std::to_string(id) + ",4,2,/no/such/file.png,90,1");
+  ASSERT_TRUE(controller_->CurrentTexture);
+  EXPECT_TRUE(vesk::test::ImagesNear("host-texture", WorkingImage(), picture, 0, 0));
+  // The host's texture is still there and unchanged.
+  EXPECT_TRUE(vesk::test::ImagesNear("host-texture-kept", vesk::test::ReadTexture(id, 4, 2), picture, 0, 0));
+  EXPECT_TRUE(log_.contains("From Tavo :收到编辑主数据：4,2"));
+}
+
+TEST_F(SourceIntake, FaceDetectionThenTheComponentFollowAtTheirFrames) {
+  const std::string path = WritePicture("face.png", Gradient(64, 32));
+  Send("SetEditSourceTexture", "0,0,0," + path);
+  EXPECT_EQ(CountHostCalls("editUpdateFaceData"), 1u) << "after one end of frame";
+  EXPECT_TRUE(log_.contains("人脸数据检测完成！"));
+  EXPECT_TRUE(ComponentScript::Get().calls.empty());
+  Frames(2);
+  ASSERT_FALSE(ComponentScript::Get().calls.empty()) << "two ends of frame later the component is prepared";
+  EXPECT_EQ(ComponentScript::Get().calls[0], "Prepare(1080x540,1080x1920,0 faces,0 meshes)");
+  EXPECT_EQ(controller_->CurrentEditMode(), VeskEditComponentMode::IDPhoto);
+  Frames(2);
+  EXPECT_EQ(CountHostCalls("tavoEditComponentPrepared"), 1u);
+  // The copy handed to the host is half the picture.
+  const auto& call = host_.log().front();
+  ASSERT_EQ(call.methodName, "editUpdateFaceData");
+  EXPECT_EQ(std::get<int32_t>(call.args.at(1)), 32);
+  EXPECT_EQ(std::get<int32_t>(call.args.at(2)), 16);
+}
+
+TEST_F(SourceIntake, ANewPictureReloadsTheComponentForItsOwnFaces) {
+  SetSource(Gradient(64, 32));
+  ASSERT_EQ(CountHostCalls("tavoEditComponentPrepared"), 1u);
+  vesk::RenderTexture* working = controller_->CurrentTexture.get();
+  SetSource(Gradient(32, 48));
+  EXPECT_EQ(controller_->CurrentTexture.get(), working) << "the working image is resized in place";
+  EXPECT_EQ(working->width(), 32);
+  EXPECT_EQ(ComponentScript::Get().cleanups, 1) << "the component prepared for the first picture went";
+  EXPECT_EQ(ComponentScript::Get().alive, 1);
+  EXPECT_EQ(CountHostCalls("tavoEditComponentPrepared"), 2u);
+}
+
+TEST_F(SourceIntake, TheTransformMaterialTakesItsThreeSettings) {
+  vesk::Material* m = controller_->PrepareTextureTransfromMaterial(90, true, false);
+  ASSERT_EQ(m, controller_->textureTranfromMaterial);
+  EXPECT_FLOAT_EQ(m->GetFloat(EditSceneMessageController::TEXTURETRANFROMMATERIAL_SID_ROTATE), 90);
+  EXPECT_FLOAT_EQ(m->GetFloat(EditSceneMessageController::TEXTURETRANFROMMATERIAL_SID_FLIP_X), 1);
+  EXPECT_FLOAT_EQ(m->GetFloat(EditSceneMessageController::TEXTURETRANFROMMATERIAL_SID_FLIP_Y), 0);
+  // Drawn: a vertical flip of an unturned picture.
+  const Image picture = Gradient(3, 2);
+  vesk::Texture2D source(3, 2);
+  source.SetFilterMode(vesk::FilterMode::Point);
+  source.LoadRawTextureData(picture.rgba);
+  source.Apply();
+  vesk::RenderTexture target(3, 2);
+  vesk::Graphics::Blit(&source, &target, controller_->PrepareTextureTransfromMaterial(0, false, true));
+  Image expected = picture;
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) std::copy_n(picture.pixel(x, 1 - y), 4, expected.pixel(x, y));
+  }
+  EXPECT_TRUE(vesk::test::ImagesNear("flip-y", vesk::test::ReadTexture(target.nativeTextureId(), 3, 2), expected, 0, 0));
+}
+
+}  // namespace
+}  // namespace VeskEditEngine::Message::scene_test
