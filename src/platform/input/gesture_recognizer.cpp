@@ -88,8 +88,11 @@ bool GestureRecognizer::ProcessTouches(std::span<const Touch> touches) {
   const bool cancelled = std::any_of(touches.begin(), touches.end(),
                                      [](const Touch& t) { return t.phase == TouchPhase::Cancelled; });
   if (waitForAllUp_) {
-    waitForAllUp_ = down > 0;
-    return true;
+    // Only fingers held from before keep the wait: one that comes down this very frame (the
+    // first touch after a reset, say) starts a gesture of its own.
+    waitForAllUp_ = std::any_of(touches.begin(), touches.end(),
+                                [](const Touch& t) { return IsDown(t) && t.phase != TouchPhase::Began; });
+    if (waitForAllUp_) return true;
   }
   const bool inRange = down >= minimumNumberOfTouches && down <= maximumNumberOfTouches && !cancelled;
 

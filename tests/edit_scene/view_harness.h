@@ -1,0 +1,175 @@
+#pragma once
+
+// A scene controller with just what its canvas, gesture and magnifier code touches: the
+// three cameras, the background quads, a recording host and a scripted edit component,
+// driven frame by frame with a controlled clock.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "edit_scene/edit_scene_background_controller.h"
+#include "edit_scene/edit_scene_message_controller.h"
+#include "edit_scene/i_basic_brush_control.h"
+#include "edit_scene/i_edit_component_control.h"
+#include "platform/graphics/camera.h"
+#include "platform/host/host_context.h"
+#include "platform/host/recording_host_channel.h"
+#include "platform/input/input_state.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/scene_object.h"
+#include "support/gl_test_context.h"
+#include "support/log_capture.h"
+
+namespace VeskEditEngine::Message::test {
+
+using vesk::Vector2;
+
+// An edit component that records what the controller tells it and answers from a script.
+class FakeComponent : public Common::IEditComponentControl {
+ public:
+  struct TouchPosition {
+    Vector2 point;
+    int32_t phase;
+  };
+  struct ViewPort {
+    Vector2 offset, tiling;
+    float scale, minScale, maxScale;
+    bool excuteFromAnimation;
+  };
+
+  bool consumeTouches = false;
+  bool handleViewPort = false;
+  bool failTouches = false;
+  std::vector<TouchPosition> positions;
+  std::vector<int32_t> phases;
+  std::vector<ViewPort> viewPorts;
+
+  void Prepare(vesk::RenderTexture*, vesk::Camera*, vesk::Vector2Int, vesk::Vector2Int,
+               std::span<const VeskFaceFeature>, std::span<vesk::Mesh* const>, PreparedCallback) override {}
+  bool OnTouchPositionChanged(Vector2 v1, int32_t touchPhase) override {
+    positions.push_back({v1, touchPhase});
+    if (failTouches) throw std::runtime_error("brush exploded");
+    return consumeTouches;
+  }
+  void OnTouchPhaseChanged(int32_t touchPhase) override {
+    phases.push_back(touchPhase);
+    if (failTouches) throw std::runtime_error("phase exploded");
+  }
+  bool OnViewPortChanged(Vector2 offset, Vector2 tiling, float scale, float minScale, float maxScale,
+                         bool excuteFromAnimation) override {
+    viewPorts.push_back({offset, tiling, scale, minScale, maxScale, excuteFromAnimation});
+    return handleViewPort;
+  }
+  bool OnRequestFinalRenderedTexture(vesk::Texture*, vesk::RenderTexture*) override { return false; }
+  void Cleanup(bool) override {}
+};
+
+// The same, able to take brush sizes.
+class FakeBrushComponent : public FakeComponent, public BasicBrush::IBasicBrushControl {
+ public:
+  std::vector<std::pair<int32_t, float>> brushSizes;
+
+  void SetCurrentBrushMode(BasicBrush::BasicBrushMode, bool) override {}
+  void SetBrushSize(BasicBrush::BasicBrushMode brushMode, float size) override {
+    brushSizes.emplace_back(static_cast<int32_t>(brushMode), size);
+  }
+  void SetBrush(const std::string&) override {}
+  void SetBrushEffectIntensity(float) override {}
+  void SetBrushColor(vesk::Color) override {}
+  void SetBrushMaskHighlightColor(vesk::Color, vesk::Color) override {}
+  void ResetBrushMask() override {}
+};
+
+class ViewHarness : public vesk::test::GlTest {
+ protected:
+  static constexpr int kScreenW = 1080, kScreenH = 1920;
+  static constexpr double kFrame = 1.0 / 60;
+
+  void SetUp() override {
+    GlTest::SetUp();
+    runtime_.SetScreenSize(kScreenW, kScreenH);
+    root_ = &vesk::SceneObject::Create(runtime_.scene(), "EditEngine");
+    controller_ = &root_->AddComponent<EditSceneMessageController>();
+    controller_->MainRenderCamera = &AddCamera("MainRenderCamera");
+    controller_->ExtensionRenderCamera = &AddCamera("ExtensionRenderCamera");
+    controller_->MagnifierRenderCamera = &AddCamera("MagnifierRenderCamera");
+    controller_->MagnifierRenderCamera->SetEnabled(false);
+    controller_->backgroundController = &EditSceneBackgroundController::Create(*root_);
+    controller_->InitializeGestureRecognizer();
+    controller_->InitializeBasicBrush();
+    controller_->CanvasMinScale = 1;
+    controller_->CanvasMaxScale = 10;
+  }
+
+  void TearDown() override { controller_->editComponentControl = nullptr; }
+
+  vesk::Camera& AddCamera(const char* name) {
+    vesk::SceneObject& object = vesk::SceneObject::Create(*root_, name);
+    auto& camera = object.AddComponent<vesk::Camera>();
+    camera.cullingMask = 1u << EditSceneBackgroundController::kCanvasLayer;
+    return camera;
+  }
+
+  void Frame() {
+    now_ += kFrame;
+    runtime_.RunFrame(now_);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+
+  // Fits the canvas to a picture of `size` at scale 1 and lets the fit land.
+  void Fit(Vector2 size) {
+    controller_->UpdateTavoEditCameraViewPort(size, {0, 0}, 1, 0, Common::Ease::OutCubic);
+    Frames(2);
+    host_.ClearLog();
+  }
+
+  // Puts the canvas at `scale` about the screen centre, at once.
+  void Zoom(float scale, Vector2 offset = {0, 0}) {
+    const Vector2 size = controller_->OriginalCanvasSize * scale;
+    controller_->UpdateCanvasTranform(size, offset, scale, controller_->ScreenSize, false, false);
+    Frame();
+    host_.ClearLog();
+  }
+
+  void Touch(int finger, int32_t phase, Vector2 position) {
+    vesk::InputState::Of(runtime_).QueueTouch(finger, phase, position);
+  }
+
+  // The host calls of one method, in order.
+  std::vector<vesk::RecordingHostChannel::Entry> Calls(const std::string& method) const {
+    std::vector<vesk::RecordingHostChannel::Entry> found;
+    for (const auto& e : host_.log()) {
+      if (e.methodName == method) found.push_back(e);
+    }
+    return found;
+  }
+  static float Arg(const vesk::RecordingHostChannel::Entry& e, size_t i) { return std::get<float>(e.args.at(i)); }
+
+  // Runs a host message the way the router does: a failure is logged, never thrown on.
+  template <class F>
+  void Send(F&& message) {
+    try {
+      message();
+    } catch (const std::exception& e) {
+      vesk::log::warning(std::string("message failed: ") + e.what());
+    }
+  }
+
+  // The host outlives the runtime, whose scene may still call it while going down.
+  vesk::RecordingHostChannel host_;
+  vesk::ScopedHostChannel hostScope_{&host_};
+  vesk::Runtime runtime_;
+  vesk::Runtime::Scope scope_{runtime_};
+  vesk::SceneObject* root_ = nullptr;
+  EditSceneMessageController* controller_ = nullptr;
+  double now_ = 100;
+};
+
+}  // namespace VeskEditEngine::Message::test
