@@ -60,7 +60,8 @@ class IDPhotoChangeBackground : public vesk::Component {
   // is true. An empty path, a handle 0, a file that does not load, a size outside 1 .. the
   // largest texture size or an operator size outside 0 .. kMaxEnhanceOperatorSize is
   // logged and changes nothing. `orgTexture` is the source picture the refinement follows;
-  // it is only read when enhanceOperatorSize is not 0.
+  // it is only read when enhanceOperatorSize is not 0 (without it, or without the
+  // refinement shader, the mask is copied unrefined).
   bool PrepareMaskFromPath(const std::string& path, int32_t width, int32_t height, int32_t enhanceOperatorSize,
                            vesk::Texture* orgTexture, std::unique_ptr<vesk::RenderTexture>& maskPhotoInputTexture,
                            std::unique_ptr<vesk::RenderTexture>& maskPhotoOutputTexture);

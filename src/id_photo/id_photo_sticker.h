@@ -58,6 +58,7 @@ class IDPhotoSticker : public vesk::Component {
   // cleared to transparent black with the sticker alone in it. The list must run from a
   // camera whose view is the picture in pixels centred on the origin.
   void Repaint(vesk::CommandBuffer& commandBuffer, vesk::RenderTexture* InputTex, vesk::RenderTexture* OutputTex);
+  // Releases the image (a later SetSticker loads it again).
   void Cleanup();
 
   int alphaMode() const;
