@@ -70,6 +70,8 @@ namespace {
 // shrunk first, so no GPU memory outlives the call even if something still refers to it.
 void DestroyRenderTarget(std::unique_ptr<vesk::RenderTexture>& target) {
   if (!target) return;
+  // The active target would be made again as soon as it is released.
+  if (vesk::RenderTexture::active() == target.get()) vesk::RenderTexture::SetActive(nullptr);
   target->Release();
   target->SetSize(1, 1);
   target->Create();
@@ -133,6 +135,9 @@ void EditSceneMessageController::CleanUp() {
   }
 
   OriginalCanvasSize = {};
+  // The picture is gone: the next frames must not fit the view to its size again.
+  OriginalTextureSize = {};
+  orgTextureSize = {};
   currentCanvasSize = {};
   currentCanvasScale = 1;
   currentCanvasOffset = {};

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "algorithms/edit_extension_methold.h"
 #include "edit_scene/edit_scene_message_controller.h"
 #include "edit_scene/main_history_png.h"
 #include "history/step_manager_basic.h"
@@ -115,8 +116,7 @@ vesk::Task EditSceneMessageController::ResumeToFile(EditMainStepInfo info) {
       CurrentTexture = std::make_unique<vesk::RenderTexture>(info.width, info.height, 0);
       CurrentTexture->name = "Current-ResumeToFile";
     } else {
-      CurrentTexture->Release();
-      CurrentTexture->SetSize(info.width, info.height);
+      EditExtensionMethold::ResizeIfNeeded(*CurrentTexture, vesk::Vector2Int{info.width, info.height});
     }
     CurrentTexture->Create();
   }

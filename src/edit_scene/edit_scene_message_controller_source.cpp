@@ -113,8 +113,8 @@ bool EditSceneMessageController::SetEditMainSourceTextureWithAndroid(vesk::Textu
     CurrentTexture = std::make_unique<vesk::RenderTexture>(w, h, 0, vesk::RenderTextureFormat::ARGB32);
     CurrentTexture->name = "Current-Android";
   } else {
-    CurrentTexture->Release();
-    CurrentTexture->SetSize(w, h);
+    // Resized in place: components keep their reference, with new content.
+    EditExtensionMethold::ResizeIfNeeded(*CurrentTexture, vesk::Vector2Int{w, h});
   }
   if (!CurrentTexture->Create()) {
     VeskLogger::LogError("SetEditMainSourceTextureWithAndroid: the working image of " + std::to_string(w) + " x " +

@@ -95,7 +95,12 @@ void FrameRateOverlay::OnDisable() {
 
 void FrameRateOverlay::Update() {
   const double now = vesk::Time::unscaledTime();
-  if (sampleStart_ < 0) sampleStart_ = now;
+  // Frames are counted from the first one seen, which only starts the clock.
+  if (sampleStart_ < 0) {
+    sampleStart_ = now;
+    Place();
+    return;
+  }
   ++framesInSample_;
   const double elapsed = now - sampleStart_;
   if (elapsed >= kSamplePeriod) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "algorithms/extension_methold.h"
+#include "platform/graphics/camera.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/shader.h"
 #include "platform/io/app_folders.h"
@@ -145,6 +146,13 @@ void SceneTest::SetUp() {
   runtime_ = std::make_unique<vesk::Runtime>();
   scope_.emplace(*runtime_);
   runtime_->SetScreenSize(kScreenW, kScreenH);
+  vesk::Graphics::SetScreenSize(kScreenW, kScreenH);
+  screen_ = std::make_unique<vesk::RenderTexture>(kScreenW, kScreenH);
+  screen_->Create();
+  vesk::Graphics::SetScreenTarget(screen_.get());
+  // The engine's frame: cameras render, then the temporary pool ages.
+  runtime_->SetRenderHook([this] { vesk::Camera::RenderAll(runtime_->scene()); });
+  runtime_->SetAfterFrameHook([] { vesk::RenderTexture::TickTemporaryPool(); });
   root_ = &vesk::SceneObject::Create(runtime_->scene(), "EditEngine");
   root_->SetActive(false);
   controller_ = &EditSceneBuilder::Build(*root_);
@@ -163,6 +171,8 @@ void SceneTest::TearDown() {
     vesk::Runtime::Scope last(*runtime_);
     runtime_.reset();
   }
+  vesk::Graphics::SetScreenTarget(nullptr);
+  screen_.reset();
   vesk::ComponentTemplates::Unregister(kIDPhotoPath);
   VeskLogger::LogEnabled = true;
   vesk::AppFolders::Configure({});

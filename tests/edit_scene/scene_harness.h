@@ -125,6 +125,19 @@ class BareComponent : public vesk::Component, public Common::IEditComponentContr
   void Cleanup(bool) override {}
 };
 
+// A recording host that can also act during a call, as a real host copies a reported
+// texture while the engine waits.
+class TestHost : public vesk::RecordingHostChannel {
+ public:
+  std::function<void(const Entry& call)> onCall;
+  vesk::HostResult Call(std::string_view className, std::string_view methodName,
+                        std::span<const vesk::HostValue> args) override {
+    vesk::HostResult result = RecordingHostChannel::Call(className, methodName, args);
+    if (onCall) onCall(log().back());
+    return result;
+  }
+};
+
 class SceneTest : public vesk::test::GlTest {
  protected:
   static constexpr int kScreenW = 1080, kScreenH = 1920;
@@ -164,8 +177,10 @@ class SceneTest : public vesk::test::GlTest {
   vesk::test::LogCapture log_;
   std::filesystem::path folder_;
   // The host outlives the runtime, whose scene may still call it while going down.
-  vesk::RecordingHostChannel host_;
+  TestHost host_;
   vesk::ScopedHostChannel hostScope_{&host_};
+  // The view the on-screen camera draws into, as the engine has on Linux.
+  std::unique_ptr<vesk::RenderTexture> screen_;
   std::unique_ptr<vesk::Runtime> runtime_;
   std::optional<vesk::Runtime::Scope> scope_;
   vesk::SceneObject* root_ = nullptr;
