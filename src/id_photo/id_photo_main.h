@@ -199,7 +199,8 @@ class IDPhotoMain : public vesk::Component,
  private:
   // False, with one log line naming `operation`, when there is no pipeline to act on.
   bool RequirePipeline(std::string_view operation) const;
-  void InitTargetsAndBlurCopies(vesk::RenderTexture& source, vesk::Camera& camera);
+  // False when the full-size targets cannot be made.
+  bool InitTargetsAndBlurCopies(vesk::RenderTexture& source, vesk::Camera& camera);
   void RunSkinAnalysis();
   void InitBrushMask(vesk::Vector2Int imagePreviewSize);
   void ReleaseTargets();
@@ -219,13 +220,13 @@ class IDPhotoMain : public vesk::Component,
 
   vesk::Task FirstRenderReport();
   vesk::Task SaveAtEndOfFrame(std::string savePath);
-  void StartOwnedTask(std::string name, vesk::Task task, vesk::TaskHandle& slot);
-  void StopOwnedTasks();
+  void StartOwnedTask(std::string name, vesk::Task task);
 
   bool prepared_ = false;
-  vesk::TaskHandle firstRenderTask_;
-  vesk::TaskHandle saveTask_;
-  // A 4 x 4 opaque black and white, for masks that are switched off or not there yet.
+  // Tasks waiting for a frame hold a weak reference and end quietly once it has gone:
+  // replaced at Cleanup, dropped with the component.
+  std::shared_ptr<char> lifetime_ = std::make_shared<char>(0);
+  // 4 x 4 transparent black and opaque white, for masks switched off or not there yet.
   std::unique_ptr<vesk::Texture2D> blackTexture_;
   std::unique_ptr<vesk::Texture2D> whiteTexture_;
 };

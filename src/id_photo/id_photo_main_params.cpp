@@ -1,0 +1,254 @@
+// IDPhotoMain: the host's argument grammars and the operations that only change stage
+// values and ask for a repaint.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "algorithms/extension_methold.h"
+#include "algorithms/text_pieces.h"
+#include "host_bridge/vesk_logger.h"
+#include "id_photo/id_photo_change_background.h"
+#include "id_photo/id_photo_face_optimize.h"
+#include "id_photo/id_photo_main.h"
+#include "id_photo/id_photo_soft_skin.h"
+#include "id_photo/id_photo_sticker.h"
+#include "id_photo/soft_skin_enum_instance.h"
+
+namespace VeskEditEngine::IDPhoto {
+
+namespace EM = Common::ExtensionMethold;
+using Common::TextPieces;
+
+namespace {
+
+constexpr const char* kMakeupUnavailable =
+    "IDPhotoMain: style makeup is not available in this build; makeup settings are ignored";
+constexpr const char* kDeformationUnavailable =
+    "IDPhotoMain: face reshaping is not available in this build; reshaping settings are ignored";
+
+bool IsFaceOptimizeSetting(SoftSkinEnum e) {
+  switch (e) {
+    case SoftSkinEnum::ToothWhite:
+    case SoftSkinEnum::SkinSpotRemove:
+    case SoftSkinEnum::SkinRedRemove:
+    case SoftSkinEnum::Youguang:
+    case SoftSkinEnum::highLight:
+    case SoftSkinEnum::ShadowLight:
+    case SoftSkinEnum::EyeShapen:
+    case SoftSkinEnum::Falingwen:
+    case SoftSkinEnum::Yuweiwen:
+    case SoftSkinEnum::Yandai:
+    case SoftSkinEnum::Heiyanquan:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// "name,value|name,value|...": empty entries skipped, pieces after the value ignored.
+template <class Apply>
+void ForEachNamedValue(std::string_view list, Apply apply) {
+  for (std::string_view entry : TextPieces(list, '|')) {
+    if (entry.empty()) continue;
+    const TextPieces pieces(entry, ',');
+    const std::string_view name = pieces.at(0);
+    const std::string_view valueText = pieces.at(1);
+    apply(std::string(name), EM::floatValue(valueText));
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Grammars
+
+void IDPhotoMain::RouteSoftSkin(std::string_view name, float value) {
+  const SoftSkinEnum e = SoftSkinEnumInstance::GetSoftEnumByName(name);
+  // NaN (an empty value text) passes through unclamped.
+  const float v = std::isnan(value) ? value : std::max(-1.0f, std::min(1.0f, value));
+  const std::string_view property = SoftSkinEnumInstance::GetSoftSkinStrByEnum(e);
+  if (IsFaceOptimizeSetting(e)) {
+    if (FaceOptimize) FaceOptimize->SetFaceOptimizeParames(property, v);
+  } else if (SoftSkin) {
+    SoftSkin->SetSoftSkinValue(property, v);
+  }
+}
+
+void IDPhotoMain::ApplySoftSkinList(std::string_view list) {
+  ForEachNamedValue(list, [this](const std::string& name, float value) {
+    VeskLogger::Log("DealSoftSkinParams,name:" + name + ",value:" + VeskLogger::TextOf(value));
+    RouteSoftSkin(name, value);
+  });
+}
+
+void IDPhotoMain::ApplyDeformationList(std::string_view list) {
+  if (list.empty()) return;
+  bool reported = false;
+  ForEachNamedValue(list, [&reported](const std::string& name, float value) {
+    VeskLogger::Log("DealDeformationParames,name:" + name + ",value:" + VeskLogger::TextOf(value));
+    if (!reported) VeskLogger::LogWarning(kDeformationUnavailable);
+    reported = true;
+  });
+}
+
+void IDPhotoMain::ApplyBackground(std::string_view section) {
+  const TextPieces pieces(section, ',');
+  const int32_t mode = EM::intValue(pieces.at(0));
+  if (mode != 0) {
+    const vesk::Color color1 = EM::ColorValue(pieces.at(1));
+    const vesk::Color color2 = EM::ColorValue(pieces.at(2));
+    if (ChangeBackground) ChangeBackground->SetColorWithMode(mode, color1, color2);
+  } else if (ChangeBackground) {
+    ChangeBackground->SetColorWithMode(0, vesk::Color::white(), vesk::Color::white());
+  }
+}
+
+void IDPhotoMain::ApplySticker(std::string_view section) {
+  if (section.empty()) {
+    if (Sticker) Sticker->CancelSticker();
+    return;
+  }
+  const TextPieces pieces(section, ',');
+  const std::string path(pieces.at(0));
+  const vesk::Vector2 position{EM::floatValue(pieces.at(1)), EM::floatValue(pieces.at(2))};
+  const float rotateAngle = EM::floatValue(pieces.at(3));
+  const float scale = EM::floatValue(pieces.at(4));
+  if (Sticker) {
+    Sticker->SetSticker(path);
+    Sticker->UpdateStickerTransformation(position, rotateAngle, scale);
+  }
+}
+
+void IDPhotoMain::ApplyMakeupSection(std::string_view section, const std::function<void(float)>& completion) {
+  const auto cut = Common::cutAtFirst(section, '|');
+  if (!cut) throw Common::ParseError(section, "makeup strength|style config", "no \"|\"");
+  const float strength = EM::floatValue(cut->first);
+  // With no makeup stage a style config cannot load: it completes at once, like an
+  // empty (cancelling) one.
+  if (!cut->second.empty()) VeskLogger::LogWarning(kMakeupUnavailable);
+  completion(strength);
+}
+
+// ---------------------------------------------------------------------------------------
+// InterfaceIDPhotoController
+
+void IDPhotoMain::SetRenderingParams(const std::string& args) {
+  if (!RequirePipeline("SetRenderingParams")) return;
+  const TextPieces sections(args, '#');
+  if (sections.count() < 4) {
+    throw Common::ParseError(args, "softSkin#makeup#deformation#background", "fewer than four sections");
+  }
+  const std::string_view softSkin = sections.at(0), makeup = sections.at(1);
+  const std::string_view deformation = sections.at(2), background = sections.at(3);
+  VeskLogger::Log("softSkinParames :" + std::string(softSkin));
+  VeskLogger::Log("makeupParames :" + std::string(makeup));
+  VeskLogger::Log("deformationParames :" + std::string(deformation));
+
+  ApplySoftSkinList(softSkin);
+  ApplyDeformationList(deformation);
+  ApplyBackground(background);
+  initRendererCount += 1;
+
+  if (makeup.empty()) {
+    isRepaintPhase1 = true;
+    return;
+  }
+  ApplyMakeupSection(makeup, [this](float strength) {
+    SetStrengthWithMode(int32_t(IDPhotoType::Makeup), "", strength, true);
+    VeskLogger::Log("SetRenderingParams 设置完成，开始渲染");
+    isRepaintPhase1 = true;
+  });
+}
+
+void IDPhotoMain::SetStrengthWithMode(int32_t type, const std::string& name, float strength, bool isSingleClick) {
+  if (!RequirePipeline("SetStrengthWithMode")) return;
+  repaintModeLocker = (repaintModeLocker + 1) % 4;
+  if (isSingleClick) {
+    repaintModeLocker = 0;
+  } else if (repaintModeLocker != 0) {
+    return;  // streamed slider values: only every fourth one is applied
+  }
+  switch (IDPhotoType(type)) {
+    case IDPhotoType::SoftSkin:
+      RouteSoftSkin(name, strength);
+      break;
+    case IDPhotoType::Makeup:
+      VeskLogger::LogWarning(kMakeupUnavailable);
+      break;
+    case IDPhotoType::Deformation:
+      VeskLogger::LogWarning(kDeformationUnavailable);
+      break;
+    default:
+      break;
+  }
+  isRepaintPhase1 = true;
+}
+
+void IDPhotoMain::CancelStyleMakeup() {
+  if (!RequirePipeline("CancelStyleMakeup")) return;
+  isRepaintPhase1 = true;
+}
+
+void IDPhotoMain::ChangeMakeup(const std::string& makeupArgs, std::function<void()> callback) {
+  if (!RequirePipeline("ChangeMakeup")) return;
+  if (makeupArgs.empty()) {
+    isRepaintPhase1 = true;
+    if (callback) callback();
+    return;
+  }
+  ApplyMakeupSection(makeupArgs, [this, &callback](float strength) {
+    SetStrengthWithMode(int32_t(IDPhotoType::Makeup), "", strength, true);
+    VeskLogger::Log("设置完成，开始渲染");
+    isRepaintPhase1 = true;
+    if (callback) callback();
+  });
+}
+
+void IDPhotoMain::SetFaceMaskTexture(vesk::RenderTexture* faceMaskTex) {
+  if (!RequirePipeline("SetFaceMaskTexture")) return;
+  if (SoftSkin) SoftSkin->SetFaceMaskTexture(faceMaskTex);
+  if (FaceOptimize) FaceOptimize->SetFaceMaskTexture(faceMaskTex);
+}
+
+void IDPhotoMain::SetBackgroundMaskTexture(int32_t tid, int32_t width, int32_t height, int32_t enhanceOperatorSize) {
+  if (!RequirePipeline("SetBackgroundMaskTexture") || !ChangeBackground) return;
+  if (ChangeBackground->PrepareMaskFromTexture(tid, width, height, enhanceOperatorSize, orgTexture.get(),
+                                               maskPhotoInputTexture, maskPhotoOutputTexture)) {
+    ChangeBackground->SetBGMaskTexture(maskPhotoOutputTexture.get(), brushEffectTexture.get(), isShowBrushMask);
+  }
+}
+
+void IDPhotoMain::SetBackgroundMaskTexture(const std::string& path, int32_t width, int32_t height,
+                                           int32_t enhanceOperatorSize) {
+  if (!RequirePipeline("SetBackgroundMaskTexture") || !ChangeBackground) return;
+  if (ChangeBackground->PrepareMaskFromPath(path, width, height, enhanceOperatorSize, orgTexture.get(),
+                                            maskPhotoInputTexture, maskPhotoOutputTexture)) {
+    ChangeBackground->SetBGMaskTexture(maskPhotoOutputTexture.get(), brushEffectTexture.get(), isShowBrushMask);
+  }
+}
+
+void IDPhotoMain::SetChangeBackground(int32_t mode, vesk::Color color1, vesk::Color color2) {
+  if (!RequirePipeline("SetChangeBackground")) return;
+  if (ChangeBackground) ChangeBackground->SetColorWithMode(mode, color1, color2);
+  isRepaintPhase2 = true;
+}
+
+void IDPhotoMain::UpdateStickerTransformation(const std::string& path, vesk::Vector2 normalizePos, float rotateAngle,
+                                              float scale) {
+  if (!RequirePipeline("UpdateStickerTransformation")) return;
+  isShowBrushMask = !path.empty();
+  if (Sticker) {
+    Sticker->SetSticker(path);
+    Sticker->UpdateStickerTransformation(normalizePos, rotateAngle, scale);
+  }
+  isRepaintPhase2 = true;
+}
+
+void IDPhotoMain::CancleSticker() {
+  if (!RequirePipeline("CancleSticker")) return;
+  isShowBrushMask = false;
+  if (Sticker) Sticker->CancelSticker();
+  isRepaintPhase2 = true;
+}
+
+}  // namespace VeskEditEngine::IDPhoto

@@ -1,0 +1,49 @@
+#include "id_photo/id_photo_preprocessing.h"
+
+#include "host_bridge/vesk_logger.h"
+#include "id_photo/level_range.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/render_texture.h"
+#include "platform/graphics/shader.h"
+
+namespace VeskEditEngine::IDPhoto {
+
+IDPhotoPreprocessing::IDPhotoPreprocessing()
+    : AutoLevelMaterial(std::make_unique<vesk::Material>(vesk::Shader::Find(kAutoLevelShader))),
+      RedClearMaterial(std::make_unique<vesk::Material>(vesk::Shader::Find(kRedClearShader))),
+      levelRangeMinId_(vesk::Shader::PropertyToID("_LevelRangeMin")),
+      levelRangeMaxId_(vesk::Shader::PropertyToID("_LevelRangeMax")) {
+  AutoLevelMaterial->name = "AutoLevelMaterial";
+  RedClearMaterial->name = "RedClearMaterial";
+}
+
+IDPhotoPreprocessing::~IDPhotoPreprocessing() = default;
+
+void IDPhotoPreprocessing::Prepare(vesk::RenderTexture* orgTexture) {
+  if (orgTexture == nullptr || orgTexture->width() <= 0 || orgTexture->height() <= 0) {
+    VeskLogger::LogError("IDPhotoPreprocessing.Prepare: no picture to correct");
+    return;
+  }
+  const LevelRange r = CalculateLevelRange(*orgTexture, kMeasureSize);
+  AutoLevelMaterial->SetColor(levelRangeMinId_, r.MinRGBA());
+  AutoLevelMaterial->SetColor(levelRangeMaxId_, r.MaxRGBA());
+
+  vesk::RenderTexture* previous = vesk::RenderTexture::active();
+  vesk::RenderTexture* t = vesk::RenderTexture::GetTemporary(orgTexture->width(), orgTexture->height());
+  if (t == nullptr) {
+    VeskLogger::LogError("IDPhotoPreprocessing.Prepare: no room for a working copy; picture left as it is");
+    return;
+  }
+  AutoLevelMaterial->SetMainTexture(orgTexture);
+  vesk::Graphics::Blit(orgTexture, t, AutoLevelMaterial.get(), 0);
+  RedClearMaterial->SetMainTexture(t);
+  vesk::Graphics::Blit(t, orgTexture, RedClearMaterial.get(), 0);
+  vesk::RenderTexture::SetActive(previous);
+  vesk::RenderTexture::ReleaseTemporary(t);
+  // The materials must not keep naming a pooled target that others will reuse.
+  AutoLevelMaterial->SetMainTexture(nullptr);
+  RedClearMaterial->SetMainTexture(nullptr);
+  VeskLogger::Log("人像预处理完成!");
+}
+
+}  // namespace VeskEditEngine::IDPhoto

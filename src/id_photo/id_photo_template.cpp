@@ -1,0 +1,33 @@
+#include "id_photo/id_photo_template.h"
+
+#include <string>
+
+#include "id_photo/id_photo_change_background.h"
+#include "id_photo/id_photo_face_optimize.h"
+#include "id_photo/id_photo_main.h"
+#include "id_photo/id_photo_preprocessing.h"
+#include "id_photo/id_photo_soft_skin.h"
+#include "id_photo/id_photo_sticker.h"
+#include "platform/resources/component_templates.h"
+#include "platform/scene/scene_object.h"
+
+namespace VeskEditEngine::IDPhoto {
+
+vesk::SceneObject* CreateIDPhotoTemplate(vesk::Scene& scene, vesk::SceneObject* parent) {
+  vesk::SceneObject& root =
+      parent ? vesk::SceneObject::Create(*parent, "Edit_IDPhoto") : vesk::SceneObject::Create(scene, "Edit_IDPhoto");
+  IDPhotoMain& main = root.AddComponent<IDPhotoMain>();
+  main.Preprocessing = &root.AddComponent<IDPhotoPreprocessing>();
+  main.SoftSkin = &root.AddComponent<IDPhotoSoftSkin>();
+  main.FaceOptimize = &root.AddComponent<IDPhotoFaceOptimize>();
+  main.ChangeBackground = &root.AddComponent<IDPhotoChangeBackground>();
+  main.Sticker = &root.AddComponent<IDPhotoSticker>();
+  return &root;
+}
+
+void RegisterIDPhotoTemplate() {
+  if (vesk::ComponentTemplates::Contains(kIDPhotoTemplatePath)) return;
+  vesk::ComponentTemplates::Register(std::string(kIDPhotoTemplatePath), &CreateIDPhotoTemplate);
+}
+
+}  // namespace VeskEditEngine::IDPhoto

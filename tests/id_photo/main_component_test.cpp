@@ -1,0 +1,360 @@
+// IDPhotoMain: preparation, the recorded chain and when it is re-recorded, the first
+// render report, and what happens after a preparation that found no face.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "algorithms/parse_error.h"
+#include "id_photo/id_photo_change_background.h"
+#include "id_photo/id_photo_face_optimize.h"
+#include "id_photo/id_photo_soft_skin.h"
+#include "main_test_fixture.h"
+#include "platform/graphics/command_buffer.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/live_objects.h"
+#include "platform/graphics/material.h"
+#include "support/log_capture.h"
+
+namespace idphoto_test {
+namespace {
+
+using VeskEditEngine::Common::ParseError;
+
+class IDPhotoMainTest : public ComponentFixture {};
+
+TEST_F(IDPhotoMainTest, WithoutAFaceShowsTheSourceAndLaterOperationsChangeNothing) {
+  Prepare(SyntheticPortrait(), /*withFace=*/false);
+  ASSERT_EQ(completedCalls, 1);
+  ASSERT_EQ(completedMaterial, main->finalMaterial.get());
+  EXPECT_EQ(completedMaterial->mainTexture(), source.get());
+  EXPECT_FALSE(main->hasPipeline());
+  EXPECT_TRUE(camera->GetCommandBuffers(vesk::CameraEvent::AfterEverything).empty());
+  const vesk::Image before = ReadTarget(*source);
+  const vesk::GraphicsLiveCounts live = vesk::GraphicsLiveObjects();
+
+  vesk::test::LogCapture log;
+  main->SetRenderingParams("mopi,1###1,FF0000,00FF00");
+  main->SetStrengthWithMode(2, "mopi", 1, true);
+  main->SetChangeBackground(1, vesk::Color::white(), vesk::Color::white());
+  main->UpdateStickerTransformation("", {0.5f, 0.5f}, 0, 1);
+  main->SetBackgroundMaskTexture(OutputPath("missing.png"), 64, 64, 0);
+  main->RequestFinalTexture(OutputPath("final.png") + "######0", false);
+  Frames(3);
+
+  EXPECT_GE(log.count("no face was found in this picture"), 6u);
+  EXPECT_FALSE(main->isRepaintPhase1 || main->isRepaintPhase2);
+  EXPECT_TRUE(main->isShowBrushMask);
+  EXPECT_EQ(completedMaterial->mainTexture(), source.get());
+  EXPECT_EQ(vesk::GraphicsLiveObjects(), live);
+  EXPECT_EQ(Compare(ReadTarget(*source), before).max, 0);
+  EXPECT_FALSE(std::filesystem::exists(OutputPath("final.png")));
+  // The host still hears that its save request failed.
+  const auto saved = HostCalls("onEditImagedSavedSuccess");
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].args[1], vesk::HostValue(false));
+  EXPECT_TRUE(HostCalls("reportInitRendererComplete").empty());
+  EXPECT_FALSE(main->OnRequestFinalRenderedTexture(source.get(), source.get()));
+}
+
+TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
+  Prepare(SyntheticPortrait(600, 800));
+  ASSERT_TRUE(main->hasPipeline());
+  ASSERT_EQ(completedCalls, 1);
+  EXPECT_EQ(completedMaterial->mainTexture(), main->OutputTexture.get());
+
+  struct Expected {
+    vesk::RenderTexture* target;
+    const char* name;
+    int width, height;
+  };
+  for (const Expected& e : {Expected{main->InputTexture.get(), "IP_InputTexture", 600, 800},
+                            Expected{main->OutputTexture.get(), "IP_OutputTexture", 600, 800},
+                            Expected{main->TempTexture.get(), "IP_TempTexture", 600, 800},
+                            Expected{main->guassBlurTexture.get(), "IP_guassBlurTexture", 400, 533},
+                            Expected{main->bilateralTexture.get(), "IP_bilateralTexture", 400, 533},
+                            Expected{main->brushEffectTexture.get(), nullptr, 400, 533}}) {
+    ASSERT_NE(e.target, nullptr);
+    if (e.name) EXPECT_EQ(e.target->name, e.name);
+    EXPECT_EQ(e.target->width(), e.width);
+    EXPECT_EQ(e.target->height(), e.height);
+    EXPECT_EQ(e.target->depth(), 0);
+  }
+  EXPECT_FLOAT_EQ(main->BilateralMaterial->GetFloat("_BlurRadius"), 1.5f);
+  EXPECT_FLOAT_EQ(main->BilateralMaterial->GetVector("_TextrueSize").y, 1.0f / 533);
+  EXPECT_FLOAT_EQ(main->halfFarClipPlane, camera->farClipPlane * 0.5f);
+
+  const auto lists = camera->GetCommandBuffers(vesk::CameraEvent::AfterEverything);
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0]->name, "IDPhoto");
+  EXPECT_TRUE(lists[0]->empty());
+
+  // The three full-size targets start as copies of the (preprocessed) source.
+  const vesk::Image org = ReadTarget(*source);
+  EXPECT_EQ(Compare(ReadTarget(*main->InputTexture), org).max, 0);
+  EXPECT_EQ(Compare(ReadTarget(*main->TempTexture), org).max, 0);
+
+  // Nothing is drawn before the first render request.
+  Frames(2);
+  EXPECT_TRUE(lists[0]->empty());
+}
+
+TEST_F(IDPhotoMainTest, SkinAnalysisFeedsTheStages) {
+  Prepare(SyntheticPortrait());
+  ASSERT_NE(main->m_ALGO_Skin, nullptr);
+  // The synthetic head is (205, 160, 135) with texture around it.
+  const vesk::Color32 avg = main->m_ALGO_Skin->avgAndHue.skinAvgColor32;
+  EXPECT_NEAR(avg.r, 205, 25);
+  EXPECT_GT(avg.r, avg.g);
+  EXPECT_GT(avg.g, avg.b);
+  const vesk::Vector4 fed = main->SoftSkin->SoftSkinMaterial->GetVector("_AvgSkin");
+  EXPECT_FLOAT_EQ(fed.x, main->m_ALGO_Skin->avgAndHue.skinAvg.x);
+  EXPECT_EQ(fed.w, 0);
+}
+
+struct FirstReportCase {
+  int renderingParamsCalls;
+  bool expectReport;
+  friend void PrintTo(const FirstReportCase& c, std::ostream* os) { *os << c.renderingParamsCalls << " calls"; }
+};
+
+class FirstRenderReport : public ComponentFixture, public testing::WithParamInterface<FirstReportCase> {};
+
+TEST_P(FirstRenderReport, IsSentOnlyAfterExactlyOneRenderRequestBeforeTheFirstRecording) {
+  Prepare(SyntheticPortrait());
+  for (int i = 0; i < GetParam().renderingParamsCalls; ++i) main->SetRenderingParams("mopi,0.5###");
+  ASSERT_TRUE(main->isRepaintPhase1);
+  Frames(1);
+  EXPECT_FALSE(main->commandBuffer->empty());
+  // The report waits for the end of the frame twice.
+  EXPECT_TRUE(HostCalls("reportInitRendererComplete").empty());
+  Frames(3);
+  EXPECT_EQ(HostCalls("reportInitRendererComplete").size(), GetParam().expectReport ? 1u : 0u);
+  EXPECT_EQ(completedMaterial->mainTexture(), main->OutputTexture.get());
+  // Later requests never report again.
+  main->SetRenderingParams("mopi,0.2###");
+  Frames(4);
+  EXPECT_EQ(HostCalls("reportInitRendererComplete").size(), GetParam().expectReport ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, FirstRenderReport,
+                         testing::Values(FirstReportCase{1, true}, FirstReportCase{2, false}));
+
+TEST_F(IDPhotoMainTest, StreamedStrengthsTakeEveryFourthAfterASingleClick) {
+  Prepare(SyntheticPortrait());
+  vesk::Material& skin = *main->SoftSkin->SoftSkinMaterial;
+  main->SetStrengthWithMode(2, "mopi", 0.1f, true);
+  EXPECT_FLOAT_EQ(skin.GetFloat("_LinerOpacity"), 0.1f);
+  EXPECT_TRUE(main->isRepaintPhase1);
+  Frames(1);
+
+  const float streamed[] = {0.2f, 0.3f, 0.4f, 0.5f};
+  const float applied[] = {0.1f, 0.1f, 0.1f, 0.5f};
+  for (int i = 0; i < 4; ++i) {
+    main->SetStrengthWithMode(2, "mopi", streamed[i], false);
+    EXPECT_FLOAT_EQ(skin.GetFloat("_LinerOpacity"), applied[i]) << "update " << i;
+    EXPECT_EQ(main->isRepaintPhase1, i == 3) << "update " << i;
+  }
+  // Types without a stage change nothing but still ask for a render.
+  Frames(1);
+  vesk::test::LogCapture log;
+  main->SetStrengthWithMode(4, "shoulian", 0.5f, true);
+  EXPECT_TRUE(main->isRepaintPhase1);
+  EXPECT_TRUE(log.contains("face reshaping is not available"));
+}
+
+struct RouteCase {
+  const char* entry;
+  bool faceOptimize;
+  const char* property;
+  float expected;
+  friend void PrintTo(const RouteCase& c, std::ostream* os) { *os << '"' << c.entry << '"'; }
+};
+
+class SoftSkinRouting : public ComponentFixture, public testing::WithParamInterface<RouteCase> {};
+
+TEST_P(SoftSkinRouting, ClampsAndReachesTheRightStage) {
+  Prepare(SyntheticPortrait());
+  const RouteCase& c = GetParam();
+  main->SetRenderingParams(std::string(c.entry) + "|###");
+  vesk::Material& material = c.faceOptimize ? *main->FaceOptimize->faceOptimizeMaterials.at(0)
+                                            : *main->SoftSkin->SoftSkinMaterial;
+  EXPECT_FLOAT_EQ(material.GetFloat(c.property), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SoftSkinRouting,
+    testing::Values(RouteCase{"mopi,3", false, "_LinerOpacity", 1}, RouteCase{"meibai,-5", false, "_SkinWhite", -1},
+                    RouteCase{"Mopi,0.25", false, "_LinerOpacity", 0.25f},
+                    RouteCase{"pifusewen,0.4,ignored", false, "_SkinTemperature", 0.4f},
+                    RouteCase{"baiya,0.7", true, "_whiteTooth", 0.7f},
+                    RouteCase{"quban,2", true, "_Smooth", 1}, RouteCase{"heiyanquan,-0.5", true, "_heiyanquan", -0.5f}));
+
+struct BackgroundCase {
+  const char* section;
+  int mode;
+  vesk::Color color1, color2;
+  friend void PrintTo(const BackgroundCase& c, std::ostream* os) { *os << '"' << c.section << '"'; }
+};
+
+class BackgroundSection : public ComponentFixture, public testing::WithParamInterface<BackgroundCase> {};
+
+TEST_P(BackgroundSection, SetsModeAndColours) {
+  Prepare(SyntheticPortrait());
+  main->SetChangeBackground(3, {0, 0, 1, 1}, {0, 1, 0, 1});
+  main->SetRenderingParams(std::string("###") + GetParam().section);
+  EXPECT_EQ(main->ChangeBackground->mode(), GetParam().mode);
+  vesk::Material& m = *main->ChangeBackground->BackgroundColorMaterial;
+  EXPECT_EQ(m.GetColor("_Color1"), GetParam().color1);
+  EXPECT_EQ(m.GetColor("_Color2"), GetParam().color2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, BackgroundSection,
+    testing::Values(BackgroundCase{"", 0, vesk::Color::white(), vesk::Color::white()},
+                    BackgroundCase{"0,FF0000,00FF00", 0, vesk::Color::white(), vesk::Color::white()},
+                    BackgroundCase{"1,FF0000,00FF00", 1, {1, 0, 0, 1}, {0, 1, 0, 1}},
+                    BackgroundCase{"2,0000FF,FFFFFF80", 2, {0, 0, 1, 1}, {1, 1, 1, 128 / 255.0f}}));
+
+struct MalformedCase {
+  const char* args;
+  float softSkinAfter;  // what was applied before the failing step stays
+  int rendererCountAfter;
+  friend void PrintTo(const MalformedCase& c, std::ostream* os) { *os << '"' << c.args << '"'; }
+};
+
+class MalformedRenderingParams : public ComponentFixture, public testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(MalformedRenderingParams, StopAtTheFailingStepWithoutARenderRequest) {
+  Prepare(SyntheticPortrait());
+  EXPECT_THROW(main->SetRenderingParams(GetParam().args), ParseError);
+  EXPECT_FALSE(main->isRepaintPhase1);
+  EXPECT_EQ(main->initRendererCount, GetParam().rendererCountAfter);
+  EXPECT_FLOAT_EQ(main->SoftSkin->SoftSkinMaterial->GetFloat("_LinerOpacity"), GetParam().softSkinAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, MalformedRenderingParams,
+                         testing::Values(MalformedCase{"mopi,0.5##", 0, 0},         // three sections
+                                         MalformedCase{"mopi###", 0, 0},            // entry without a comma
+                                         MalformedCase{"mopi,x###", 0, 0},          // number does not parse
+                                         MalformedCase{"mopi,0.5##shoulian#", 0.5f, 0},  // reshaping entry
+                                         MalformedCase{"mopi,0.5###1", 0.5f, 0},    // mode without colours
+                                         MalformedCase{"mopi,0.5###1,GG0000,FFFFFF", 0.5f, 0},
+                                         // The count has grown when the makeup section fails.
+                                         MalformedCase{"mopi,0.5#0.8##", 0.5f, 1}));  // makeup without "|"
+
+TEST_F(IDPhotoMainTest, MakeupSectionCompletesAtOnceWithoutAMakeupStage) {
+  Prepare(SyntheticPortrait());
+  vesk::test::LogCapture log;
+  main->SetRenderingParams("#0.8|style=a.zip##");
+  EXPECT_TRUE(main->isRepaintPhase1);
+  EXPECT_TRUE(log.contains("style makeup is not available"));
+  EXPECT_TRUE(log.contains("SetRenderingParams 设置完成，开始渲染"));
+
+  bool called = false;
+  main->ChangeMakeup("", [&called] { called = true; });
+  EXPECT_TRUE(called);
+  called = false;
+  main->ChangeMakeup("0.5|", [&called] { called = true; });
+  EXPECT_TRUE(called);
+}
+
+TEST_F(IDPhotoMainTest, BackgroundAndStickerChangesReRecordOnlyPhaseTwo) {
+  Prepare(SyntheticPortrait());
+  main->SetRenderingParams("mopi,0.5###");
+  Frames(1);
+  const size_t full = main->commandBuffer->size();
+
+  vesk::test::LogCapture log;
+  main->SetChangeBackground(1, {0, 0, 1, 1}, {0, 0, 1, 1});
+  EXPECT_TRUE(main->isRepaintPhase2);
+  EXPECT_FALSE(main->isRepaintPhase1);
+  Frames(1);
+  EXPECT_LT(main->commandBuffer->size(), full);
+  EXPECT_FALSE(main->commandBuffer->empty());
+  EXPECT_EQ(log.count("背景，涂抹，贴纸渲染完成！"), 1u);
+
+  // Both kinds of change in one frame: one full recording that shows both.
+  log.clear();
+  main->CancleSticker();
+  main->SetStrengthWithMode(2, "mopi", 0.1f, true);
+  Frames(1);
+  EXPECT_EQ(main->commandBuffer->size(), full);
+  EXPECT_EQ(log.count("整体流程渲染完成！"), 1u);
+  EXPECT_EQ(log.count("背景，涂抹，贴纸渲染完成！"), 0u);
+  EXPECT_EQ(main->ChangeBackground->mode(), 1);
+}
+
+TEST_F(IDPhotoMainTest, BrushMaskFollowsTheStickerOperations) {
+  Prepare(SyntheticPortrait());
+  main->UpdateStickerTransformation("", {0.5f, 0.5f}, 0, 1);
+  EXPECT_FALSE(main->isShowBrushMask);
+  main->ShowBrushMask(true);
+  main->CancleSticker();
+  EXPECT_FALSE(main->isShowBrushMask);
+  main->UpdateStickerTransformation(OutputPath("no_such_sticker.png"), {0.5f, 0.5f}, 0, 1);
+  EXPECT_TRUE(main->isShowBrushMask);
+  EXPECT_TRUE(main->isRepaintPhase2);
+}
+
+TEST_F(IDPhotoMainTest, ZeroStrengthsKeepThePreprocessedPicture) {
+  const auto real = RealPortrait();
+  Prepare(real ? *real : SyntheticPortrait());
+  const vesk::Image preprocessed = ReadTarget(*source);
+  main->SetRenderingParams("mopi,0|meibai,0|jili,0|fuse,0|baiya,0|quban,0|liangyan,0|yandai,0|heiyanquan,0###");
+  Frames(2);
+  const vesk::Image output = ReadTarget(*main->OutputTexture);
+  vesk::test::WriteForReview("idphoto_main_zero_strengths", output);
+  const Difference d = Compare(output, preprocessed);
+  EXPECT_LE(d.max, 1) << "mean " << d.mean;
+  // InputTexture holds the retouched picture without background change or sticker.
+  EXPECT_LE(Compare(ReadTarget(*main->InputTexture), preprocessed).max, 1);
+}
+
+TEST_F(IDPhotoMainTest, GeneralFinalRenderGetsTheEditedPicture) {
+  Prepare(SyntheticPortrait());
+  main->SetRenderingParams("mopi,1###1,0000FF,0000FF");
+  Frames(2);
+  vesk::RenderTexture dest(kPortraitSize, kPortraitSize);
+  dest.Create();
+  EXPECT_TRUE(main->OnRequestFinalRenderedTexture(source.get(), &dest));
+  EXPECT_EQ(Compare(ReadTarget(dest), ReadTarget(*main->OutputTexture)).max, 0);
+}
+
+TEST_F(IDPhotoMainTest, CleanupReleasesEverythingItMade) {
+  // The graphics layer's own copy material, quad and shader cache are not the component's.
+  vesk::Graphics::ReleaseCachedResources();
+  const vesk::GraphicsLiveCounts before = vesk::GraphicsLiveObjects();
+  Prepare(SyntheticPortrait());
+  main->SetRenderingParams("mopi,0.5###1,FF0000,FF0000");
+  Frames(2);
+  main->RequestFinalTexture(OutputPath("final.png") + "#mopi,0.5#####0", false);
+  Frames(2);
+  main->Cleanup(true);
+  EXPECT_FALSE(main->hasPipeline());
+  EXPECT_EQ(main->commandBuffer, nullptr);
+  EXPECT_EQ(main->m_ALGO_Skin, nullptr);
+  Frames(1);
+  vesk::Graphics::ReleaseCachedResources();
+  vesk::GraphicsLiveCounts after = vesk::GraphicsLiveObjects();
+  // The source, the camera target and the face mesh are the test's own.
+  after.renderTextures -= 2;
+  after.meshes -= int(meshes.size());
+  EXPECT_EQ(after, before);
+
+  // A later preparation builds everything anew.
+  Prepare(SyntheticPortrait());
+  EXPECT_TRUE(main->hasPipeline());
+}
+
+TEST_F(IDPhotoMainTest, CleanupCancelsAPendingFirstRenderReport) {
+  Prepare(SyntheticPortrait());
+  main->SetRenderingParams("###");
+  Frames(1);
+  main->Cleanup(true);
+  Frames(3);
+  EXPECT_TRUE(HostCalls("reportInitRendererComplete").empty());
+}
+
+}  // namespace
+}  // namespace idphoto_test
