@@ -134,6 +134,29 @@ TEST_F(Gestures, ASecondFingerCancelsTheStrokeOnce) {
   EXPECT_EQ(component_.positions.back().phase, kEnded);
 }
 
+TEST_F(Gestures, TheLastFingerOfAPinchPaintsNothing) {
+  component_.consumeTouches = true;
+  Touch(0, kBegan, {400, 900});
+  Touch(1, kBegan, {600, 900});
+  Frame();
+  Touch(0, kMoved, {350, 900});
+  Touch(1, kMoved, {650, 900});
+  Frame();
+  Touch(1, kEnded, {650, 900});  // one finger lifts, the other goes on moving
+  Frame();
+  for (int i = 1; i <= 3; ++i) {
+    Touch(0, kMoved, {350.f + 30 * i, 900});
+    Frame();
+  }
+  Touch(0, kEnded, {440, 900});
+  Frame();
+  EXPECT_TRUE(component_.positions.empty());
+
+  // A one-finger stroke afterwards is a stroke again.
+  Drag({300, 300}, {{310, 300}});
+  EXPECT_EQ(component_.positions.size(), 3u);
+}
+
 TEST_F(Gestures, APinchScalesByTheFingersAboutTheirMidpointAndSpringsBackIntoTheLimits) {
   controller_->CanvasMaxScale = 2.5f;
   const float focusX = 360;

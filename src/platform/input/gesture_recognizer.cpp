@@ -114,7 +114,12 @@ bool GestureRecognizer::ProcessTouches(std::span<const Touch> touches) {
   }
 
   if (!following_) {
-    if (!inRange) return true;
+    if (!inRange) {
+      // More fingers than this gesture takes: it sits the whole touch out, so lifting the
+      // fingers of a pinch one by one never leaves a one-finger gesture behind.
+      if (down > maximumNumberOfTouches) waitForAllUp_ = true;
+      return true;
+    }
     following_ = true;
     Remember(touches);
     UpdateLocation(touches);
