@@ -1,0 +1,357 @@
+// The ID-photo chain as the off-screen camera replays it every frame, at 1200 x 1600 and
+// 3000 x 4000: each stage alone and the whole of phases 1 + 2, every run finished on the
+// GPU. Each figure is also given as a ratio ("x_copies") to the same number of plain
+// full-size copies measured in the same run, so the stage cost reads as "so many copies'
+// worth". Then the first render of a 3000 x 4000 photo, from preparation to the host
+// hearing "reportInitRendererComplete", against one full-size copy, with the GL memory the
+// component holds for it. Outputs are checked after timing, so a fast wrong path fails.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <variant>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "face_model/detected_face_data.h"
+#include "face_model/face_mesh_data.h"
+#include "face_model/test_data.h"
+#include "id_photo/id_photo_change_background.h"
+#include "id_photo/id_photo_face_optimize.h"
+#include "id_photo/id_photo_main.h"
+#include "id_photo/id_photo_soft_skin.h"
+#include "id_photo/id_photo_sticker.h"
+#include "id_photo/id_photo_template.h"
+#include "platform/gl/egl_context.h"
+#include "platform/graphics/camera.h"
+#include "platform/graphics/command_buffer.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/mesh.h"
+#include "platform/graphics/render_texture.h"
+#include "platform/graphics/texture_2d.h"
+#include "platform/host/host_context.h"
+#include "platform/host/recording_host_channel.h"
+#include "platform/io/image_file.h"
+#include "platform/log/log.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/scene_object.h"
+
+namespace {
+
+using namespace vesk;
+using VeskEditEngine::IDPhoto::IDPhotoMain;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// A synthetic portrait: gradient background, a skin-coloured head with fine texture where
+// the sample landmarks put the face (they are normalised, so any size works).
+std::unique_ptr<Texture2D> Portrait(int width, int height) {
+  auto picture = std::make_unique<Texture2D>(width, height);
+  auto bytes = picture->GetRawTextureData();
+  const auto& s = VeskEditEngine::kEditorLandmarkSample;
+  float x0 = 1, x1 = 0, y0 = 1, y1 = 0;
+  for (int j = 0; j <= 32; ++j) {
+    x0 = std::min(x0, s[2 * j]), x1 = std::max(x1, s[2 * j]);
+    y0 = std::min(y0, s[2 * j + 1]), y1 = std::max(y1, s[2 * j + 1]);
+  }
+  y1 += (y1 - y0) * 0.45f;
+  const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = (x1 - x0) / 2, ry = (y1 - y0) / 2;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = &bytes[(size_t(y) * width + x) * 4];
+      const float u = (x + 0.5f) / width, v = (y + 0.5f) / height;
+      const float dx = (u - cx) / rx, dy = (v - cy) / ry;
+      const int grain = int((x * 73856093u ^ y * 19349663u) % 13) - 6;
+      if (dx * dx + dy * dy <= 1) {
+        p[0] = uint8_t(205 + grain), p[1] = uint8_t(160 + grain), p[2] = uint8_t(135 + grain);
+      } else {
+        p[0] = uint8_t(70 + 60 * v), p[1] = uint8_t(90 + 50 * v), p[2] = uint8_t(120 + 40 * u);
+      }
+      p[3] = 255;
+    }
+  }
+  picture->Apply();
+  return picture;
+}
+
+// One prepared ID-photo component, as the scene controller would hold it.
+class World {
+ public:
+  World(int width, int height) : width_(width), height_(height) {
+    if (!Context()) return;
+    runtime_ = std::make_unique<Runtime>();
+    scope_.emplace(*runtime_);
+    channel_.emplace(&host);
+    runtime_->SetRenderHook([this] { Camera::RenderAll(runtime_->scene()); });
+    runtime_->SetAfterFrameHook([] { RenderTexture::TickTemporaryPool(); });
+    SceneObject& root = *VeskEditEngine::IDPhoto::CreateIDPhotoTemplate(runtime_->scene(), nullptr);
+    main = root.GetComponent<IDPhotoMain>();
+    camera = &SceneObject::Create(runtime_->scene(), "ExtensionRenderCamera").AddComponent<Camera>();
+    camera->clearFlags = CameraClearFlags::Nothing;
+    cameraTarget_ = std::make_unique<RenderTexture>(64, 64);
+    camera->SetTargetTexture(cameraTarget_.get());
+    camera->orthographicSize = height / 2.0f;
+    camera->aspect = float(width) / float(height);
+
+    picture_ = Portrait(width, height);
+    std::vector<VeskEditEngine::FaceMeshData> data;
+    VeskEditEngine::DetectedFaceData(VeskEditEngine::TestData(), {width, height}, faces_, data);
+    for (const auto& d : data) {
+      auto mesh = std::make_unique<Mesh>();
+      mesh->SetVertices(d.vertices);
+      mesh->SetUVs(0, d.uvs);
+      mesh->SetTriangles(d.triangles);
+      meshes_.push_back(std::move(mesh));
+    }
+    maskPath_ = (std::filesystem::temp_directory_path() / "vesk_bench_idphoto_mask.png").string();
+    Image mask{256, 320, std::vector<uint8_t>(256 * 320 * 4, 255)};
+    for (int y = 0; y < 320; ++y) {
+      for (int x = 0; x < 256; ++x) {
+        uint8_t* p = mask.pixel(x, y);
+        const float dx = (x - 128) / 80.0f, dy = (y - 150) / 130.0f;
+        if (dx * dx + dy * dy > 1 && y > 60) p[0] = p[1] = p[2] = 0;
+      }
+    }
+    ImageFile::WritePng(maskPath_, mask);
+  }
+
+  ~World() {
+    if (main) main->Cleanup(true);
+    meshes_.clear();
+    source_.reset();
+    channel_.reset();
+    scope_.reset();
+    runtime_.reset();
+    if (!maskPath_.empty()) std::filesystem::remove(maskPath_);
+    // The next run starts from nothing, as a freshly started engine would.
+    Graphics::ReleaseCachedResources();
+  }
+
+  // One context for the whole process: the graphics layer's caches belong to it.
+  static gl::EglContext* Context() {
+    static std::unique_ptr<gl::EglContext> context = gl::EglContext::CreateSurfaceless();
+    if (context && !context->isCurrent()) context->MakeCurrent();
+    return context.get();
+  }
+
+  bool ok() const { return main != nullptr; }
+
+  // Prepares the component on a fresh copy of the picture (preparation writes into it).
+  void Prepare() {
+    if (main->isPrepared()) main->Cleanup(true);
+    source_ = std::make_unique<RenderTexture>(width_, height_);
+    source_->Create();
+    Graphics::Blit(picture_.get(), source_.get());
+    std::vector<Mesh*> meshes;
+    for (auto& m : meshes_) meshes.push_back(m.get());
+    main->Prepare(source_.get(), camera, {width_, height_}, {1080, 1920}, faces_, meshes, {});
+  }
+
+  void Settings() {
+    main->SetBackgroundMaskTexture(maskPath_, 256, 320, 15);
+    main->SetRenderingParams(
+        "mopi,0.7|meibai,0.4|jili,0.3|fuse,0.3|baiya,0.5|quban,0.6|youguang,0.4|liangyan,0.3|yandai,0.5|"
+        "heiyanquan,0.5###2,438EDB,FFFFFF");
+  }
+
+  void Frame() {
+    time_ += 1.0 / 60;
+    runtime_->RunFrame(time_);
+  }
+
+  bool Reported() const {
+    for (const auto& e : host.log()) {
+      if (e.methodName == "reportInitRendererComplete") return true;
+    }
+    return false;
+  }
+
+  RenderTexture& source() { return *source_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  RecordingHostChannel host;
+  IDPhotoMain* main = nullptr;
+  Camera* camera = nullptr;
+
+ private:
+  int width_, height_;
+  std::unique_ptr<Runtime> runtime_;
+  std::optional<Runtime::Scope> scope_;
+  std::optional<ScopedHostChannel> channel_;
+  std::unique_ptr<RenderTexture> cameraTarget_;
+  std::unique_ptr<Texture2D> picture_;
+  std::unique_ptr<RenderTexture> source_;
+  std::vector<VeskEditEngine::VeskFaceFeature> faces_;
+  std::vector<std::unique_ptr<Mesh>> meshes_;
+  std::string maskPath_;
+  double time_ = 0;
+};
+
+size_t DrawCount(const CommandBuffer& list) {
+  size_t n = 0;
+  for (const Command& c : list.commands()) {
+    if (std::holds_alternative<command::Blit>(c) || std::holds_alternative<command::DrawMesh>(c)) ++n;
+  }
+  return n;
+}
+
+// Median seconds of `copies` full-size plain copies, finished on the GPU.
+double CopiesSeconds(World& world, size_t copies) {
+  RenderTexture scratch(world.width(), world.height());
+  scratch.Create();
+  Graphics::Blit(&world.source(), &scratch);
+  Graphics::Finish();
+  std::vector<double> times;
+  for (int run = 0; run < 5; ++run) {
+    const auto start = Clock::now();
+    for (size_t i = 0; i < copies; ++i) Graphics::Blit(&world.source(), &scratch);
+    Graphics::Finish();
+    times.push_back(Seconds(start, Clock::now()));
+  }
+  return Median(times);
+}
+
+enum Stage { kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker };
+const char* const kStageNames[] = {"phases 1+2", "skin smoothing", "face optimisation", "background", "sticker"};
+
+// The commands of one stage, recorded as the chain records them.
+void RecordStage(IDPhotoMain& m, Stage stage, CommandBuffer& list) {
+  switch (stage) {
+    case kTotal:
+      m.RecordPhase1();
+      m.RecordPhase2();
+      break;
+    case kSoftSkin:
+      m.SoftSkin->Repaint(list, m.orgTexture.get(), m.TempTexture.get());
+      break;
+    case kFaceOptimize:
+      m.FaceOptimize->Repaint(list, m.InputTexture.get(), m.OutputTexture.get());
+      break;
+    case kBackground:
+      m.ChangeBackground->SetBGMaskTexture(m.maskPhotoOutputTexture.get(), m.brushEffectTexture.get(), true);
+      m.ChangeBackground->Repaint(list, m.InputTexture.get(), m.OutputTexture.get());
+      break;
+    case kSticker:
+      m.Sticker->Repaint(list, m.TempTexture.get(), m.OutputTexture.get());
+      break;
+  }
+}
+
+void BM_IDPhotoReplay(benchmark::State& state) {
+  const int width = int(state.range(0)), height = int(state.range(1));
+  const Stage stage = Stage(state.range(2));
+  state.SetLabel(kStageNames[stage]);
+  log::setSink([](log::Level, std::string_view) {});  // the chain logs every recording
+  {
+    World world(width, height);
+    if (!world.ok()) {
+      state.SkipWithError("no GL context");
+      return;
+    }
+    world.Prepare();
+    world.Settings();
+    world.Frame();  // records and runs phases 1 + 2 once: every target holds its content
+    IDPhotoMain& m = *world.main;
+    // The camera replays only what this run measures.
+    m.commandBuffer->Clear();
+    RecordStage(m, stage, *m.commandBuffer);
+    const size_t draws = DrawCount(*m.commandBuffer);
+    for (int i = 0; i < 2; ++i) world.camera->Render();  // warm up
+    Graphics::Finish();
+
+    double total = 0;
+    for (auto _ : state) {
+      const auto start = Clock::now();
+      world.camera->Render();
+      Graphics::Finish();
+      const double t = Seconds(start, Clock::now());
+      state.SetIterationTime(t);
+      total += t;
+    }
+    const double copies = CopiesSeconds(world, std::max<size_t>(draws, 1));
+    state.counters["draws"] = double(draws);
+    state.counters["x_copies"] = (total / double(state.iterations())) / copies;
+
+    // The whole chain must have replaced the background: the top-left corner is far from
+    // the person and now holds the gradient's top colour.
+    if (stage == kTotal) {
+      Texture2D corner(1, 1);
+      RenderTexture::SetActive(m.OutputTexture.get());
+      corner.ReadPixels({2, float(height - 3), 1, 1}, 0, 0);
+      RenderTexture::SetActive(nullptr);
+      const Color32 c = corner.GetPixels32()[0];
+      if (std::abs(int(c.r) - 0x43) > 6 || std::abs(int(c.b) - 0xDB) > 6) {
+        state.SkipWithError("the replayed chain did not replace the background");
+      }
+    }
+  }
+  log::setSink({});
+}
+
+void BM_IDPhotoFirstRender3000x4000(benchmark::State& state) {
+  log::setSink([](log::Level, std::string_view) {});
+  {
+    World world(3000, 4000);
+    if (!world.ok()) {
+      state.SkipWithError("no GL context");
+      return;
+    }
+    double total = 0;
+    int frames = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      world.host.ClearLog();
+      if (world.main->isPrepared()) world.main->Cleanup(true);
+      Graphics::Finish();
+      state.ResumeTiming();
+      const auto start = Clock::now();
+      world.Prepare();
+      world.Settings();
+      frames = 0;
+      while (!world.Reported() && frames < 10) {
+        world.Frame();
+        ++frames;
+      }
+      Graphics::Finish();
+      total += Seconds(start, Clock::now());
+      if (!world.Reported()) {
+        state.SkipWithError("no reportInitRendererComplete");
+        break;
+      }
+    }
+    IDPhotoMain& m = *world.main;
+    double bytes = 0;
+    for (RenderTexture* t : {m.InputTexture.get(), m.OutputTexture.get(), m.TempTexture.get(),
+                             m.guassBlurTexture.get(), m.bilateralTexture.get(), m.maskPhotoInputTexture.get(),
+                             m.maskPhotoOutputTexture.get(), m.brushEffectTexture.get(), m.initBrushTexture.get()}) {
+      if (t) bytes += double(t->width()) * t->height() * 4;
+    }
+    state.counters["frames"] = frames;
+    state.counters["gl_MB"] = bytes / (1024.0 * 1024.0);
+    state.counters["x_copies"] = (total / double(state.iterations())) / CopiesSeconds(world, 1);
+  }
+  log::setSink({});
+}
+
+}  // namespace
+
+BENCHMARK(BM_IDPhotoReplay)
+    ->ArgsProduct({{1200}, {1600}, {kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker}})
+    ->ArgsProduct({{3000}, {4000}, {kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IDPhotoFirstRender3000x4000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
