@@ -18,6 +18,8 @@ constexpr int kCoefficientsPass = 0, kApplyPass = 1, kDirectPass = 2;
 // The first result's stretch, and the second window: a fraction of the operator size.
 constexpr vesk::Vector2 kAlignSharpen{0.35f, 0.65f};
 constexpr int kFinishWindowMin = 7, kFinishWindowDivisor = 2;
+// The wide window is run at the size where it spans about this many pixels.
+constexpr int kAlignWindowAtReducedSize = 8;
 
 }  // namespace
 
@@ -57,45 +59,54 @@ bool PhotoEnhance::Refine(vesk::Material& material, vesk::Texture& source, vesk:
   }
   std::unique_ptr<vesk::RenderTexture> distance = CreateDistanceTexture(operatorSize);
   if (!distance) return false;
-  const int width = dest.width(), height = dest.height();
-  material.SetVector("_ImageSize", vesk::Vector4{float(width), float(height), float(operatorSize), 0});
   material.SetTexture("_DistanceTex", distance.get());
-
   vesk::RenderTexture* previous = vesk::RenderTexture::active();
-  // Coefficients need range and precision beyond 8 bits; where the device cannot render
-  // floats they are applied in the pass that fits them.
-  vesk::RenderTexture* coefficients =
-      vesk::RenderTexture::GetTemporary(width, height, vesk::RenderTextureFormat::ARGBFloat);
-  const bool twoPass = coefficients != nullptr && coefficients->isFloat();
-  vesk::RenderTexture* aligned = vesk::RenderTexture::GetTemporary(width, height);
 
-  // One guided filter of `input` into `output` with a window of `window` mask pixels.
+  // One guided filter of `input` into `output` (its pixels are the window's unit).
+  bool drawn = true;
   auto filter = [&](vesk::Texture& input, vesk::RenderTexture& output, int window, vesk::Vector2 sharpen) {
+    const int width = output.width(), height = output.height();
     material.SetTexture("_MaskTex", &input);
+    material.SetVector("_ImageSize", vesk::Vector4{float(width), float(height), float(operatorSize), 0});
     material.SetFloat("_Window", float(window));
     material.SetVector("_Sharpen", sharpen);
-    if (twoPass) {
+    // Coefficients need range and precision beyond 8 bits; where the device cannot render
+    // floats they are applied in the pass that fits them.
+    vesk::RenderTexture* coefficients =
+        vesk::RenderTexture::GetTemporary(width, height, vesk::RenderTextureFormat::ARGBFloat);
+    if (coefficients != nullptr && coefficients->isFloat()) {
       vesk::Graphics::Blit(&source, coefficients, &material, kCoefficientsPass);
       material.SetTexture("_CoefTex", coefficients);
       vesk::Graphics::Blit(&source, &output, &material, kApplyPass);
+      material.SetTexture("_CoefTex", nullptr);
     } else {
       vesk::Graphics::Blit(&source, &output, &material, kDirectPass);
     }
+    if (coefficients != nullptr) vesk::RenderTexture::ReleaseTemporary(coefficients);
   };
-  // The host's mask may be off by several pixels: the wide window finds the picture's
-  // edge, the stretch around one half keeps its position but drops the halo a wide window
-  // leaves, and the narrow window gives the outline the picture's own softness.
-  filter(mask, *aligned, operatorSize, kAlignSharpen);
-  filter(*aligned, dest, std::max(kFinishWindowMin, operatorSize / kFinishWindowDivisor), {0, 1});
 
-  vesk::RenderTexture::ReleaseTemporary(aligned);
-  if (coefficients != nullptr) vesk::RenderTexture::ReleaseTemporary(coefficients);
+  // The host's mask may be off by several pixels. A wide window finds the picture's edge;
+  // it runs at a reduced size (the fast form of the filter), since it only has to place
+  // the edge. The stretch around one half keeps that place but drops the halo a wide
+  // window leaves, and a narrow window at full size gives the outline the picture's own
+  // softness.
+  const int reduce = std::max(1, operatorSize / kAlignWindowAtReducedSize);
+  const int width = dest.width(), height = dest.height();
+  vesk::RenderTexture* aligned =
+      vesk::RenderTexture::GetTemporary(std::max(1, width / reduce), std::max(1, height / reduce));
+  if (aligned == nullptr) {
+    drawn = false;
+  } else {
+    filter(mask, *aligned, std::max(1, operatorSize / reduce), kAlignSharpen);
+    filter(*aligned, dest, std::max(kFinishWindowMin, operatorSize / kFinishWindowDivisor), {0, 1});
+    vesk::RenderTexture::ReleaseTemporary(aligned);
+  }
   vesk::RenderTexture::SetActive(previous);
   // Nothing of this call is referenced after it returns.
   material.SetTexture("_CoefTex", nullptr);
   material.SetTexture("_DistanceTex", nullptr);
   material.SetTexture("_MaskTex", nullptr);
-  return true;
+  return drawn;
 }
 
 }  // namespace VeskEditEngine::IDPhoto

@@ -12,9 +12,10 @@ class Texture2D;
 
 namespace VeskEditEngine::IDPhoto {
 
-// Edge-aware refinement of a host's person mask against the picture: a colour guided
-// filter whose window is the operator size (in mask pixels), weighted by the distance
-// texture, so the mask's edge moves onto the picture's own edges.
+// Edge-aware refinement of a host's person mask against the picture: colour guided
+// filters weighted by the distance texture, so the mask's edge moves onto the picture's
+// own edges. A first filter with the operator size as its window (in mask pixels, run on
+// a reduced grid) places the edge, a second, narrow one at full size shapes its softness.
 class PhotoEnhance {
  public:
   // Row and column factors of the distance weights: a pyramid over 14 x 14.

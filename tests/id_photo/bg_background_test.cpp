@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -177,8 +178,11 @@ TEST_F(BgBackgroundTest, RealPortraitWithTheHostMask) {
   if (!std::filesystem::exists(photo)) GTEST_SKIP() << "no sample portrait at " << photo;
   const std::string maskPath = (std::filesystem::temp_directory_path() / "vesk-bg-portrait-mask.png").string();
   bool made = false;
-  for (const std::string dir : {std::string(VESK_BINARY_DIR), std::string(VESK_SOURCE_DIR) + "/build"}) {
-    const std::string host = dir + "/bin/vesk-host";
+  // $VESK_HOST names a reference host built elsewhere.
+  std::vector<std::string> hosts = {std::string(VESK_BINARY_DIR) + "/bin/vesk-host",
+                                    std::string(VESK_SOURCE_DIR) + "/build/bin/vesk-host"};
+  if (const char* env = std::getenv("VESK_HOST")) hosts.insert(hosts.begin(), env);
+  for (const std::string& host : hosts) {
     if (!std::filesystem::exists(host)) continue;
     const std::string command = "\"" + host + "\" mask \"" + photo + "\" -o \"" + maskPath + "\" >/dev/null 2>&1";
     if (std::system(command.c_str()) == 0 && std::filesystem::exists(maskPath)) {
@@ -192,7 +196,16 @@ TEST_F(BgBackgroundTest, RealPortraitWithTheHostMask) {
   std::unique_ptr<RenderTexture> portrait = test::TargetWith(*source);
   std::unique_ptr<RenderTexture> maskIn, maskOut;
   ASSERT_TRUE(stage.PrepareMaskFromPath(maskPath, source->width, source->height, 15, portrait.get(), maskIn, maskOut));
+  const std::optional<Image> hostMask = vesk::ImageFile::Read(maskPath);
   std::filesystem::remove(maskPath);
+  ASSERT_TRUE(hostMask);
+  // The host's mask is good already: refining it moves only its outline.
+  const Image refined = ReadBack(*maskOut);
+  const double moved = test::MeanAbsoluteError(test::Channel(refined, 0), test::Channel(*hostMask, 0));
+  std::cout << "[ portrait ] refined mask differs from the host's by " << moved << " on average\n";
+  EXPECT_LT(moved, 0.03);
+  WriteForReview("bg-portrait-host-mask", *hostMask);
+  WriteForReview("bg-portrait-refined-mask", refined);
 
   stage.SetBGMaskTexture(maskOut.get(), nullptr, true);
   stage.SetColorWithMode(2, kWhite, kBlue);
@@ -202,7 +215,6 @@ TEST_F(BgBackgroundTest, RealPortraitWithTheHostMask) {
   // The corners are background in a portrait: they take the gradient's colours.
   EXPECT_NEAR(replaced.pixel(2, source->height - 3)[2], 255, 8);
   WriteForReview("bg-portrait-before", *source);
-  WriteForReview("bg-portrait-refined-mask", ReadBack(*maskOut));
   WriteForReview("bg-portrait-after", replaced);
 }
 

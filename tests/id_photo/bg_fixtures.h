@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,9 +30,8 @@ class FolderTest : public vesk::test::GlTest {
  protected:
   void SetUp() override {
     GlTest::SetUp();
-    folder_ = (std::filesystem::temp_directory_path() /
-               ("vesk-bg-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name()))
+    folder_ = (std::filesystem::temp_directory_path() / ("vesk-bg-" + std::to_string(::getpid()) + "-" +
+                                                         testing::UnitTest::GetInstance()->current_test_info()->name()))
                   .string();
     ASSERT_TRUE(vesk::FileSystem::CreateDirectories(folder_));
   }
@@ -122,8 +120,8 @@ inline Composite MakePersonComposite(int width, int height, vesk::Color backgrou
       const float d = std::min({head, shoulders, neck});
       const float a = std::clamp(0.5f - d / 3.0f, 0.0f, 1.0f);
       const float shade = 0.9f + 0.1f * (py / h);
-      vesk::Color person = shoulders < std::min(head, neck) ? vesk::Color{0.18f, 0.2f, 0.32f, 1}
-                                                             : vesk::Color{0.86f, 0.66f, 0.56f, 1};
+      vesk::Color person =
+          shoulders < std::min(head, neck) ? vesk::Color{0.18f, 0.2f, 0.32f, 1} : vesk::Color{0.86f, 0.66f, 0.56f, 1};
       person = {person.r * shade, person.g * shade, person.b * shade, 1};
       const size_t i = size_t(y) * width + x;
       c.alpha[i] = a;

@@ -13,6 +13,7 @@
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/photo_enhance.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/live_objects.h"
 #include "support/log_capture.h"
 
 namespace VeskEditEngine::IDPhoto {
@@ -37,9 +38,9 @@ TEST(BgDistanceWeights, PyramidFromZeroCornersToOneInTheCentre) {
     int column, row;
     float value;
   };
-  for (const Case& c : {Case{0, 0, 0.0f}, Case{13, 0, 0.0f}, Case{0, 13, 0.0f}, Case{13, 13, 0.0f},
-                        Case{6, 0, (28 - 16) / 33.0f}, Case{6, 6, 1.0f}, Case{7, 7, 1.0f}, Case{6, 7, 1.0f},
-                        Case{3, 10, (5.5f * 5.5f - 16) / 33.0f}}) {
+  for (const Case& c :
+       {Case{0, 0, 0.0f}, Case{13, 0, 0.0f}, Case{0, 13, 0.0f}, Case{13, 13, 0.0f}, Case{6, 0, (28 - 16) / 33.0f},
+        Case{6, 6, 1.0f}, Case{7, 7, 1.0f}, Case{6, 7, 1.0f}, Case{3, 10, (5.5f * 5.5f - 16) / 33.0f}}) {
     const vesk::Color p = weights->GetPixel(c.column, c.row);
     EXPECT_NEAR(p.r, c.value, 0.5 / 255) << c.column << ", " << c.row;  // stored in 8 bits
     EXPECT_EQ(p.r, p.a);
@@ -170,19 +171,18 @@ TEST_F(BgMaskTest, BadInputIsRefusedWithALogLineAndChangesNothing) {
        "蒙版未更新"},
       {"corrupt file", [&] { return stage.PrepareMaskFromPath(corrupt, 8, 6, 0, nullptr, input, output); },
        "蒙版未更新"},
-      {"truncated file", [&] { return stage.PrepareMaskFromPath(cut, 8, 6, 0, nullptr, input, output); },
-       "蒙版未更新"},
+      {"truncated file", [&] { return stage.PrepareMaskFromPath(cut, 8, 6, 0, nullptr, input, output); }, "蒙版未更新"},
       {"zero width", [&] { return stage.PrepareMaskFromPath(good, 0, 6, 0, nullptr, input, output); }, "尺寸无效"},
       {"negative height", [&] { return stage.PrepareMaskFromPath(good, 8, -3, 0, nullptr, input, output); },
        "尺寸无效"},
-      {"wider than any texture",
-       [&] { return stage.PrepareMaskFromPath(good, 1 << 20, 6, 0, nullptr, input, output); }, "尺寸无效"},
-      {"absurd pixel count",
-       [&] { return stage.PrepareMaskFromTexture(5, 16000, 16000, 0, nullptr, input, output); }, "尺寸无效"},
+      {"wider than any texture", [&] { return stage.PrepareMaskFromPath(good, 1 << 20, 6, 0, nullptr, input, output); },
+       "尺寸无效"},
+      {"absurd pixel count", [&] { return stage.PrepareMaskFromTexture(5, 16000, 16000, 0, nullptr, input, output); },
+       "尺寸无效"},
       {"negative operator", [&] { return stage.PrepareMaskFromPath(good, 8, 6, -1, picture.get(), input, output); },
        "算子大小无效"},
-      {"huge operator",
-       [&] { return stage.PrepareMaskFromPath(good, 8, 6, 100000, picture.get(), input, output); }, "算子大小无效"},
+      {"huge operator", [&] { return stage.PrepareMaskFromPath(good, 8, 6, 100000, picture.get(), input, output); },
+       "算子大小无效"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,8 +231,8 @@ TEST_F(BgMaskTest, RefinementHalvesTheErrorOfACoarseMask) {
     const std::vector<float> raw = test::BlockyMask(composite, c.factor, c.binary);
     const Image rawImage = test::GreyImage(composite.width, composite.height, raw);
     const std::string path = WritePng("coarse.png", rawImage);
-    ASSERT_TRUE(stage.PrepareMaskFromPath(path, composite.width, composite.height, c.operatorSize, picture.get(),
-                                          input, output));
+    ASSERT_TRUE(stage.PrepareMaskFromPath(path, composite.width, composite.height, c.operatorSize, picture.get(), input,
+                                          output));
     const Image refinedImage = ReadBack(*output);
     const std::vector<float> refined = Channel(refinedImage, 0);
     const double rawError = test::MeanAbsoluteError(raw, composite.alpha);
@@ -252,6 +252,24 @@ TEST_F(BgMaskTest, RefinementHalvesTheErrorOfACoarseMask) {
     std::vector<float> error(refined.size());
     for (size_t i = 0; i < error.size(); ++i) error[i] = 4 * std::abs(refined[i] - composite.alpha[i]);
     WriteForReview(tag + "-error-x4", test::GreyImage(composite.width, composite.height, error));
+  }
+}
+
+TEST_F(BgMaskTest, APreparationLeavesNothingBehindButItsTargets) {
+  const test::Composite composite = test::MakePersonComposite(60, 80, {0.2f, 0.6f, 0.3f, 1});
+  auto picture = test::Upload(composite.picture);
+  const std::string path = WritePng("m.png", test::GreyImage(60, 80, test::BlockyMask(composite, 4, true)));
+  // Once each way first: shader programs are compiled on first use and kept.
+  for (int operatorSize : {9, 0})
+    ASSERT_TRUE(stage.PrepareMaskFromPath(path, 60, 80, operatorSize, picture.get(), input, output));
+  RenderTexture::ReleaseUnusedTemporaries();
+  const vesk::GraphicsLiveCounts graphics = vesk::GraphicsLiveObjects();
+  const vesk::gl::LiveCounts gl = vesk::gl::LiveObjects();
+  for (int operatorSize : {9, 0, 31}) {
+    ASSERT_TRUE(stage.PrepareMaskFromPath(path, 60, 80, operatorSize, picture.get(), input, output));
+    RenderTexture::ReleaseUnusedTemporaries();
+    EXPECT_EQ(vesk::GraphicsLiveObjects(), graphics) << "operator size " << operatorSize;
+    EXPECT_EQ(vesk::gl::LiveObjects(), gl) << "operator size " << operatorSize;
   }
 }
 

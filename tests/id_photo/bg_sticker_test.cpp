@@ -189,15 +189,16 @@ TEST_F(BgStickerTest, HiddenStickersDrawNothingAndShowAgainWhereTheyWere) {
     const char* name;
     std::function<void()> hide;
   };
-  for (const Case& c : {Case{"cancel", [&] { sticker.CancelSticker(); }},
-                        Case{"empty path", [&] { sticker.SetSticker(""); }}}) {
+  for (const Case& c :
+       {Case{"cancel", [&] { sticker.CancelSticker(); }}, Case{"empty path", [&] { sticker.SetSticker(""); }}}) {
     SCOPED_TRACE(c.name);
     c.hide();
     EXPECT_EQ(sticker.alphaMode(), 0);
     LogCapture log;
     Render();
     EXPECT_TRUE(log.contains("贴纸渲染Mode:0"));
-    EXPECT_TRUE(vesk::test::ImagesNear("bg-sticker-hidden", shown, vesk::test::SolidImage(kWidth, kHeight, kGrey, kGrey, kGrey), 0, 0));
+    EXPECT_TRUE(vesk::test::ImagesNear("bg-sticker-hidden", shown,
+                                       vesk::test::SolidImage(kWidth, kHeight, kGrey, kGrey, kGrey), 0, 0));
     EXPECT_EQ(CoveredBox(mask).maxX, -1);
 
     sticker.SetSticker(path);

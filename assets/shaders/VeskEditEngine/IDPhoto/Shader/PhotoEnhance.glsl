@@ -4,17 +4,24 @@
 // the windows and applying them to the picture moves the mask's edge onto the picture's
 // own edges and gives hair and soft outlines the picture's soft transition.
 //
-//   _MainTex      the source picture (the guide)
-//   _MaskTex      the host's mask; person coverage = red x alpha, so grey masks and
-//                 alpha masks both work
-//   _ImageSize    (mask width, mask height, operator size n, 0): the output is the mask's
-//                 size and the window n x n of its pixels
-//   _DistanceTex  n x n weights (a pyramid: 1 in the centre, 0 in the corners) that make
-//                 the window's near pixels count more than its far ones
-//   _CoefTex      pass 1: the coefficients of pass 0
+// The engine runs it twice (PhotoEnhance::Refine): a wide window (the host's operator
+// size) on a reduced grid places the edge, its result stretched around one half
+// (_Sharpen) to drop the halo wide windows leave; then a narrow window at full size, on
+// that result, gives the outline its softness.
 //
-// Large windows are sampled on a grid of at most 9 x 9 taps, so the cost does not grow
-// with n. Pass 0 writes (a.rgb, b) into a float target and pass 1 averages them; pass 2 is
+//   _MainTex      the source picture (the guide)
+//   _MaskTex      the mask to refine; person coverage = red x alpha, so grey masks and
+//                 alpha masks both work
+//   _ImageSize    (output width, output height, operator size, 0): the pass draws one
+//                 output pixel per mask sample, and windows count output pixels
+//   _Window       this pass's window, in output pixels
+//   _DistanceTex  the window's weights (a pyramid: 1 in the centre, 0 in the corners), so
+//                 near pixels count more than far ones
+//   _CoefTex      pass 1: the coefficients of pass 0
+//   _Sharpen      the result is stretched linearly from (x, y) to (0, 1); (0, 1) keeps it
+//
+// Windows are sampled on a grid of at most 7 x 7 taps, so the cost does not grow with the
+// window. Pass 0 writes (a.rgb, b) into a float target and pass 1 averages them; pass 2 is
 // the one-pass form (a and b used where they are fitted) for devices without float
 // targets. Output: coverage in red, green and blue, alpha 1.
 #property _Epsilon 0.0004
@@ -26,13 +33,10 @@ uniform sampler2D _DistanceTex;
 uniform highp sampler2D _CoefTex;
 uniform vec4 _ImageSize;
 uniform float _Epsilon;
-// The window of the current pass, in mask pixels (the refinement runs twice: once with
-// the host's operator size, then with a small window on the sharpened first result).
 uniform float _Window;
-// The result is stretched linearly from (x, y) to (0, 1) and clamped; (0, 1) keeps it.
 uniform vec2 _Sharpen;
 
-const int kMaxTaps = 9;
+const int kMaxTaps = 7;
 
 // Half the window, and the grid step that keeps the taps within kMaxTaps per side.
 int WindowRadius() { return max(int(_Window) / 2, 0); }
