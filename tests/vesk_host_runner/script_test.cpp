@@ -45,6 +45,16 @@ TEST(Script, ParsesEveryCommand) {
   EXPECT_EQ(c[13].line, 16);
 }
 
+TEST(Script, AwaitTakesAMethodAndAFrameLimit) {
+  const ParsedScript script = ParseScript("await tavoEditComponentPrepared 30\nawait onEditImagedSavedSuccess\n");
+  ASSERT_FALSE(script.error) << script.error->message;
+  ASSERT_EQ(script.commands.size(), 2u);
+  EXPECT_EQ(script.commands[0].kind, Kind::Await);
+  EXPECT_EQ(script.commands[0].method, "tavoEditComponentPrepared");
+  EXPECT_EQ(script.commands[0].numbers, (std::vector<double>{30}));
+  EXPECT_EQ(script.commands[1].numbers, (std::vector<double>{kDefaultAwaitFrames}));
+}
+
 TEST(Script, RefusesBadLinesNamingTheLine) {
   const struct {
     const char* text;
@@ -64,6 +74,10 @@ TEST(Script, RefusesBadLinesNamingTheLine) {
       {"touch 0 1 2 3\n", "usage: touch"},
       {"touch 7 1 2\n", "touch phase"},
       {"touch 1.5 1 2\n", "touch phase"},
+      {"await\n", "usage: await"},
+      {"await M 0\n", "usage: await"},
+      {"await M 2.5\n", "usage: await"},
+      {"await M 5 6\n", "usage: await"},
   };
   for (const auto& c : cases) {
     const ParsedScript script = ParseScript(std::string("# first\n") + c.text);

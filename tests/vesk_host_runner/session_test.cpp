@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include "runner/session.h"
 #include "support/log_capture.h"
 
@@ -87,6 +89,29 @@ TEST(Session, ScreenshotWritesTheViewAtTheScreenSize) {
   };
   EXPECT_EQ(be32(16), 64);
   EXPECT_EQ(be32(20), 48);
+}
+
+TEST(Session, AwaitRunsFramesUntilTheCallArrivesAndTakesOneCallEach) {
+  const auto photo = std::filesystem::temp_directory_path() / "vesk_runner_await.png";
+  ASSERT_TRUE(cv::imwrite(photo.string(), cv::Mat(64, 64, CV_8UC3, cv::Scalar(50, 100, 150))));
+  const std::string start = "faces none\nsend EditEngineLaunch\nsend SetEditSourceTexture 0,0,0," + photo.string() + "\n";
+  const struct {
+    const char* name;
+    std::string tail;
+    int status;
+    const char* fragment;
+  } cases[] = {
+      {"arrives", "await editUpdateFaceData 30\n", 0, ""},
+      {"earlier_counts", "frames 10\nawait editUpdateFaceData 1\n", 0, ""},
+      {"taken_once", "await editUpdateFaceData 30\nawait editUpdateFaceData 5\n", 2,
+       ":5: editUpdateFaceData did not arrive within 5 frames"},
+      {"never", "await noSuchCall 3\n", 2, ":4: noSuchCall did not arrive within 3 frames"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = RunScript(std::string("await_") + c.name, start + c.tail);
+    EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find(c.fragment), std::string::npos) << c.name << ": " << run.err;
+  }
 }
 
 }  // namespace

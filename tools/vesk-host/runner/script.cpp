@@ -113,6 +113,15 @@ ParsedScript ParseScript(const std::string& text) {
       if (phase != std::floor(phase) || phase < 0 || phase > 4) {
         return fail("touch phase must be 0 began, 1 moved, 2 stationary, 3 ended or 4 cancelled");
       }
+    } else if (name == "await") {
+      command.kind = Kind::Await;
+      if (words.size() < 2 || words.size() > 3) return fail("usage: await METHOD [MAX_FRAMES]");
+      command.method = std::string(words[1]);
+      const auto limit = words.size() == 3 ? Number(words[2]) : std::optional<double>(kDefaultAwaitFrames);
+      if (!limit || *limit < 1 || *limit > 1e6 || *limit != std::floor(*limit)) {
+        return fail("usage: await METHOD [MAX_FRAMES] (a whole number of frames, 1 to 1000000)");
+      }
+      command.numbers.push_back(*limit);
     } else if (name == "screenshot") {
       command.kind = Kind::Screenshot;
       if (!onePath()) return fail("usage: screenshot PATH");

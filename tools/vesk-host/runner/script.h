@@ -19,14 +19,18 @@ struct ScriptCommand {
     MagnifierOutput,  // magnifier-output PATH
     Touch,            // touch PHASE X Y [X2 Y2]
     Screenshot,       // screenshot PATH
+    Await,            // await METHOD [MAX_FRAMES]
   };
   Kind kind;
   int line = 0;
-  std::string method;                  // Send
+  std::string method;                  // Send, Await
   std::optional<std::string> argument; // Send: absent when the line has no argument
   std::string path;                    // Faces, Upload, outputs, Screenshot
-  std::vector<double> numbers;         // Screen, Frames, Wait, Touch
+  std::vector<double> numbers;         // Screen, Frames, Wait, Touch, Await (the frame limit)
 };
+
+// Frames an await runs at most when its line names no limit.
+constexpr int kDefaultAwaitFrames = 600;
 
 struct ScriptError {
   int line = 0;

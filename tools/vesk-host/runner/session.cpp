@@ -201,6 +201,21 @@ bool Session::Execute(const ScriptCommand& command, std::string& error) {
       }
       return true;
     }
+    case Kind::Await: {
+      // Each await takes one call of the method; one that came earlier (during a send or
+      // an earlier "frames") counts, so an await never misses a fast answer.
+      const int limit = static_cast<int>(command.numbers[0]);
+      int& awaited = callsAwaited_[command.method];
+      for (int frames = 0; callsSeen_[command.method] <= awaited; ++frames) {
+        if (frames == limit) {
+          error = command.method + " did not arrive within " + std::to_string(limit) + " frames";
+          return false;
+        }
+        RunFrames(1);
+      }
+      ++awaited;
+      return true;
+    }
     case Kind::Screenshot: {
       int width = 0, height = 0;
       const uint32_t texture = vesk_engine_view_texture(engine_, &width, &height);
@@ -242,6 +257,7 @@ int Session::OnCall(void* user, const char* className, const char* method,
   self.out_ << line << ")\n";
 
   const std::string name = method;
+  ++self.callsSeen_[name];
   const std::vector<vesk_host_value> arguments(args, args + count);
   auto intArg = [&](size_t i) { return i < count && args[i].type == VESK_HOST_INT ? args[i].as.i : 0; };
   if (name == "editUpdateFaceData") {

@@ -81,6 +81,10 @@ class Session {
     int width = 0, height = 0;
   };
   std::optional<TextureInfo> magnifierTexture_;
+
+  // Host calls seen so far, and how many of them awaits have taken, per method.
+  std::map<std::string, int> callsSeen_;
+  std::map<std::string, int> callsAwaited_;
 };
 
 // Reads a faces file: {"faces":[{"yaw":0,"pitch":0,"roll":0,"faceID":1,"points":[212]}]}.
