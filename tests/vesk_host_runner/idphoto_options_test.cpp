@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner/idphoto_options.h"
+
+namespace vesk::host {
+namespace {
+
+using Retouch = std::vector<std::pair<std::string, float>>;
+
+// Splits a command line at blanks, with the command's own name in front.
+bool Parse(const std::string& line, IdPhotoOptions& options, std::string& error) {
+  std::vector<std::string> words{"idphoto"};
+  std::istringstream in(line);
+  for (std::string word; in >> word;) words.push_back(word);
+  std::vector<const char*> argv;
+  for (const auto& w : words) argv.push_back(w.c_str());
+  return ParseIdPhotoCommandLine(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+TEST(IdPhotoOptions, DefaultsMakeAWhiteBackgroundWithLightRetouch) {
+  IdPhotoOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse("me.jpg -o id.png", options, error)) << error;
+  EXPECT_EQ(options.photo, "me.jpg");
+  EXPECT_EQ(options.output, "id.png");
+  EXPECT_EQ(options.backgroundMode, 1);
+  EXPECT_EQ(options.color1, "FFFFFF");
+  EXPECT_EQ(options.color2, "FFFFFF");
+  EXPECT_EQ(options.retouch, (Retouch{{"mopi", 0.5f}, {"meibai", 0.2f}}));
+  EXPECT_EQ(options.enhance, 0);
+  EXPECT_TRUE(options.compare.empty());
+}
+
+TEST(IdPhotoOptions, BackgroundsAndRetouch) {
+  const struct {
+    const char* line;
+    int mode;
+    const char* color1;
+    const char* color2;
+  } backgrounds[] = {
+      {"--background blue", 1, "438EDB", "438EDB"},
+      {"--background #ff8000", 1, "FF8000", "FF8000"},
+      {"--background 0x0000ff,White", 2, "0000FF", "FFFFFF"},  // two colours: a gradient
+      {"--background white,blue --mode 3", 3, "FFFFFF", "438EDB"},
+      {"--mode 0", 0, "FFFFFF", "FFFFFF"},
+  };
+  for (const auto& c : backgrounds) {
+    IdPhotoOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse(std::string("p.jpg -o o.jpg ") + c.line, options, error)) << c.line << ": " << error;
+    EXPECT_EQ(options.backgroundMode, c.mode) << c.line;
+    EXPECT_EQ(options.color1, c.color1) << c.line;
+    EXPECT_EQ(options.color2, c.color2) << c.line;
+  }
+
+  IdPhotoOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse("p.jpg -o o.JPEG --smooth 0.8 --whiten -0.1 --retouch liangyan=0.3 --retouch mopi=0.1 "
+                    "--max-size 640 --enhance 15 --compare c.png --landmarks l.png --mask m.png",
+                    options, error))
+      << error;
+  EXPECT_EQ(options.retouch, (Retouch{{"mopi", 0.1f}, {"meibai", -0.1f}, {"liangyan", 0.3f}}))
+      << "a later value for a name replaces the earlier one in place";
+  EXPECT_EQ(options.maxSize, 640);
+  EXPECT_EQ(options.enhance, 15);
+  EXPECT_EQ(options.compare, "c.png");
+  EXPECT_EQ(options.mask, "m.png");
+}
+
+TEST(IdPhotoOptions, RefusesWhatItCannotTake) {
+  const struct {
+    const char* line;
+    const char* fragment;
+  } cases[] = {
+      {"p.jpg", "no output"},
+      {"-o o.png", "no photo"},
+      {"p.jpg q.jpg -o o.png", "more than one photo"},
+      {"p.jpg -o o.gif", "*.png or *.jpg"},
+      {"p.jpg -o o.png --compare c.bmp", "--compare writes a PNG or a JPEG"},
+      {"p.jpg -o o.png --fast", "unknown option --fast"},
+      {"p.jpg -o o.png --smooth", "--smooth needs a value"},
+      {"p.jpg -o o.png --background purple", "--background takes"},
+      {"p.jpg -o o.png --background FFF", "--background takes"},
+      {"p.jpg -o o.png --background white,", "--background takes"},
+      {"p.jpg -o o.png --mode 4", "--mode takes a whole number from 0 to 3"},
+      {"p.jpg -o o.png --smooth 1.5", "from -1 to 1"},
+      {"p.jpg -o o.png --whiten nan", "from -1 to 1"},
+      {"p.jpg -o o.png --retouch nope=0.1", "retouch names"},
+      {"p.jpg -o o.png --retouch mopi", "retouch names"},
+      {"p.jpg -o o.png --retouch mopi=x", "from -1 to 1"},
+      {"p.jpg -o o.png --max-size 10", "from 64 to 16384"},
+      {"p.jpg -o o.png --enhance -1", "from 0 to 512"},
+      {"p.jpg -o p.jpg", "overwrite the photo"},
+      {"p.jpg -o o.png --compare ./o.png", "same file"},
+  };
+  for (const auto& c : cases) {
+    IdPhotoOptions options;
+    std::string error;
+    EXPECT_FALSE(Parse(c.line, options, error)) << c.line;
+    EXPECT_NE(error.find(c.fragment), std::string::npos) << c.line << " gave: " << error;
+  }
+}
+
+}  // namespace
+}  // namespace vesk::host

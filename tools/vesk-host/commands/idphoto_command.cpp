@@ -1,0 +1,23 @@
+#include <iostream>
+#include <string>
+
+#include "commands/commands.h"
+#include "runner/idphoto_job.h"
+
+namespace vesk::host {
+
+int RunIdPhotoCommand(int argc, char** argv) {
+  IdPhotoOptions options;
+  std::string error;
+  if (!ParseIdPhotoCommandLine(argc, argv, options, error)) {
+    std::cerr << "idphoto: " << error << "\n(vesk-host idphoto --help lists the options)\n";
+    return kIdPhotoUsage;
+  }
+  if (options.help) {
+    std::cout << IdPhotoUsage();
+    return kIdPhotoWritten;
+  }
+  return RunIdPhotoJob(options, MakeVisionAnalyzer(), std::cout, std::cerr);
+}
+
+}  // namespace vesk::host

@@ -1,0 +1,141 @@
+#include "runner/idphoto_job.h"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "runner/idphoto_files.h"
+#include "runner/idphoto_photo.h"
+#include "runner/idphoto_pictures.h"
+#include "runner/idphoto_script.h"
+
+namespace vesk::host {
+namespace {
+
+std::string SizeText(cv::Size size) { return std::to_string(size.width) + " x " + std::to_string(size.height); }
+
+bool WriteWhole(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error) {
+  StagedFile file(path);
+  return file.Write(bytes, error) && file.Commit(error);
+}
+
+bool WriteWorkPicture(const std::string& path, const cv::Mat& picture, std::string& error) {
+  const std::vector<unsigned char> bytes = EncodeForPath(path, picture);
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (bytes.empty() || !file) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+// Which answer of the engine the session stopped waiting for.
+std::string StallMessage(const std::set<std::string>& seen) {
+  const std::string frames = " within " + std::to_string(kIdPhotoAwaitFrames) + " frames";
+  if (!seen.contains("editUpdateFaceData")) return "the engine did not take the photo (it never asked for faces)";
+  if (!seen.contains("tavoEditComponentPrepared")) return "the engine did not prepare its ID-photo edit" + frames;
+  if (!seen.contains("reportInitRendererComplete")) return "the engine did not render the ID photo" + frames;
+  return "the engine did not save the ID photo" + frames;
+}
+
+}  // namespace
+
+int RunIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, std::ostream& out,
+                  std::ostream& err) {
+  const auto fail = [&](int code, const std::string& message) {
+    err << "idphoto: " << message << "\n";
+    return code;
+  };
+  if (!analyzer) return fail(kIdPhotoNoVision, "this vesk-host was built without face detection (OpenCV and dlib)");
+  std::string error;
+  // Refuse unwritable outputs before any of the slow work.
+  for (const std::string* path : {&options.output, &options.compare, &options.landmarks, &options.mask}) {
+    if (!path->empty() && !CanCreateFile(*path, error)) return fail(kIdPhotoWriteFailed, error);
+  }
+
+  cv::Mat photo;
+  if (!LoadIdPhoto(options.photo, options.maxSize, photo, error)) return fail(kIdPhotoBadPhoto, error);
+  PhotoAnalysis analysis;
+  if (!analyzer(photo, analysis, error)) return fail(kIdPhotoNoVision, "face detection failed: " + error);
+  const bool hasFace = !analysis.faces.empty();
+  if (hasFace) {
+    out << "idphoto: " << analysis.faces.size() << " face(s) in " << options.photo << " (" << SizeText(photo.size())
+        << "); the first is edited\n";
+    // What the host found, before the engine runs, so a failing edit can be looked into.
+    if (!options.landmarks.empty() &&
+        !WriteWhole(options.landmarks, EncodeForPath(options.landmarks, DrawLandmarks(photo, analysis.faces)), error)) {
+      return fail(kIdPhotoWriteFailed, error);
+    }
+    if (!options.mask.empty() && !WriteWhole(options.mask, EncodeForPath(options.mask, analysis.mask), error)) {
+      return fail(kIdPhotoWriteFailed, error);
+    }
+  }
+
+  WorkFolder work;
+  if (!work.Create(error)) return fail(kIdPhotoWriteFailed, error);
+  IdPhotoSessionFiles files;
+  files.photo = work.File("photo.png");
+  files.save = work.File(IsPngPath(options.output) ? "result.png" : "result.jpg");
+  if (!WriteWorkPicture(files.photo, photo, error)) return fail(kIdPhotoWriteFailed, error);
+  if (hasFace) {
+    files.mask = work.File("mask.png");
+    files.maskSize = analysis.mask.size();
+    if (!WriteWorkPicture(files.mask, analysis.mask, error)) return fail(kIdPhotoWriteFailed, error);
+  }
+  const std::string script = IdPhotoScript(options, files);
+  const std::string scriptPath = work.File("session.txt");
+  if (!(std::ofstream(scriptPath) << script)) return fail(kIdPhotoWriteFailed, "cannot write " + scriptPath);
+  if (options.verbose) out << "idphoto: session script:\n" << script;
+
+  std::ostream discard(nullptr);
+  std::ostringstream sessionErrors;
+  Session session(options.verbose ? out : discard, sessionErrors,
+                  [&](const cv::Mat&) { return analysis.faces; });
+  std::set<std::string> seen;
+  std::optional<bool> saved;
+  session.SetCallObserver([&](const std::string& method, const std::vector<vesk_host_value>& args) {
+    seen.insert(method);
+    if (method == "onEditImagedSavedSuccess") {
+      saved = args.size() == 2 && args[0].type == VESK_HOST_TEXT && args[0].as.text == files.save &&
+              args[1].type == VESK_HOST_BOOL && args[1].as.b;
+    }
+  });
+  const int status = session.Run(scriptPath);
+  if (options.verbose && !sessionErrors.str().empty()) err << sessionErrors.str();
+  if (status == 1) return fail(kIdPhotoEngineFailed, "the engine did not start");
+  if (status != 0) return fail(kIdPhotoEngineFailed, StallMessage(seen) + "; nothing written");
+  if (!hasFace) {
+    return fail(kIdPhotoNoFace, "no face in " + options.photo + ": the engine kept the photo unedited; nothing written");
+  }
+  if (!saved.value_or(false)) return fail(kIdPhotoEngineFailed, "the engine could not save the ID photo; nothing written");
+
+  std::ifstream savedFile(files.save, std::ios::binary);
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(savedFile), {}};
+  cv::Mat result;
+  if (!bytes.empty()) result = cv::imdecode(bytes, cv::IMREAD_COLOR);
+  if (result.empty()) return fail(kIdPhotoEngineFailed, "the engine's picture does not decode; nothing written");
+
+  // Stage everything first, so a failure leaves no output changed.
+  StagedFile output(options.output);
+  if (!output.Write(bytes, error)) return fail(kIdPhotoWriteFailed, error);
+  std::optional<StagedFile> compare;
+  if (!options.compare.empty()) {
+    const std::vector<unsigned char> picture = EncodeForPath(options.compare, SideBySide(photo, result));
+    compare.emplace(options.compare);
+    if (picture.empty() || !compare->Write(picture, error)) {
+      return fail(kIdPhotoWriteFailed, picture.empty() ? "cannot encode " + options.compare : error);
+    }
+  }
+  if (!output.Commit(error) || (compare && !compare->Commit(error))) return fail(kIdPhotoWriteFailed, error);
+  out << "idphoto: " << SizeText(result.size()) << " ID photo -> " << options.output << "\n";
+  if (compare) out << "idphoto: before and after -> " << options.compare << "\n";
+  return kIdPhotoWritten;
+}
+
+}  // namespace vesk::host

@@ -1,0 +1,276 @@
+#include "runner/idphoto_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace vesk::host {
+namespace {
+
+struct NamedColour {
+  const char* name;
+  const char* hex;
+};
+// The usual ID-photo backgrounds.
+constexpr NamedColour kNamedColours[] = {
+    {"white", "FFFFFF"}, {"blue", "438EDB"}, {"red", "D9001B"}, {"grey", "BEBEBE"}, {"gray", "BEBEBE"}};
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+std::string Extension(const std::string& path) {
+  return Lower(std::filesystem::path(path).extension().string());
+}
+
+template <typename T>
+std::optional<T> WholeNumber(std::string_view text) {
+  T value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// A colour as RRGGBB in upper case. The engine's fields take a "#" too, but "#" also
+// separates the sections of its parameter texts, so it never goes into them.
+std::optional<std::string> ParseColour(std::string_view text) {
+  const std::string lower = Lower(text);
+  for (const auto& named : kNamedColours) {
+    if (lower == named.name) return std::string(named.hex);
+  }
+  std::string_view hex = lower;
+  if (hex.starts_with("#")) {
+    hex.remove_prefix(1);
+  } else if (hex.starts_with("0x")) {
+    hex.remove_prefix(2);
+  }
+  if (hex.size() != 6 || !std::all_of(hex.begin(), hex.end(), [](unsigned char c) { return std::isxdigit(c); })) {
+    return std::nullopt;
+  }
+  std::string upper(hex);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return upper;
+}
+
+void SetRetouch(IdPhotoOptions& options, const std::string& name, float value) {
+  for (auto& [existing, v] : options.retouch) {
+    if (existing == name) {
+      v = value;
+      return;
+    }
+  }
+  options.retouch.emplace_back(name, value);
+}
+
+bool KnownRetouchName(std::string_view name) {
+  const auto& names = RetouchNames();
+  return std::any_of(names.begin(), names.end(), [&](const RetouchName& n) { return name == n.name; });
+}
+
+}  // namespace
+
+const std::vector<RetouchName>& RetouchNames() {
+  static const std::vector<RetouchName> names = {
+      {"mopi", "skin smoothing"},      {"meibai", "skin whitening"},
+      {"jili", "skin detail"},         {"fuse", "skin tone correction"},
+      {"pifusewen", "skin warmth"},    {"baiya", "teeth whitening"},
+      {"qudou", "blemish removal"},    {"quban", "spot removal"},
+      {"hongxuesi", "redness removal"}, {"youguang", "shine removal"},
+      {"gaoguang", "highlights"},      {"yinying", "shadows"},
+      {"liangyan", "eye brightening"}, {"falingwen", "smile lines"},
+      {"yuweiwen", "crow's feet"},     {"yandai", "eye bags"},
+      {"heiyanquan", "dark circles"},
+  };
+  return names;
+}
+
+bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& options,
+                             std::string& error) {
+  options = IdPhotoOptions{};
+  std::optional<int> mode;
+  bool twoColours = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    // Every option but the flags takes one value.
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    auto strength = [&](const std::string& text, float& out) {
+      const auto v = WholeNumber<float>(text);
+      if (!v || !std::isfinite(*v) || *v < -1 || *v > 1) {
+        error = arg + " takes a strength from -1 to 1, not \"" + text + "\"";
+        return false;
+      }
+      out = *v;
+      return true;
+    };
+    auto bounded = [&](const std::string& text, int lo, int hi, int& out) {
+      const auto v = WholeNumber<int>(text);
+      if (!v || *v < lo || *v > hi) {
+        error = arg + " takes a whole number from " + std::to_string(lo) + " to " +
+                std::to_string(hi) + ", not \"" + text + "\"";
+        return false;
+      }
+      out = *v;
+      return true;
+    };
+
+    std::string text;
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+    } else if (arg == "--verbose") {
+      options.verbose = true;
+    } else if (arg == "-o" || arg == "--output") {
+      if (!value(text)) return false;
+      if (!options.output.empty()) {
+        error = "more than one output";
+        return false;
+      }
+      options.output = text;
+    } else if (arg == "--compare") {
+      if (!value(options.compare)) return false;
+    } else if (arg == "--landmarks") {
+      if (!value(options.landmarks)) return false;
+    } else if (arg == "--mask") {
+      if (!value(options.mask)) return false;
+    } else if (arg == "--background") {
+      if (!value(text)) return false;
+      const size_t comma = text.find(',');
+      const auto first = ParseColour(std::string_view(text).substr(0, comma));
+      const auto second = comma == std::string::npos ? first : ParseColour(std::string_view(text).substr(comma + 1));
+      if (!first || !second) {
+        error = "--background takes COLOR or COLOR,COLOR2 (RRGGBB, or white, blue, red, grey), not \"" + text + "\"";
+        return false;
+      }
+      options.color1 = *first;
+      options.color2 = *second;
+      twoColours = comma != std::string::npos;
+    } else if (arg == "--mode") {
+      int m = 0;
+      if (!value(text) || !bounded(text, 0, 3, m)) return false;
+      mode = m;
+    } else if (arg == "--smooth" || arg == "--whiten") {
+      float v = 0;
+      if (!value(text) || !strength(text, v)) return false;
+      SetRetouch(options, arg == "--smooth" ? "mopi" : "meibai", v);
+    } else if (arg == "--retouch") {
+      if (!value(text)) return false;
+      const size_t equals = text.find('=');
+      const std::string name = text.substr(0, equals);
+      if (equals == std::string::npos || !KnownRetouchName(name)) {
+        error = "--retouch takes NAME=VALUE with one of the retouch names (see --help), not \"" + text + "\"";
+        return false;
+      }
+      float v = 0;
+      if (!strength(text.substr(equals + 1), v)) return false;
+      SetRetouch(options, name, v);
+    } else if (arg == "--max-size") {
+      if (!value(text) || !bounded(text, 64, 16384, options.maxSize)) return false;
+    } else if (arg == "--enhance") {
+      if (!value(text) || !bounded(text, 0, 512, options.enhance)) return false;
+    } else if (!arg.empty() && arg[0] == '-') {
+      error = "unknown option " + arg;
+      return false;
+    } else if (options.photo.empty()) {
+      options.photo = arg;
+    } else {
+      error = "more than one photo: " + arg;
+      return false;
+    }
+  }
+  if (options.help) return true;
+  options.backgroundMode = mode.value_or(twoColours ? 2 : 1);
+
+  if (options.photo.empty() || options.output.empty()) {
+    error = options.photo.empty() ? "no photo given" : "no output given (-o OUT.png or -o OUT.jpg)";
+    return false;
+  }
+  const std::string outputType = Extension(options.output);
+  if (outputType != ".png" && outputType != ".jpg" && outputType != ".jpeg") {
+    error = "the ID photo is a PNG or a JPEG: name the output *.png or *.jpg, not \"" + options.output + "\"";
+    return false;
+  }
+  const std::pair<const char*, const std::string*> pictures[] = {
+      {"--compare", &options.compare}, {"--landmarks", &options.landmarks}, {"--mask", &options.mask}};
+  for (const auto& [option, path] : pictures) {
+    const std::string type = Extension(*path);
+    if (!path->empty() && type != ".png" && type != ".jpg" && type != ".jpeg") {
+      error = std::string(option) + " writes a PNG or a JPEG: name it *.png or *.jpg, not \"" + *path + "\"";
+      return false;
+    }
+  }
+  // Writing over the photo, or two outputs to one file, would lose one of them.
+  const auto same = [](const std::string& a, const std::string& b) {
+    std::error_code ea, eb;
+    const auto pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ea), ea);
+    const auto pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
+    return !ea && !eb && pa == pb;
+  };
+  const std::string* outputs[] = {&options.output, &options.compare, &options.landmarks, &options.mask};
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    if (outputs[i]->empty()) continue;
+    if (same(*outputs[i], options.photo)) {
+      error = "an output would overwrite the photo: " + *outputs[i];
+      return false;
+    }
+    for (size_t j = 0; j < i; ++j) {
+      if (!outputs[j]->empty() && same(*outputs[i], *outputs[j])) {
+        error = "two outputs name the same file: " + *outputs[i];
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::string IdPhotoUsage() {
+  std::string names = "  retouch names:";
+  size_t lineStart = 0;
+  for (const auto& n : RetouchNames()) {
+    const std::string item = std::string(" ") + n.name + " (" + n.meaning + ")";
+    if (names.size() - lineStart + item.size() > 88) {
+      lineStart = names.size() + 1;
+      names += "\n   ";
+    }
+    names += item;
+  }
+  return "usage: vesk-host idphoto PHOTO -o OUT.png|OUT.jpg [options]\n"
+         "  turns a head-and-shoulders portrait into an ID photo in one go: finds the face and\n"
+         "  the person, edits the photo in an engine session (retouch, new background) and\n"
+         "  saves the engine's picture; OUT.png keeps the person's outline in its alpha channel\n"
+         "options:\n"
+         "  --background COLOR[,COLOR2]  RRGGBB (a # or 0x in front is fine) or white, blue, red,\n"
+         "                               grey; default white\n"
+         "  --mode N          0 keep the photo's background, 1 solid, 2 vertical gradient (first\n"
+         "                    colour at the top), 3 radial (first colour in the centre);\n"
+         "                    default 1, or 2 when two colours are given\n"
+         "  --smooth S        skin smoothing, -1..1, default 0.5 (same as --retouch mopi=S)\n"
+         "  --whiten W        skin whitening, -1..1, default 0.2 (same as --retouch meibai=W)\n"
+         "  --retouch NAME=V  any retouch setting, -1..1, repeatable\n"
+         "  --compare FILE    also write the photo and the result side by side (.png or .jpg)\n"
+         "  --landmarks FILE  also write the photo with the landmarks found (before the engine runs)\n"
+         "  --mask FILE       also write the person mask handed to the engine (likewise)\n"
+         "  --max-size N      longest side of the result, 64..16384, default 2048\n"
+         "  --enhance N       the engine refines the person mask over N pixels (0..512; default\n"
+         "                    0 uses the host's mask as it is)\n"
+         "  --verbose         print the session script and every call the engine makes\n"
+         + names + "\n"
+         "  exit: 0 written, 1 usage, 2 photo missing, unreadable, corrupt, too small or too\n"
+         "        large, 3 no face (nothing written), 4 output not writable, 5 face detection\n"
+         "        or segmentation unavailable, 6 the engine failed (nothing written)\n";
+}
+
+}  // namespace vesk::host

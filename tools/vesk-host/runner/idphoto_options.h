@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vesk::host {
+
+// What the idphoto job makes, as the command line asks for it.
+struct IdPhotoOptions {
+  std::string photo;
+  std::string output;   // *.png (keeps the person's cut-out in alpha) or *.jpg / *.jpeg
+  std::string compare;  // optional before/after picture, *.png or *.jpg
+  // Optional pictures of what the host found, written before the engine runs: the photo
+  // with the landmarks drawn, and the person mask (*.png or *.jpg each).
+  std::string landmarks;
+  std::string mask;
+  // The engine's background modes: 0 keeps the photo's background, 1 a solid colour,
+  // 2 a vertical gradient (color1 at the top), 3 a radial gradient (color1 in the centre).
+  int backgroundMode = 1;
+  std::string color1 = "FFFFFF";  // RRGGBB, as the engine's colour fields read it
+  std::string color2 = "FFFFFF";
+  // Retouch settings by their host names ("mopi", "meibai", ...), each -1..1, in the order
+  // first given; a later value for the same name replaces the earlier one.
+  std::vector<std::pair<std::string, float>> retouch = {{"mopi", 0.5f}, {"meibai", 0.2f}};
+  int maxSize = 2048;  // longest side of the edited picture
+  int enhance = 0;     // the engine's mask refinement window; 0 takes the host's mask as it is
+  bool verbose = false;
+  bool help = false;
+};
+
+// The retouch names the engine knows, and what each does.
+struct RetouchName {
+  const char* name;
+  const char* meaning;
+};
+const std::vector<RetouchName>& RetouchNames();
+
+// Parses "PHOTO -o OUT [options]" (argv[0], the command's name, is skipped). False with
+// `error` set on anything it cannot take; `options` then holds no meaning.
+bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& options,
+                             std::string& error);
+
+// The usage text, exit codes included.
+std::string IdPhotoUsage();
+
+}  // namespace vesk::host

@@ -1,0 +1,65 @@
+#include "runner/idphoto_script.h"
+
+#include <charconv>
+
+namespace vesk::host {
+namespace {
+
+std::string Number(float value) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return ec == std::errc() ? std::string(buffer, end) : "0";
+}
+
+std::string Background(const IdPhotoOptions& options) {
+  return std::to_string(options.backgroundMode) + "," + options.color1 + "," + options.color2;
+}
+
+}  // namespace
+
+std::string RetouchList(const IdPhotoOptions& options) {
+  std::string list;
+  for (const auto& [name, value] : options.retouch) {
+    list += (list.empty() ? "" : "|") + name + "," + Number(value);
+  }
+  return list;
+}
+
+std::string RenderingParams(const IdPhotoOptions& options) {
+  // No makeup and no reshaping: an ID photo keeps the face as it is.
+  return RetouchList(options) + "###" + Background(options);
+}
+
+std::string FinalTextureRequest(const IdPhotoOptions& options, const std::string& savePath) {
+  // No sticker; the brush mask is not shown.
+  return "0#" + savePath + "#" + RenderingParams(options) + "##0";
+}
+
+bool FitsSessionTexts(const std::string& path) {
+  return !path.empty() && path.find_first_of(",#| \t\r\n") == std::string::npos;
+}
+
+std::string IdPhotoScript(const IdPhotoOptions& options, const IdPhotoSessionFiles& files) {
+  const std::string await = std::string(" ").append(std::to_string(kIdPhotoAwaitFrames)).append("\n");
+  std::string script =
+      "# The session of one vesk-host idphoto job.\n"
+      "faces auto\n"
+      "send EditEngineLaunch\n"
+      "send SetEditSourceTexture 0,0,0," + files.photo + ",0," + std::to_string(options.maxSize) + "\n";
+  if (files.mask.empty()) {
+    // No face: the engine asks for faces, hears none, and shows the photo unedited.
+    script += "await editUpdateFaceData" + await + "frames 5\n";
+  } else {
+    script += "await tavoEditComponentPrepared" + await +
+              "send SetBackgroundMaskTexture " + files.mask + "," + std::to_string(files.maskSize.width) + "," +
+              std::to_string(files.maskSize.height) + "," + std::to_string(options.enhance) + "\n"
+              "send SetRenderingParams " + RenderingParams(options) + "\n"
+              "await reportInitRendererComplete" + await +
+              "send RequestFinalTexture " + FinalTextureRequest(options, files.save) + "\n"
+              "await onEditImagedSavedSuccess" + await;
+  }
+  script += "send EditEngineExit\nframes 1\n";
+  return script;
+}
+
+}  // namespace vesk::host

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "runner/idphoto_options.h"
+
+namespace vesk::host {
+
+// Frames the job waits for each answer of the engine before it gives up. The engine
+// answers within a few frames; the margin is for slow software rendering.
+constexpr int kIdPhotoAwaitFrames = 120;
+
+// The files one session works on. With no mask the photo has no face, and the session
+// only lets the engine take its no-face path.
+struct IdPhotoSessionFiles {
+  std::string photo;  // the upright working copy of the photo
+  std::string mask;   // the person mask, or empty
+  cv::Size maskSize;
+  std::string save;   // where the engine saves the picture (.png or .jpg)
+};
+
+// The retouch list of the engine's parameter texts: "mopi,0.5|meibai,0.2".
+std::string RetouchList(const IdPhotoOptions& options);
+// The text of SetRenderingParams: retouch # makeup # reshaping # background.
+std::string RenderingParams(const IdPhotoOptions& options);
+// The text of RequestFinalTexture: flag 0 # save path # the six sections of a final render
+// (retouch, makeup, reshaping, background, sticker, brush).
+std::string FinalTextureRequest(const IdPhotoOptions& options, const std::string& savePath);
+
+// Whether a path can go into the session: the engine cuts its texts at ",", "#" and "|",
+// and the script cuts its lines into words at blanks.
+bool FitsSessionTexts(const std::string& path);
+
+// The session script the job plays.
+std::string IdPhotoScript(const IdPhotoOptions& options, const IdPhotoSessionFiles& files);
+
+}  // namespace vesk::host

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "runner/session.h"
+
+namespace vesk::host {
+
+// What the host finds in a photo before the engine sees it.
+struct PhotoAnalysis {
+  std::vector<HostFace> faces;  // largest first, at most three; none is a valid answer
+  cv::Mat mask;                 // 8-bit person mask of the photo's size; empty with no face
+};
+
+// Analyses an upright 8-bit BGR photo. False with `error` set only when the detector or
+// the segmentation cannot run.
+using PhotoAnalyzer = std::function<bool(const cv::Mat& bgr, PhotoAnalysis& analysis, std::string& error)>;
+
+// The host's own face detector and person segmentation; empty when this build has none.
+PhotoAnalyzer MakeVisionAnalyzer();
+
+}  // namespace vesk::host
