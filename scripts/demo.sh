@@ -1,10 +1,52 @@
 #!/usr/bin/env bash
-# The main job: runs the reference host on an example session and shows what it does.
+# The main command. On a fresh machine: installs what is missing, builds the reference
+# host, fetches the public-domain astronaut portrait and turns it into an ID photo on a
+# white background:
+#   out/idphoto.png    the ID photo; its alpha channel holds the person's outline
+#   out/idphoto.jpg    the same, flat
+#   out/compare.png    the photo and the ID photo side by side
+#   out/landmarks.png  what the host found: the face's landmarks over the photo
+#   out/mask.png       and the person mask handed to the engine
+# The engine's log goes to out/demo_engine.log. VESK_BUILD_DIR picks the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh >/dev/null
+build_dir=${VESK_BUILD_DIR:-build}
+jobs=${VESK_JOBS:-$(nproc 2>/dev/null || echo 2)}
+[ "$jobs" -gt 4 ] && jobs=4
+
+echo "demo: building vesk-host in $build_dir (the first build takes a few minutes)"
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build_dir" -j "$jobs" --target vesk-host >/dev/null
+host="$build_dir/bin/vesk-host"
+
+photo=$(scripts/fetch_sample.sh) || { echo "demo: no sample portrait, so no demo" >&2; exit 1; }
 mkdir -p out
-echo "demo: running examples/launch_session.txt through vesk-host"
-echo "      (stdout: every call the engine makes into the host; stderr: the engine's log)"
-build/bin/vesk-host run examples/launch_session.txt
+# Only this run's pictures: a failure must not leave an earlier run's to look at.
+rm -f out/idphoto.png out/idphoto.jpg out/compare.png out/landmarks.png out/mask.png
+log=out/demo_engine.log
+: >"$log"
+
+# Job failures are the lines starting "idphoto:" among the engine's log.
+failure() { grep '^idphoto:' "$log" | tail -n 1 >&2 || true; }
+
+echo "demo: vesk-host idphoto $photo"
+status=0
+"$host" idphoto "$photo" -o out/idphoto.png --compare out/compare.png \
+  --landmarks out/landmarks.png --mask out/mask.png 2>>"$log" || status=$?
+if [ "$status" -eq 0 ]; then
+  "$host" idphoto "$photo" -o out/idphoto.jpg 2>>"$log" || { status=$?; failure; exit "$status"; }
+  echo "demo: wrote out/idphoto.png, out/idphoto.jpg and out/compare.png"
+  echo "      (and what the host found: out/landmarks.png, out/mask.png; engine log: $log)"
+elif [ "$status" -eq 6 ] && [ -f out/landmarks.png ] && [ -f out/mask.png ]; then
+  # The host's part worked and the engine's did not: until the engine's ID-photo
+  # component is there, the demo shows what the host found.
+  failure
+  echo "demo: the engine did not make the ID photo (is its ID-photo component built yet?)."
+  echo "      Wrote what the host found instead: out/landmarks.png (the landmarks over the"
+  echo "      photo) and out/mask.png (the person mask). Engine log: $log"
+else
+  failure
+  echo "demo: vesk-host idphoto failed with exit code $status (see $log)" >&2
+  exit "$status"
+fi

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,24 @@ TEST(IdPhotoScript, SessionWaitsForEachAnswerInTurn) {
   for (const char* absent : {"SetBackgroundMaskTexture", "SetRenderingParams", "RequestFinalTexture"}) {
     EXPECT_EQ(noFace.find(absent), std::string::npos) << absent;
   }
+}
+
+TEST(IdPhotoScript, TheHandWrittenExampleSendsWhatTheJobSends) {
+  std::ifstream file(std::string(VESK_SOURCE_DIR) + "/examples/idphoto_session.txt");
+  std::stringstream text;
+  text << file.rdbuf();
+  const ParsedScript script = ParseScript(text.str());
+  ASSERT_FALSE(script.error) << script.error->message;
+  IdPhotoOptions blue;
+  blue.color1 = blue.color2 = "438EDB";
+  std::vector<std::string> sent;
+  for (const auto& c : script.commands) {
+    if (c.kind == ScriptCommand::Kind::Send) sent.push_back(c.method + " " + c.argument.value_or(""));
+  }
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "SetRenderingParams " + RenderingParams(blue)), sent.end());
+  EXPECT_NE(std::find(sent.begin(), sent.end(),
+                      "RequestFinalTexture " + FinalTextureRequest(blue, "out/idphoto_session.jpg")),
+            sent.end());
 }
 
 TEST(IdPhotoScript, PathsMustSurviveTheSeparators) {
