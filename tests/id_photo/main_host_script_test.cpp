@@ -1,0 +1,90 @@
+// The ID-photo job end to end, as the reference host plays it: tests/scripts/
+// idphoto_portrait.txt on the sample portrait with the host's own landmarks and person
+// mask. Runs the vesk-host binary of this build; skipped when it or the sample is missing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/io/file_system.h"
+#include "platform/io/image_codec.h"
+#include "platform/io/image_file.h"
+#include "support/gl_test_context.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// Runs `command` in `folder`; the exit status.
+int RunIn(const fs::path& folder, const std::string& command) {
+  return std::system(("cd " + Quoted(folder) + " && " + command).c_str());
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(IDPhotoHostScript, PreparesRendersAndSavesPngAndJpeg) {
+  const fs::path host = fs::path(VESK_BINARY_DIR) / "bin" / "vesk-host";
+  const fs::path sample = fs::path(VESK_SOURCE_DIR) / "out" / "samples" / "astronaut.png";
+  const fs::path script = fs::path(VESK_SOURCE_DIR) / "tests" / "scripts" / "idphoto_portrait.txt";
+  if (!fs::exists(host)) GTEST_SKIP() << "vesk-host is not built in " << VESK_BINARY_DIR;
+  if (!fs::exists(sample)) GTEST_SKIP() << "no sample portrait: run scripts/fetch_sample.sh";
+
+  const fs::path work = fs::temp_directory_path() / "vesk_idphoto_host_script";
+  fs::remove_all(work);
+  fs::create_directories(work);
+  fs::copy_file(sample, work / "photo.png");
+  const std::string quiet = " > /dev/null 2>&1";
+  if (RunIn(work, Quoted(host) + " landmarks photo.png -o faces.json" + quiet) != 0 ||
+      RunIn(work, Quoted(host) + " mask photo.png -o mask.png" + quiet) != 0) {
+    fs::remove_all(work);
+    GTEST_SKIP() << "the reference host's landmarks or mask are unavailable on this machine";
+  }
+
+  ASSERT_EQ(RunIn(work, Quoted(host) + " run " + Quoted(script) + " > calls.txt 2> log.txt"), 0)
+      << ReadText(work / "log.txt");
+  const std::string calls = ReadText(work / "calls.txt");
+  for (const char* expected : {"call HostEditCallback.tavoEditComponentPrepared()",
+                               "call HostEditCallback.reportInitRendererComplete()",
+                               "call HostEditCallback.onEditImagedSavedSuccess(\"result.png\", true)",
+                               "call HostEditCallback.onEditImagedSavedSuccess(\"result.jpg\", true)"}) {
+    EXPECT_NE(calls.find(expected), std::string::npos) << expected << "\nin:\n" << calls;
+  }
+  // In that order: prepared, first render, then the two saves.
+  EXPECT_LT(calls.find("tavoEditComponentPrepared"), calls.find("reportInitRendererComplete"));
+  EXPECT_LT(calls.find("reportInitRendererComplete"), calls.find("onEditImagedSavedSuccess"));
+
+  const auto png = vesk::ImageFile::Read((work / "result.png").string());
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 512);
+  EXPECT_EQ(png->height, 512);
+  size_t transparent = 0, opaque = 0;
+  for (size_t i = 3; i < png->rgba.size(); i += 4) {
+    transparent += png->rgba[i] < 16;
+    opaque += png->rgba[i] > 240;
+  }
+  // The person stays, the background is cut away in the alpha channel.
+  const size_t pixels = png->rgba.size() / 4;
+  EXPECT_GT(opaque, pixels / 5);
+  EXPECT_GT(transparent, pixels / 10);
+
+  const auto jpg = vesk::FileSystem::ReadFile((work / "result.jpg").string());
+  ASSERT_TRUE(jpg);
+  EXPECT_EQ(vesk::DetectImageFormat(*jpg), vesk::ImageFormat::Jpeg);
+  vesk::test::WriteForReview("idphoto_host_script_result", *png);
+  if (const auto preview = vesk::ImageFile::Read((work / "preview.png").string())) {
+    vesk::test::WriteForReview("idphoto_host_script_preview", *preview);
+  }
+  fs::remove_all(work);
+}
+
+}  // namespace
