@@ -21,7 +21,8 @@ namespace VeskEditEngine::IDPhoto {
 // which keeps the person (the prepared person mask, widened by the brush mask's red) and
 // replaces the rest by mode: 0 keeps the original, 1 a solid "_Color1", 2 a vertical
 // gradient "_Color1" (top) to "_Color2" (bottom), 3 a radial gradient "_Color1" (centre)
-// to "_Color2". Without a person mask the picture passes unchanged.
+// to "_Color2" (corners); other modes keep the original like 0. Without a person mask the
+// picture passes unchanged.
 //
 // The stage also turns the host's person mask (a file or a GPU texture) into the ID-photo
 // component's two mask targets, refined against the picture (PhotoEnhanceMaterial) or

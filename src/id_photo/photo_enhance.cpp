@@ -62,44 +62,45 @@ bool PhotoEnhance::Refine(vesk::Material& material, vesk::Texture& source, vesk:
   material.SetTexture("_DistanceTex", distance.get());
   vesk::RenderTexture* previous = vesk::RenderTexture::active();
 
-  // One guided filter of `input` into `output` (its pixels are the window's unit).
-  bool drawn = true;
-  auto filter = [&](vesk::Texture& input, vesk::RenderTexture& output, int window, vesk::Vector2 sharpen) {
+  // One guided filter of `input` into `output`, whose pixels are the window's unit.
+  // `averaged`: the fitted coefficients are averaged over the windows before they are
+  // applied (smoother; needs a float target, else the one-pass form is used).
+  auto filter = [&](vesk::Texture& input, vesk::RenderTexture& output, int window, vesk::Vector2 sharpen,
+                    bool averaged) {
     const int width = output.width(), height = output.height();
     material.SetTexture("_MaskTex", &input);
     material.SetVector("_ImageSize", vesk::Vector4{float(width), float(height), float(operatorSize), 0});
     material.SetFloat("_Window", float(window));
     material.SetVector("_Sharpen", sharpen);
-    // Coefficients need range and precision beyond 8 bits; where the device cannot render
-    // floats they are applied in the pass that fits them.
-    vesk::RenderTexture* coefficients =
-        vesk::RenderTexture::GetTemporary(width, height, vesk::RenderTextureFormat::ARGBFloat);
-    if (coefficients != nullptr && coefficients->isFloat()) {
-      vesk::Graphics::Blit(&source, coefficients, &material, kCoefficientsPass);
-      material.SetTexture("_CoefTex", coefficients);
+    // Owned rather than pooled: a one-off target this large should not linger in the pool.
+    std::unique_ptr<vesk::RenderTexture> coefficients;
+    if (averaged) {
+      coefficients = std::make_unique<vesk::RenderTexture>(width, height, 0, vesk::RenderTextureFormat::ARGBFloat);
+      if (!coefficients->Create() || !coefficients->isFloat()) coefficients.reset();
+    }
+    if (coefficients) {
+      vesk::Graphics::Blit(&source, coefficients.get(), &material, kCoefficientsPass);
+      material.SetTexture("_CoefTex", coefficients.get());
       vesk::Graphics::Blit(&source, &output, &material, kApplyPass);
       material.SetTexture("_CoefTex", nullptr);
     } else {
       vesk::Graphics::Blit(&source, &output, &material, kDirectPass);
     }
-    if (coefficients != nullptr) vesk::RenderTexture::ReleaseTemporary(coefficients);
   };
 
   // The host's mask may be off by several pixels. A wide window finds the picture's edge;
-  // it runs at a reduced size (the fast form of the filter), since it only has to place
-  // the edge. The stretch around one half keeps that place but drops the halo a wide
-  // window leaves, and a narrow window at full size gives the outline the picture's own
-  // softness.
+  // it runs on a reduced grid (the fast form of the filter), since it only has to place
+  // the edge, and its stretch around one half keeps that place but drops the halo wide
+  // windows leave. A narrow window at full size, on that nearly binary and well placed
+  // mask, then gives the outline the picture's own softness; there the one-pass form is
+  // as good as the averaged one and needs no float target of the full size.
   const int reduce = std::max(1, operatorSize / kAlignWindowAtReducedSize);
-  const int width = dest.width(), height = dest.height();
-  vesk::RenderTexture* aligned =
-      vesk::RenderTexture::GetTemporary(std::max(1, width / reduce), std::max(1, height / reduce));
-  if (aligned == nullptr) {
-    drawn = false;
-  } else {
-    filter(mask, *aligned, std::max(1, operatorSize / reduce), kAlignSharpen);
-    filter(*aligned, dest, std::max(kFinishWindowMin, operatorSize / kFinishWindowDivisor), {0, 1});
-    vesk::RenderTexture::ReleaseTemporary(aligned);
+  vesk::RenderTexture aligned(std::max(1, dest.width() / reduce), std::max(1, dest.height() / reduce));
+  aligned.name = "PhotoEnhanceAligned";
+  const bool drawn = aligned.Create();
+  if (drawn) {
+    filter(mask, aligned, std::max(1, operatorSize / reduce), kAlignSharpen, true);
+    filter(aligned, dest, std::max(kFinishWindowMin, operatorSize / kFinishWindowDivisor), {0, 1}, false);
   }
   vesk::RenderTexture::SetActive(previous);
   // Nothing of this call is referenced after it returns.

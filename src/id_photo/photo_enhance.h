@@ -32,8 +32,8 @@ class PhotoEnhance {
 
   // Draws into `dest` the mask refined against `source` with `material` (PhotoEnhance
   // shader; its "_MainTex", "_MaskTex", "_ImageSize" and "_DistanceTex" are set here).
-  // Without float render targets the coefficients are applied where they are computed,
-  // in one pass, which is a little less smooth. False when nothing could be drawn.
+  // Without float render targets the wide filter applies its coefficients where they are
+  // fitted, in one pass, which is a little less smooth. False when nothing could be drawn.
   static bool Refine(vesk::Material& material, vesk::Texture& source, vesk::Texture& mask, int operatorSize,
                      vesk::RenderTexture& dest);
 };

@@ -22,8 +22,9 @@
 //
 // Windows are sampled on a grid of at most 7 x 7 taps, so the cost does not grow with the
 // window. Pass 0 writes (a.rgb, b) into a float target and pass 1 averages them; pass 2 is
-// the one-pass form (a and b used where they are fitted) for devices without float
-// targets. Output: coverage in red, green and blue, alpha 1.
+// the one-pass form (a and b used where they are fitted), used for the narrow full-size
+// filter and, on devices without float targets, for the wide one too. Output: coverage in
+// red, green and blue, alpha 1.
 #property _Epsilon 0.0004
 #property _Sharpen 0 1
 
