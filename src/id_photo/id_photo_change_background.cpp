@@ -74,7 +74,11 @@ IDPhotoChangeBackground::IDPhotoChangeBackground()
 
 IDPhotoChangeBackground::~IDPhotoChangeBackground() = default;
 
-void IDPhotoChangeBackground::Prepare() { SetColorWithMode(0, vesk::Color::white(), vesk::Color::white()); }
+void IDPhotoChangeBackground::Prepare() {
+  SetColorWithMode(0, vesk::Color::white(), vesk::Color::white());
+  // A mask of an earlier preparation belongs to another picture.
+  SetBGMaskTexture(nullptr, nullptr, false);
+}
 
 void IDPhotoChangeBackground::SetBGMaskTexture(vesk::Texture* PortraitMaskTexture, vesk::Texture* burshMaskTexture,
                                                bool isShowBrushMask) {

@@ -44,7 +44,7 @@ class IDPhotoChangeBackground : public vesk::Component {
   std::unique_ptr<vesk::Material> PhotoEnhanceMaterial;
   std::unique_ptr<vesk::Material> BGMaskMaterial;
 
-  // Mode 0 with two white colours.
+  // Mode 0 with two white colours, and no person or brush mask.
   void Prepare();
   // The person mask and the brush mask (used only when `isShowBrushMask`); either may be
   // null. A null person mask leaves the picture unchanged whatever the mode.

@@ -143,12 +143,16 @@ TEST_F(BgBackgroundTest, ModeZeroAndAMissingMaskLeaveThePictureUnchanged) {
   }
 }
 
-TEST_F(BgBackgroundTest, PrepareResetsToModeZeroWithWhite) {
+TEST_F(BgBackgroundTest, PrepareResetsToModeZeroWithWhiteAndForgetsTheMask) {
+  stage.SetBGMaskTexture(mask.get(), nullptr, true);
   stage.SetColorWithMode(2, kRed, kBlue);
   stage.Prepare();
   EXPECT_EQ(stage.mode(), 0);
   EXPECT_EQ(stage.BackgroundColorMaterial->GetColor("_Color1"), kWhite);
   EXPECT_EQ(stage.BackgroundColorMaterial->GetColor("_Color2"), kWhite);
+  // A new picture shows unchanged until its own mask arrives, whatever the mode.
+  stage.SetColorWithMode(1, kRed, kRed);
+  EXPECT_TRUE(vesk::test::ImagesNear("bg-prepared-no-mask", Render(), composite.picture, 0, 0));
 }
 
 // The brush mask's red adds person area where the host's mask saw background.
