@@ -14,7 +14,7 @@ std::vector<uint8_t> EncodeMainHistoryPicture(const vesk::Texture2D& pixels) {
     return {};
   }
   vesk::Image image{pixels.width(), pixels.height(), std::vector<uint8_t>(raw.begin(), raw.end())};
-  return vesk::EncodePng(image, kMainHistoryPngZlibLevel);
+  return kMainHistoryPngRunLength ? vesk::EncodePngFast(image) : vesk::EncodePng(image, kMainHistoryPngZlibLevel);
 }
 
 }  // namespace VeskEditEngine::Message
