@@ -1,7 +1,9 @@
 #include "id_photo/id_photo_main.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "host_bridge/call_edit_native_api.h"
 #include "host_bridge/vesk_logger.h"
@@ -89,7 +91,8 @@ void IDPhotoMain::Prepare(vesk::RenderTexture* source, vesk::Camera* camera, ves
   prepared_ = true;
 
   const bool hasFace = !facedata.empty() && !faceMeshs.empty() && faceMeshs[0] != nullptr;
-  if (!hasFace || source == nullptr || camera == nullptr) {
+  const bool usable = source != nullptr && source->width() > 0 && source->height() > 0 && camera != nullptr;
+  if (!hasFace || !usable) {
     if (!hasFace) VeskLogger::Log("IDPhotoMain.Prepare: no face in this picture, showing it unchanged");
     else VeskLogger::LogError("IDPhotoMain.Prepare: no picture or camera, showing the picture unchanged");
     finalMaterial->SetMainTexture(source);

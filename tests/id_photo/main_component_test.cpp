@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "algorithms/parse_error.h"
 #include "id_photo/id_photo_change_background.h"
@@ -298,17 +301,24 @@ TEST_F(IDPhotoMainTest, BrushMaskFollowsTheStickerOperations) {
 }
 
 TEST_F(IDPhotoMainTest, ZeroStrengthsKeepThePreprocessedPicture) {
-  const auto real = RealPortrait();
-  Prepare(real ? *real : SyntheticPortrait());
-  const vesk::Image preprocessed = ReadTarget(*source);
-  main->SetRenderingParams("mopi,0|meibai,0|jili,0|fuse,0|baiya,0|quban,0|liangyan,0|yandai,0|heiyanquan,0###");
-  Frames(2);
-  const vesk::Image output = ReadTarget(*main->OutputTexture);
-  vesk::test::WriteForReview("idphoto_main_zero_strengths", output);
-  const Difference d = Compare(output, preprocessed);
-  EXPECT_LE(d.max, 1) << "mean " << d.mean;
-  // InputTexture holds the retouched picture without background change or sticker.
-  EXPECT_LE(Compare(ReadTarget(*main->InputTexture), preprocessed).max, 1);
+  std::vector<std::pair<const char*, vesk::Image>> pictures = {{"synthetic", SyntheticPortrait()}};
+  if (auto real = RealPortrait()) pictures.emplace_back("real", std::move(*real));
+  for (const auto& [name, picture] : pictures) {
+    SCOPED_TRACE(name);
+    Prepare(picture);
+    const vesk::Image preprocessed = ReadTarget(*source);
+    main->SetRenderingParams(
+        "mopi,0|meibai,0|jili,0|fuse,0|pifusewen,0|baiya,0|quban,0|hongxuesi,0|youguang,0|gaoguang,0|yinying,0|"
+        "liangyan,0|falingwen,0|yuweiwen,0|yandai,0|heiyanquan,0###");
+    Frames(2);
+    const vesk::Image output = ReadTarget(*main->OutputTexture);
+    vesk::test::WriteForReview(std::string("idphoto_main_zero_strengths_") + name, output);
+    const Difference d = Compare(output, preprocessed);
+    RecordProperty(std::string("zero_strength_max_") + name, d.max);
+    EXPECT_LE(d.max, 1) << "mean " << d.mean;
+    // InputTexture holds the retouched picture without background change or sticker.
+    EXPECT_LE(Compare(ReadTarget(*main->InputTexture), preprocessed).max, 1);
+  }
 }
 
 TEST_F(IDPhotoMainTest, GeneralFinalRenderGetsTheEditedPicture) {
