@@ -213,7 +213,7 @@ TEST(IdPhotoJob, BadInputStopsBeforeTheEngineWithItsOwnCode) {
       {"corrupt.jpg", dir / "id.png", &watching, kIdPhotoBadPhoto, "not a readable picture"},
       {"tiny.png", dir / "id.png", &watching, kIdPhotoBadPhoto, "too small"},
       {"fine.png", dir / "no/such/folder/id.png", &watching, kIdPhotoWriteFailed, "there is no folder"},
-      {"fine.png", dir / "id.png", &broken, kIdPhotoNoVision, "face detection failed: no model"},
+      {"fine.png", dir / "id.png", &broken, kIdPhotoNoVision, "segmentation failed: no model"},
   };
   for (const auto& c : cases) {
     analysed = false;

@@ -63,6 +63,26 @@ TEST(IdPhotoPhoto, LoadsUprightAndScaledToFit) {
   }
 }
 
+TEST(IdPhotoPhoto, AppliesTheOrientationTag) {
+  // A JPEG stored 300 x 200 whose EXIF tag says "turn 90 degrees clockwise to view": the
+  // engine ignores the tag, so the job must hand it the picture upright, 200 x 300.
+  std::vector<uint8_t> jpeg = Encode(".jpg", {300, 200});
+  const std::vector<uint8_t> exif = {
+      0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,        // APP1, 34 bytes
+      'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,            // big-endian TIFF header
+      0x00, 0x01,                                              // one entry
+      0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x06, 0x00, 0x00,  // Orientation = 6
+      0x00, 0x00, 0x00, 0x00};                                 // no next IFD
+  jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
+  EXPECT_EQ(ProbePictureSize(jpeg), cv::Size(300, 200)) << "the header tells the stored size";
+  const std::string path = WriteFile("rotated.jpg", jpeg);
+  cv::Mat bgr;
+  std::string error;
+  ASSERT_TRUE(LoadIdPhoto(path, 2048, bgr, error)) << error;
+  EXPECT_EQ(bgr.size(), cv::Size(200, 300));
+  fs::remove(path);
+}
+
 TEST(IdPhotoPhoto, RefusesUnusablePhotosWithAReason) {
   std::vector<uint8_t> png = Encode(".png", {200, 200});
   std::vector<uint8_t> huge = png;  // a header that claims 30000 x 30000

@@ -38,7 +38,7 @@ bool WriteWorkPicture(const std::string& path, const cv::Mat& picture, std::stri
 // Which answer of the engine the session stopped waiting for.
 std::string StallMessage(const std::set<std::string>& seen) {
   const std::string frames = " within " + std::to_string(kIdPhotoAwaitFrames) + " frames";
-  if (!seen.contains("editUpdateFaceData")) return "the engine did not take the photo (it never asked for faces)";
+  if (!seen.contains("editUpdateFaceData")) return "the engine did not take the photo (it never asked for faces; its log says why)";
   if (!seen.contains("tavoEditComponentPrepared")) return "the engine did not prepare its ID-photo edit" + frames;
   if (!seen.contains("reportInitRendererComplete")) return "the engine did not render the ID photo" + frames;
   return "the engine did not save the ID photo" + frames;
@@ -62,8 +62,11 @@ int RunIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, 
   cv::Mat photo;
   if (!LoadIdPhoto(options.photo, options.maxSize, photo, error)) return fail(kIdPhotoBadPhoto, error);
   PhotoAnalysis analysis;
-  if (!analyzer(photo, analysis, error)) return fail(kIdPhotoNoVision, "face detection failed: " + error);
+  if (!analyzer(photo, analysis, error)) return fail(kIdPhotoNoVision, "face detection or segmentation failed: " + error);
   const bool hasFace = !analysis.faces.empty();
+  if (hasFace && (analysis.mask.size() != photo.size() || analysis.mask.type() != CV_8UC1)) {
+    return fail(kIdPhotoNoVision, "the person mask does not match the photo");
+  }
   if (hasFace) {
     out << "idphoto: " << analysis.faces.size() << " face(s) in " << options.photo << " (" << SizeText(photo.size())
         << "); the first is edited\n";
