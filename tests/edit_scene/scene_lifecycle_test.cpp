@@ -126,6 +126,33 @@ TEST_F(Lifecycle, DebugModeSwitchesLoggingAndTheFrameRateReadout) {
   EXPECT_TRUE(VeskLogger::LogEnabled);
 }
 
+TEST_F(Lifecycle, TheReadoutShowsInTheScreensTopLeftCorner) {
+  Launch();
+  SetSource(Gradient(48, 32));
+  // The canvas around the picture is white; the readout is white digits on a dark plate.
+  auto corner = [this](bool review) {
+    const vesk::Image view = vesk::test::ReadTexture(screen_->nativeTextureId(), kScreenW, kScreenH);
+    if (review) vesk::test::WriteForReview("frame-rate-readout", view);
+    int dark = 0, white = 0;
+    for (int y = kScreenH - 60; y < kScreenH; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        dark += view.pixel(x, y)[0] < 160;
+        white += view.pixel(x, y)[0] > 250;
+      }
+    }
+    return std::make_pair(dark, white);
+  };
+  EXPECT_EQ(corner(false).first, 0);
+  Send("SetDebugMode", "1");
+  Frames(40);
+  const auto [dark, white] = corner(true);
+  EXPECT_GT(dark, 2000) << "the plate, drawn by the on-screen camera";
+  EXPECT_GT(white, 200) << "and digits on it";
+  Send("SetDebugMode", "0");
+  Frame();
+  EXPECT_EQ(corner(false).first, 0);
+}
+
 TEST_F(Lifecycle, TheReadoutDrawsItsDigits) {
   vesk::Texture2D texture(4 * 9 + 1, 7);
   FrameRateOverlay::DrawText("1", texture);
