@@ -358,6 +358,7 @@ void IDPhotoMain::Cleanup(bool /*fullyCleanup*/) {
 
   isRepaintPhase1 = isRepaintPhase2 = false;
   repaintModeLocker = 0;
+  missingLogged_ = 0;
   orgTexture = {};
   mainCamera = {};
   faceMesh = {};

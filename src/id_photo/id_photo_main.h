@@ -222,6 +222,12 @@ class IDPhotoMain : public vesk::Component,
   vesk::Task SaveAtEndOfFrame(std::string savePath);
   void StartOwnedTask(std::string name, vesk::Task task);
 
+  // Stages this build lacks. Their settings are logged as unavailable once per
+  // preparation, so a streaming slider does not flood the log.
+  enum MissingStage : uint32_t { kMissingMakeup = 1, kMissingDeformation = 2, kMissingBrush = 4 };
+  void LogMissingStage(MissingStage stage);
+  uint32_t missingLogged_ = 0;
+
   bool prepared_ = false;
   // Tasks waiting for a frame hold a weak reference and end quietly once it has gone:
   // replaced at Cleanup, dropped with the component.

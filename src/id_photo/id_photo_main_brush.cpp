@@ -11,15 +11,6 @@
 
 namespace VeskEditEngine::IDPhoto {
 
-namespace {
-
-void BrushUnavailable(const char* operation) {
-  VeskLogger::LogWarning(std::string("IDPhotoMain.") + operation +
-                         ": the mask brush is not available in this build; nothing changes");
-}
-
-}  // namespace
-
 void IDPhotoMain::ShowBrushMask(bool isShow) {
   if (!RequirePipeline("ShowBrushMask")) return;
   isShowBrushMask = isShow;
@@ -34,12 +25,12 @@ void IDPhotoMain::ClearBrush() {
 
 void IDPhotoMain::ResetBrushMaskToNormalState(bool /*isSaveCurrentBrushStep*/) {
   if (!RequirePipeline("ResetBrushMaskToNormalState")) return;
-  BrushUnavailable("ResetBrushMaskToNormalState");
+  LogMissingStage(kMissingBrush);
 }
 
 void IDPhotoMain::OnBrushTouchPositionChanged(vesk::Vector2, int32_t) {
   if (!RequirePipeline("OnBrushTouchPositionChanged")) return;
-  BrushUnavailable("OnBrushTouchPositionChanged");
+  LogMissingStage(kMissingBrush);
 }
 
 void IDPhotoMain::SetCurrentBrushMode(BasicBrush::BasicBrushMode brushMode, bool /*isEnterBrushMode*/) {
@@ -49,7 +40,7 @@ void IDPhotoMain::SetCurrentBrushMode(BasicBrush::BasicBrushMode brushMode, bool
 
 void IDPhotoMain::SetBrushSize(BasicBrush::BasicBrushMode, float) {
   if (!RequirePipeline("SetBrushSize")) return;
-  BrushUnavailable("SetBrushSize");
+  LogMissingStage(kMissingBrush);
 }
 
 // These three have no effect on the ID-photo brush.
@@ -59,7 +50,7 @@ void IDPhotoMain::ResetBrushMask() {}
 
 void IDPhotoMain::SetBrushEffectIntensity(float) {
   if (!RequirePipeline("SetBrushEffectIntensity")) return;
-  BrushUnavailable("SetBrushEffectIntensity");
+  LogMissingStage(kMissingBrush);
 }
 
 void IDPhotoMain::SetBrushMaskHighlightColor(vesk::Color, vesk::Color) {}

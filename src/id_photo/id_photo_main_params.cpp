@@ -21,11 +21,6 @@ using Common::TextPieces;
 
 namespace {
 
-constexpr const char* kMakeupUnavailable =
-    "IDPhotoMain: style makeup is not available in this build; makeup settings are ignored";
-constexpr const char* kDeformationUnavailable =
-    "IDPhotoMain: face reshaping is not available in this build; reshaping settings are ignored";
-
 bool IsFaceOptimizeSetting(SoftSkinEnum e) {
   switch (e) {
     case SoftSkinEnum::ToothWhite:
@@ -59,6 +54,23 @@ void ForEachNamedValue(std::string_view list, Apply apply) {
 
 }  // namespace
 
+void IDPhotoMain::LogMissingStage(MissingStage stage) {
+  if (missingLogged_ & stage) return;
+  missingLogged_ |= stage;
+  switch (stage) {
+    case kMissingMakeup:
+      VeskLogger::LogWarning("IDPhotoMain: style makeup is not available in this build; makeup settings are ignored");
+      break;
+    case kMissingDeformation:
+      VeskLogger::LogWarning(
+          "IDPhotoMain: face reshaping is not available in this build; reshaping settings are ignored");
+      break;
+    case kMissingBrush:
+      VeskLogger::LogWarning("IDPhotoMain: the mask brush is not available in this build; brush input is ignored");
+      break;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Grammars
 
@@ -83,11 +95,9 @@ void IDPhotoMain::ApplySoftSkinList(std::string_view list) {
 
 void IDPhotoMain::ApplyDeformationList(std::string_view list) {
   if (list.empty()) return;
-  bool reported = false;
-  ForEachNamedValue(list, [&reported](const std::string& name, float value) {
+  ForEachNamedValue(list, [this](const std::string& name, float value) {
     VeskLogger::Log("DealDeformationParames,name:" + name + ",value:" + VeskLogger::TextOf(value));
-    if (!reported) VeskLogger::LogWarning(kDeformationUnavailable);
-    reported = true;
+    LogMissingStage(kMissingDeformation);
   });
 }
 
@@ -125,7 +135,7 @@ void IDPhotoMain::ApplyMakeupSection(std::string_view section, const std::functi
   const float strength = EM::floatValue(cut->first);
   // With no makeup stage a style config cannot load: it completes at once, like an
   // empty (cancelling) one.
-  if (!cut->second.empty()) VeskLogger::LogWarning(kMakeupUnavailable);
+  if (!cut->second.empty()) LogMissingStage(kMissingMakeup);
   completion(strength);
 }
 
@@ -173,10 +183,10 @@ void IDPhotoMain::SetStrengthWithMode(int32_t type, const std::string& name, flo
       RouteSoftSkin(name, strength);
       break;
     case IDPhotoType::Makeup:
-      VeskLogger::LogWarning(kMakeupUnavailable);
+      LogMissingStage(kMissingMakeup);
       break;
     case IDPhotoType::Deformation:
-      VeskLogger::LogWarning(kDeformationUnavailable);
+      LogMissingStage(kMissingDeformation);
       break;
     default:
       break;

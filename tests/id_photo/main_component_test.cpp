@@ -300,6 +300,19 @@ TEST_F(IDPhotoMainTest, BrushMaskFollowsTheStickerOperations) {
   EXPECT_TRUE(main->isRepaintPhase2);
 }
 
+TEST_F(IDPhotoMainTest, BrushInputLeavesTheEmptyBrushMaskAndIsLoggedOnce) {
+  Prepare(SyntheticPortrait());
+  vesk::test::LogCapture log;
+  main->SetCurrentBrushMode(VeskEditEngine::BasicBrush::BasicBrushMode::Brush, true);
+  for (int phase : {0, 1, 1, 2}) main->OnBrushTouchPositionChanged({0.5f, 0.5f}, phase);
+  main->SetBrushSize(VeskEditEngine::BasicBrush::BasicBrushMode::Brush, 0.1f);
+  EXPECT_EQ(log.count("the mask brush is not available"), 1u);
+  EXPECT_FALSE(main->CanMovePrevious());
+  EXPECT_FALSE(main->CanMoveNext());
+  const vesk::Image mask = ReadTarget(*main->brushEffectTexture);
+  for (size_t i = 0; i < mask.rgba.size(); i += 4) ASSERT_EQ(mask.rgba[i], 0) << "pixel " << i / 4;
+}
+
 TEST_F(IDPhotoMainTest, ZeroStrengthsKeepThePreprocessedPicture) {
   std::vector<std::pair<const char*, vesk::Image>> pictures = {{"synthetic", SyntheticPortrait()}};
   if (auto real = RealPortrait()) pictures.emplace_back("real", std::move(*real));
