@@ -19,7 +19,18 @@ namespace {
 
 std::string SizeText(cv::Size size) { return std::to_string(size.width) + " x " + std::to_string(size.height); }
 
+// Each step below returns kIdPhotoWritten to go on, or the exit code it failed with after
+// writing its line to `err`.
+int Fail(std::ostream& err, int code, const std::string& message) {
+  err << "idphoto: " << message << "\n";
+  return code;
+}
+
 bool WriteWhole(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error) {
+  if (bytes.empty()) {
+    error = "cannot encode " + path;
+    return false;
+  }
   StagedFile file(path);
   return file.Write(bytes, error) && file.Commit(error);
 }
@@ -35,6 +46,20 @@ bool WriteWorkPicture(const std::string& path, const cv::Mat& picture, std::stri
   return true;
 }
 
+// What the host found, written before the engine runs so a failing edit can be looked into.
+int WriteHostPictures(const IdPhotoOptions& options, const cv::Mat& photo, const PhotoAnalysis& analysis,
+                      std::ostream& err) {
+  std::string error;
+  if (!options.landmarks.empty() &&
+      !WriteWhole(options.landmarks, EncodeForPath(options.landmarks, DrawLandmarks(photo, analysis.faces)), error)) {
+    return Fail(err, kIdPhotoWriteFailed, error);
+  }
+  if (!options.mask.empty() && !WriteWhole(options.mask, EncodeForPath(options.mask, analysis.mask), error)) {
+    return Fail(err, kIdPhotoWriteFailed, error);
+  }
+  return kIdPhotoWritten;
+}
+
 // Which answer of the engine the session stopped waiting for.
 std::string StallMessage(const std::set<std::string>& seen) {
   const std::string frames = " within " + std::to_string(kIdPhotoAwaitFrames) + " frames";
@@ -44,62 +69,33 @@ std::string StallMessage(const std::set<std::string>& seen) {
   return "the engine did not save the ID photo" + frames;
 }
 
-}  // namespace
+// Where the engine saves: its own folder, and a lower-case extension, since the engine
+// tells PNG from JPEG by a case-sensitive ".png".
+std::string SavePath(const IdPhotoOptions& options, const WorkFolder& work) {
+  return work.File(IsPngPath(options.output) ? "result.png" : "result.jpg");
+}
 
-int RunIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, std::ostream& out,
-                  std::ostream& err) {
-  const auto fail = [&](int code, const std::string& message) {
-    err << "idphoto: " << message << "\n";
-    return code;
-  };
-  if (!analyzer) return fail(kIdPhotoNoVision, "this vesk-host was built without face detection (OpenCV and dlib)");
+// Plays the session in `work`; the engine's picture is then at SavePath.
+int PlaySession(const IdPhotoOptions& options, const PhotoAnalysis& analysis, const WorkFolder& work,
+                const cv::Mat& photo, std::ostream& out, std::ostream& err) {
   std::string error;
-  // Refuse unwritable outputs before any of the slow work.
-  for (const std::string* path : {&options.output, &options.compare, &options.landmarks, &options.mask}) {
-    if (!path->empty() && !CanCreateFile(*path, error)) return fail(kIdPhotoWriteFailed, error);
-  }
-
-  cv::Mat photo;
-  if (!LoadIdPhoto(options.photo, options.maxSize, photo, error)) return fail(kIdPhotoBadPhoto, error);
-  PhotoAnalysis analysis;
-  if (!analyzer(photo, analysis, error)) return fail(kIdPhotoNoVision, "face detection or segmentation failed: " + error);
-  const bool hasFace = !analysis.faces.empty();
-  if (hasFace && (analysis.mask.size() != photo.size() || analysis.mask.type() != CV_8UC1)) {
-    return fail(kIdPhotoNoVision, "the person mask does not match the photo");
-  }
-  if (hasFace) {
-    out << "idphoto: " << analysis.faces.size() << " face(s) in " << options.photo << " (" << SizeText(photo.size())
-        << "); the first is edited\n";
-    // What the host found, before the engine runs, so a failing edit can be looked into.
-    if (!options.landmarks.empty() &&
-        !WriteWhole(options.landmarks, EncodeForPath(options.landmarks, DrawLandmarks(photo, analysis.faces)), error)) {
-      return fail(kIdPhotoWriteFailed, error);
-    }
-    if (!options.mask.empty() && !WriteWhole(options.mask, EncodeForPath(options.mask, analysis.mask), error)) {
-      return fail(kIdPhotoWriteFailed, error);
-    }
-  }
-
-  WorkFolder work;
-  if (!work.Create(error)) return fail(kIdPhotoWriteFailed, error);
   IdPhotoSessionFiles files;
   files.photo = work.File("photo.png");
-  files.save = work.File(IsPngPath(options.output) ? "result.png" : "result.jpg");
-  if (!WriteWorkPicture(files.photo, photo, error)) return fail(kIdPhotoWriteFailed, error);
-  if (hasFace) {
+  files.save = SavePath(options, work);
+  if (!WriteWorkPicture(files.photo, photo, error)) return Fail(err, kIdPhotoWriteFailed, error);
+  if (!analysis.faces.empty()) {
     files.mask = work.File("mask.png");
     files.maskSize = analysis.mask.size();
-    if (!WriteWorkPicture(files.mask, analysis.mask, error)) return fail(kIdPhotoWriteFailed, error);
+    if (!WriteWorkPicture(files.mask, analysis.mask, error)) return Fail(err, kIdPhotoWriteFailed, error);
   }
   const std::string script = IdPhotoScript(options, files);
   const std::string scriptPath = work.File("session.txt");
-  if (!(std::ofstream(scriptPath) << script)) return fail(kIdPhotoWriteFailed, "cannot write " + scriptPath);
+  if (!(std::ofstream(scriptPath) << script)) return Fail(err, kIdPhotoWriteFailed, "cannot write " + scriptPath);
   if (options.verbose) out << "idphoto: session script:\n" << script;
 
   std::ostream discard(nullptr);
   std::ostringstream sessionErrors;
-  Session session(options.verbose ? out : discard, sessionErrors,
-                  [&](const cv::Mat&) { return analysis.faces; });
+  Session session(options.verbose ? out : discard, sessionErrors, [&](const cv::Mat&) { return analysis.faces; });
   std::set<std::string> seen;
   std::optional<bool> saved;
   session.SetCallObserver([&](const std::string& method, const std::vector<vesk_host_value>& args) {
@@ -111,34 +107,72 @@ int RunIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, 
   });
   const int status = session.Run(scriptPath);
   if (options.verbose && !sessionErrors.str().empty()) err << sessionErrors.str();
-  if (status == 1) return fail(kIdPhotoEngineFailed, "the engine did not start");
-  if (status != 0) return fail(kIdPhotoEngineFailed, StallMessage(seen) + "; nothing written");
-  if (!hasFace) {
-    return fail(kIdPhotoNoFace, "no face in " + options.photo + ": the engine kept the photo unedited; nothing written");
+  if (status == 1) return Fail(err, kIdPhotoEngineFailed, "the engine did not start");
+  if (status != 0) return Fail(err, kIdPhotoEngineFailed, StallMessage(seen) + "; nothing written");
+  if (analysis.faces.empty()) {
+    return Fail(err, kIdPhotoNoFace,
+                "no face in " + options.photo + ": the engine kept the photo unedited; nothing written");
   }
-  if (!saved.value_or(false)) return fail(kIdPhotoEngineFailed, "the engine could not save the ID photo; nothing written");
+  if (!saved.value_or(false)) return Fail(err, kIdPhotoEngineFailed, "the engine could not save the ID photo; nothing written");
+  return kIdPhotoWritten;
+}
 
-  std::ifstream savedFile(files.save, std::ios::binary);
+// Moves the engine's picture to the output and writes the comparison: both are staged
+// first, so a failure leaves no output changed.
+int DeliverResult(const IdPhotoOptions& options, const cv::Mat& photo, const std::string& savePath,
+                  std::ostream& out, std::ostream& err) {
+  std::ifstream savedFile(savePath, std::ios::binary);
   const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(savedFile), {}};
   cv::Mat result;
   if (!bytes.empty()) result = cv::imdecode(bytes, cv::IMREAD_COLOR);
-  if (result.empty()) return fail(kIdPhotoEngineFailed, "the engine's picture does not decode; nothing written");
+  if (result.empty()) return Fail(err, kIdPhotoEngineFailed, "the engine's picture does not decode; nothing written");
 
-  // Stage everything first, so a failure leaves no output changed.
+  std::string error;
   StagedFile output(options.output);
-  if (!output.Write(bytes, error)) return fail(kIdPhotoWriteFailed, error);
+  if (!output.Write(bytes, error)) return Fail(err, kIdPhotoWriteFailed, error);
   std::optional<StagedFile> compare;
   if (!options.compare.empty()) {
     const std::vector<unsigned char> picture = EncodeForPath(options.compare, SideBySide(photo, result));
     compare.emplace(options.compare);
     if (picture.empty() || !compare->Write(picture, error)) {
-      return fail(kIdPhotoWriteFailed, picture.empty() ? "cannot encode " + options.compare : error);
+      return Fail(err, kIdPhotoWriteFailed, picture.empty() ? "cannot encode " + options.compare : error);
     }
   }
-  if (!output.Commit(error) || (compare && !compare->Commit(error))) return fail(kIdPhotoWriteFailed, error);
+  if (!output.Commit(error) || (compare && !compare->Commit(error))) return Fail(err, kIdPhotoWriteFailed, error);
   out << "idphoto: " << SizeText(result.size()) << " ID photo -> " << options.output << "\n";
   if (compare) out << "idphoto: before and after -> " << options.compare << "\n";
   return kIdPhotoWritten;
+}
+
+}  // namespace
+
+int RunIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, std::ostream& out,
+                  std::ostream& err) {
+  if (!analyzer) return Fail(err, kIdPhotoNoVision, "this vesk-host was built without face detection (OpenCV and dlib)");
+  std::string error;
+  // Refuse unwritable outputs before any of the slow work.
+  for (const std::string* path : {&options.output, &options.compare, &options.landmarks, &options.mask}) {
+    if (!path->empty() && !CanCreateFile(*path, error)) return Fail(err, kIdPhotoWriteFailed, error);
+  }
+  cv::Mat photo;
+  if (!LoadIdPhoto(options.photo, options.maxSize, photo, error)) return Fail(err, kIdPhotoBadPhoto, error);
+  PhotoAnalysis analysis;
+  if (!analyzer(photo, analysis, error)) {
+    return Fail(err, kIdPhotoNoVision, "face detection or segmentation failed: " + error);
+  }
+  if (!analysis.faces.empty()) {
+    if (analysis.mask.size() != photo.size() || analysis.mask.type() != CV_8UC1) {
+      return Fail(err, kIdPhotoNoVision, "the person mask does not match the photo");
+    }
+    out << "idphoto: " << analysis.faces.size() << " face(s) in " << options.photo << " (" << SizeText(photo.size())
+        << "); the first is edited\n";
+    if (const int status = WriteHostPictures(options, photo, analysis, err); status != kIdPhotoWritten) return status;
+  }
+
+  WorkFolder work;
+  if (!work.Create(error)) return Fail(err, kIdPhotoWriteFailed, error);
+  if (const int status = PlaySession(options, analysis, work, photo, out, err); status != kIdPhotoWritten) return status;
+  return DeliverResult(options, photo, SavePath(options, work), out, err);
 }
 
 }  // namespace vesk::host
