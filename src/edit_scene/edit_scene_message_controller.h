@@ -74,7 +74,8 @@ struct EditSceneAssets;
 //   edit_scene_message_controller_magnifier.cpp   magnifier
 //   edit_scene_message_controller_history.cpp     main edit history
 //   edit_scene_message_controller_final_output.cpp final output and original preview
-//   edit_scene_message_controller_components.cpp  component switching and forwarding
+//   edit_scene_message_controller_components.cpp  component loading and switching
+//   edit_scene_message_controller_component_messages.cpp  messages forwarded to the component
 class EditSceneMessageController : public vesk::Component, public ISceneMessageManager {
  public:
   using VeskEditComponentMode = Message::VeskEditComponentMode;
