@@ -231,8 +231,14 @@ void IDPhotoMain::InitBrushMask(vesk::Vector2Int imagePreviewSize) {
 // ---------------------------------------------------------------------------------------
 // Recording and frames
 
+void IDPhotoMain::ClearCommands() {
+  commandBuffer->Clear();
+  phase1Recorded_ = false;
+}
+
 void IDPhotoMain::RecordPhase1() {
   if (!hasPipeline()) return;
+  phase1Recorded_ = true;
   vesk::CommandBuffer& cb = *commandBuffer;
   vesk::RenderTexture* source = orgTexture.get();
   if (SoftSkin) SoftSkin->Repaint(cb, source, TempTexture.get());
@@ -269,7 +275,7 @@ void IDPhotoMain::RecordPhase2() {
 void IDPhotoMain::Update() {
   if (!hasPipeline()) return;
   if (isRepaintPhase1) {
-    commandBuffer->Clear();
+    ClearCommands();
     isRepaintPhase1 = false;
     isRepaintPhase2 = false;
     RecordPhase1();
@@ -281,7 +287,7 @@ void IDPhotoMain::Update() {
     }
     VeskLogger::Log("整体流程渲染完成！");
   } else if (isRepaintPhase2) {
-    commandBuffer->Clear();
+    ClearCommands();
     isRepaintPhase2 = false;
     RecordPhase2();
     VeskLogger::Log("背景，涂抹，贴纸渲染完成！");
@@ -323,6 +329,21 @@ bool IDPhotoMain::OnViewPortChanged(vesk::Vector2, vesk::Vector2, float, float, 
 bool IDPhotoMain::OnRequestFinalRenderedTexture(vesk::Texture* /*srcTexture*/, vesk::RenderTexture* destTexture) {
   if (!hasPipeline() || !OutputTexture || destTexture == nullptr) return false;
   vesk::RenderTexture* previous = vesk::RenderTexture::active();
+  vesk::RenderTexture* org = orgTexture.get();
+  if (!sourceCopy_ && org != nullptr) {
+    // The working image is about to become our result; keep the chain's input as it was.
+    sourceCopy_ = CopyTarget(*org, "IP_SourceTexture");
+    if (sourceCopy_) {
+      orgTexture = sourceCopy_.get();
+      if (phase1Recorded_) {
+        ClearCommands();
+        RecordPhase1();
+        RecordPhase2();
+      }
+    } else {
+      VeskLogger::LogError("IDPhotoMain: no room to keep the source; later edits apply to the edited picture");
+    }
+  }
   vesk::Graphics::Blit(OutputTexture.get(), destTexture);
   vesk::RenderTexture::SetActive(previous);
   return true;
@@ -338,6 +359,7 @@ void IDPhotoMain::ReleaseTargets() {
   Drop(TempTexture);
   Drop(brushEffectTexture);
   Drop(initBrushTexture);
+  Drop(sourceCopy_);
 }
 
 void IDPhotoMain::Cleanup(bool /*fullyCleanup*/) {
@@ -346,7 +368,7 @@ void IDPhotoMain::Cleanup(bool /*fullyCleanup*/) {
   initRendererCount = 0;
   if (textureAutoLoader) textureAutoLoader->Cleanup(true);
   textureAutoLoader.reset();
-  if (commandBuffer) commandBuffer->Clear();
+  if (commandBuffer) ClearCommands();
   commandBuffer.reset();
   ReleaseTargets();
   if (m_ALGO_Skin) m_ALGO_Skin->Dispose();

@@ -137,6 +137,9 @@ class IDPhotoMain : public vesk::Component,
                          float maxScale, bool excuteFromAnimation) override;
   // Draws OutputTexture (the edited picture as last rendered) into `destTexture` and
   // returns true; without a pipeline returns false, so the caller copies the working image.
+  // The caller then makes that picture its working image, which is also this component's
+  // source: the first time, the chain switches to a private copy of the source, so the
+  // edits are not applied a second time on top of their own result.
   bool OnRequestFinalRenderedTexture(vesk::Texture* srcTexture, vesk::RenderTexture* destTexture) override;
   void Cleanup(bool fullyCleanup) override;
 
@@ -228,7 +231,13 @@ class IDPhotoMain : public vesk::Component,
   void LogMissingStage(MissingStage stage);
   uint32_t missingLogged_ = 0;
 
+  // Empties the command list (and forgets that it holds phase 1).
+  void ClearCommands();
+
   bool prepared_ = false;
+  bool phase1Recorded_ = false;  // the command list holds phase 1 (it reads orgTexture)
+  // The source as prepared, kept once the working image has been replaced by our result.
+  std::unique_ptr<vesk::RenderTexture> sourceCopy_;
   // Tasks waiting for a frame hold a weak reference and end quietly once it has gone:
   // replaced at Cleanup, dropped with the component.
   std::shared_ptr<char> lifetime_ = std::make_shared<char>(0);

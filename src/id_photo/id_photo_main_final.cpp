@@ -25,7 +25,7 @@ namespace EM = Common::ExtensionMethold;
 using Common::TextPieces;
 
 void IDPhotoMain::RenderBefore() {
-  commandBuffer->Clear();
+  ClearCommands();
   if (SoftSkin) SoftSkin->Reset();
   if (FaceOptimize) FaceOptimize->Reset();
 }
@@ -93,7 +93,7 @@ vesk::Task IDPhotoMain::SaveAtEndOfFrame(std::string savePath) {
   co_await vesk::WaitForEndOfFrame{};
   if (alive.expired()) co_return;
   // The recorded chain has run once at full size; the targets now hold the final image.
-  if (commandBuffer) commandBuffer->Clear();
+  if (commandBuffer) ClearCommands();
   SaveFinalTexture(savePath);
 }
 

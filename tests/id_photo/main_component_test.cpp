@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "algorithms/parse_error.h"
@@ -334,14 +335,30 @@ TEST_F(IDPhotoMainTest, ZeroStrengthsKeepThePreprocessedPicture) {
   }
 }
 
-TEST_F(IDPhotoMainTest, GeneralFinalRenderGetsTheEditedPicture) {
+TEST_F(IDPhotoMainTest, GeneralFinalRenderGetsTheEditedPictureWithoutEditingItTwice) {
   Prepare(SyntheticPortrait());
-  main->SetRenderingParams("mopi,1###1,0000FF,0000FF");
+  main->SetRenderingParams("mopi,1|meibai,1###1,0000FF,0000FF");
   Frames(2);
+  const vesk::Image edited = ReadTarget(*main->OutputTexture);
   vesk::RenderTexture dest(kPortraitSize, kPortraitSize);
   dest.Create();
   EXPECT_TRUE(main->OnRequestFinalRenderedTexture(source.get(), &dest));
-  EXPECT_EQ(Compare(ReadTarget(dest), ReadTarget(*main->OutputTexture)).max, 0);
+  EXPECT_EQ(Compare(ReadTarget(dest), edited).max, 0);
+
+  // As the scene controller does next: the result becomes the working image.
+  vesk::Graphics::Blit(&dest, source.get());
+  Frames(2);
+  EXPECT_LE(Compare(ReadTarget(*main->OutputTexture), edited).max, 1);
+  for (const vesk::Command& c : main->commandBuffer->commands()) {
+    if (const auto* blit = std::get_if<vesk::command::Blit>(&c)) {
+      EXPECT_FALSE(blit->source.refersTo(source.get())) << "the chain still reads the working image";
+    }
+  }
+  // A second request draws the same picture.
+  vesk::RenderTexture again(kPortraitSize, kPortraitSize);
+  again.Create();
+  EXPECT_TRUE(main->OnRequestFinalRenderedTexture(source.get(), &again));
+  EXPECT_LE(Compare(ReadTarget(again), edited).max, 1);
 }
 
 TEST_F(IDPhotoMainTest, CleanupReleasesEverythingItMade) {
