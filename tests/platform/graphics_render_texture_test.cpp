@@ -90,6 +90,19 @@ TEST_F(GlTest, ReleaseKeepsTheDescriptorAndResizeWaitsForIt) {
   EXPECT_EQ(rt.format(), RenderTextureFormat::ARGBHalf);
 }
 
+TEST_F(GlTest, ReleasingTheActiveTargetLetsItResize) {
+  test::LogCapture log;
+  RenderTexture rt(16, 8);
+  Graphics::Blit(nullptr, &rt);  // leaves rt active and bound
+  ASSERT_EQ(RenderTexture::active(), &rt);
+  rt.Release();
+  EXPECT_FALSE(rt.IsCreated()) << "a released target must not come back by being rebound";
+  EXPECT_EQ(RenderTexture::active(), nullptr);
+  rt.SetSize(32, 24);
+  EXPECT_EQ(rt.width(), 32);
+  EXPECT_FALSE(log.contains("release it first"));
+}
+
 TEST_F(GlTest, ImpossibleSizesFailOnceWithALogLine) {
   test::LogCapture log;
   RenderTexture empty(0, 10);

@@ -101,8 +101,11 @@ void RenderTexture::Release() {
   framebuffer_.reset();
   color_.reset();
   depthBuffer_.reset();
-  // GL fell back to the default framebuffer; put the active target back.
-  if (wasBound) detail::RebindActive();
+  // A released target stops being the active one: rebinding it would create it again
+  // at once and lock its size. GL fell back to the default framebuffer; when another
+  // target is active, put that one back.
+  if (activeTarget.get() == this) activeTarget = nullptr;
+  if (wasBound && detail::ScreenTarget() != this) detail::RebindActive();
 }
 
 void RenderTexture::DiscardContents() {
