@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,7 +57,8 @@ TEST(IDPhotoHostScript, PreparesRendersAndSavesPngAndJpeg) {
   for (const char* expected : {"call HostEditCallback.tavoEditComponentPrepared()",
                                "call HostEditCallback.reportInitRendererComplete()",
                                "call HostEditCallback.onEditImagedSavedSuccess(\"result.png\", true)",
-                               "call HostEditCallback.onEditImagedSavedSuccess(\"result.jpg\", true)"}) {
+                               "call HostEditCallback.onEditImagedSavedSuccess(\"result.jpg\", true)",
+                               "call HostEditCallback.onEditCurrentTextureUpdate("}) {
     EXPECT_NE(calls.find(expected), std::string::npos) << expected << "\nin:\n" << calls;
   }
   // In that order: prepared, first render, then the two saves.
@@ -80,6 +82,16 @@ TEST(IDPhotoHostScript, PreparesRendersAndSavesPngAndJpeg) {
   const auto jpg = vesk::FileSystem::ReadFile((work / "result.jpg").string());
   ASSERT_TRUE(jpg);
   EXPECT_EQ(vesk::DetectImageFormat(*jpg), vesk::ImageFormat::Jpeg);
+  // The general final render gave the host the edited picture, not the bare photo.
+  const auto rendered = vesk::ImageFile::Read((work / "rendered.png").string());
+  const auto photo = vesk::ImageFile::Read((work / "photo.png").string());
+  ASSERT_TRUE(rendered && photo);
+  ASSERT_EQ(rendered->width, 512);
+  size_t changed = 0;
+  for (size_t i = 0; i < rendered->rgba.size(); i += 4) {
+    changed += std::abs(int(rendered->rgba[i + 2]) - int(photo->rgba[i + 2])) > 24;
+  }
+  EXPECT_GT(changed, pixels / 10) << "the background was replaced";
   vesk::test::WriteForReview("idphoto_host_script_result", *png);
   if (const auto preview = vesk::ImageFile::Read((work / "preview.png").string())) {
     vesk::test::WriteForReview("idphoto_host_script_preview", *preview);
