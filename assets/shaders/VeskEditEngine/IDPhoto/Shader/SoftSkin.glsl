@@ -1,0 +1,299 @@
+// SoftSkinMaterial: skin smoothing and skin toning of the ID-photo pipeline, one full
+// blit of the picture. Every effect is gated by a skin weight: the face mask's skin
+// channel (panel 1, red) without the lips, mouth and eyes of panel 3, times a skin-colour
+// likelihood. Where the weight is 0 (everything outside the face mask) the pixel is
+// copied exactly, and every strength at 0 copies the picture exactly.
+//
+// Skin likelihood: distance of the pixel's chroma (CbCr) to the analysed average skin
+// "_AvgSkin" (r, g, b times 0.004; a generic skin chroma while it is unset), and of its hue
+// to the yellow-skin hue "_AvgYellowSkin" (turns) for saturated pixels. Very dark pixels
+// (nostrils, shadows under hair) do not count as skin.
+//
+// "_LinerOpacity" (0..1) smoothing. The picture is split into three bands:
+//   base   an edge-aware coarse picture: the small bilateral copy "_BilateralTex" where it
+//          differs from the small blurred copy "_GassBlurTex" (edges), the blurred copy where
+//          both agree (flat skin), upsampled with weights that follow the full-size
+//          picture's luminance so edges do not bleed;
+//   fine   the finest texture (pores): the pixel minus its 3 x 3-like local mean, the
+//          local mean radius growing with "_BlurRadius";
+//   mid    everything in between (blotches, uneven tone, small wrinkles).
+// The mid band is removed almost completely at full strength, the fine band only at high
+// strength (so pores and skin texture survive low settings). Detail of large amplitude
+// (hair strands, lashes, the rim of brows and lips) is kept by a range test on the
+// detail's luminance, so the smoothing never blurs real edges even where the mask is soft.
+// Removing zero-mean detail keeps the mean skin colour.
+//
+// "_Shapen" (-1..1) skin detail: unsharp mask on luminance over the skin, from the
+// original picture's fine and mid bands, capped to avoid halos; negative values soften.
+// "_ColorSkinAdjust" (-1..1): the analyser's correction rows "_SkinAdjustR/G/B" applied to
+// the skin (pulling it toward the reference skin hue); negative values push away.
+// "_SkinWhite" (-1..1): skin luminance lifted along the log curve
+// log(1 + (b - 1) Y) / log(b), b = 1 + 6 |s| (negative: its inverse, darker); the chroma
+// vector (RGB minus Y) is kept and only shortened where a channel would clip, so the hue
+// stays and nothing clips.
+// "_SkinTemperature" (-1..1): warms (positive) or cools the skin by moving CbCr along the
+// blue-to-amber axis at constant luminance.
+#property _BlurRadius 1
+#property _SkinAdjustR 1 0 0 0
+#property _SkinAdjustG 0 1 0 0
+#property _SkinAdjustB 0 0 1 0
+
+uniform sampler2D _MainTex;
+uniform vec4 _MainTex_ST;
+uniform vec4 _MainTex_TexelSize;
+uniform sampler2D _MaskTex;
+uniform vec4 _MaskTex_TexelSize;
+uniform sampler2D _BilateralTex;
+uniform vec4 _BilateralTex_TexelSize;
+uniform sampler2D _GassBlurTex;
+uniform float _BlurRadius;
+uniform float _LinerOpacity;
+uniform float _SkinWhite;
+uniform float _Shapen;
+uniform float _ColorSkinAdjust;
+uniform float _SkinTemperature;
+uniform vec4 _AvgSkin;
+uniform float _AvgYellowSkin;
+uniform vec4 _SkinAdjustR;
+uniform vec4 _SkinAdjustG;
+uniform vec4 _SkinAdjustB;
+
+#pass SoftSkin
+#vertex
+out vec2 uv;
+void main() {
+  uv = vesk_UV * _MainTex_ST.xy + _MainTex_ST.zw;
+  gl_Position = vesk_MatrixMVP * vec4(vesk_Position, 1.0);
+}
+
+#fragment
+in vec2 uv;
+out vec4 fragColor;
+
+const vec3 kLuma = vec3(0.299, 0.587, 0.114);
+
+float Luma(vec3 c) { return dot(c, kLuma); }
+vec3 ToYCbCr(vec3 c) {
+  float y = Luma(c);
+  return vec3(y, (c.b - y) * 0.5643, (c.r - y) * 0.7133);
+}
+vec3 FromYCbCr(vec3 v) {
+  return vec3(v.x + 1.4020 * v.z, v.x - 0.3441 * v.y - 0.7141 * v.z, v.x + 1.7720 * v.y);
+}
+
+// Panel `panel` (0..2) of the face mask at picture point p; the lookup stays half a texel
+// inside its panel so the neighbouring panel never bleeds in.
+vec4 Mask(int panel, vec2 p) {
+  float panelWidth = _MaskTex_TexelSize.z / 3.0;
+  if (panelWidth < 1.0) return vec4(0.0);
+  float x = clamp(p.x * panelWidth, 0.5, panelWidth - 0.5) + float(panel) * panelWidth;
+  return texture(_MaskTex, vec2(x * _MaskTex_TexelSize.x, clamp(p.y, 0.0, 1.0)));
+}
+
+float Hue(vec3 c) {
+  float mx = max(c.r, max(c.g, c.b)), mn = min(c.r, min(c.g, c.b));
+  float d = mx - mn;
+  if (d <= 1e-5) return 0.0;
+  float h;
+  if (mx == c.r) h = (c.g - c.b) / d;
+  else if (mx == c.g) h = (c.b - c.r) / d + 2.0;
+  else h = (c.r - c.g) / d + 4.0;
+  return fract(h / 6.0 + 1.0);
+}
+
+float SkinLikelihood(vec3 c) {
+  // The analyser's average is scaled by 0.004 rather than 1 / 255.
+  vec3 avg = _AvgSkin.rgb * (1.0 / 1.02);
+  bool measured = avg.r + avg.g + avg.b > 0.05;
+  vec2 reference = measured ? ToYCbCr(avg).yz : vec2(-0.07, 0.08);
+  vec3 ycc = ToYCbCr(c);
+  float chroma = 1.0 - smoothstep(0.07, 0.17, distance(ycc.yz, reference));
+
+  float hueWeight = 1.0;
+  if (_AvgYellowSkin > 0.0) {
+    float mx = max(c.r, max(c.g, c.b));
+    float saturation = mx > 0.0 ? (mx - min(c.r, min(c.g, c.b))) / mx : 0.0;
+    float dh = abs(Hue(c) - _AvgYellowSkin);
+    dh = min(dh, 1.0 - dh);
+    // Skin hues stay within a few degrees of the person's own; fair hair, the commonest
+    // thing over skin, is some 15 degrees more yellow.
+    hueWeight = mix(1.0, 1.0 - smoothstep(0.03, 0.055, dh), smoothstep(0.08, 0.2, saturation));
+  }
+  if (!measured) return chroma * hueWeight * smoothstep(0.05, 0.14, ycc.x);
+  // Much darker than the skin average (brows, lashes, nostrils, dark hair), or much more
+  // colourful for its brightness (fair hair: skin in shadow keeps its ratio of chroma to
+  // luminance, hair has about twice the skin's).
+  vec3 avgYcc = ToYCbCr(avg);
+  float darkness = smoothstep(0.58, 0.8, ycc.x / max(avgYcc.x, 0.05));
+  float richness = (length(ycc.yz) / max(ycc.x, 0.02)) / max(length(avgYcc.yz) / max(avgYcc.x, 0.02), 0.02);
+  return chroma * hueWeight * darkness * (1.0 - smoothstep(1.4, 1.9, richness));
+}
+
+// Skin weight of the face mask alone: panel 1 skin without the features of panel 3.
+float SkinMaskAt(vec2 p) {
+  vec4 features = Mask(2, p);
+  return Mask(0, p).r * (1.0 - max(features.r, max(features.g, features.b)));
+}
+
+// A disc of taps: the centre, 6 at half the radius, 10 at the full radius.
+const vec2 kDisc[17] = vec2[17](
+    vec2(0.0, 0.0),
+    vec2(0.5, 0.0), vec2(0.25, 0.433), vec2(-0.25, 0.433), vec2(-0.5, 0.0), vec2(-0.25, -0.433),
+    vec2(0.25, -0.433),
+    vec2(0.951, 0.309), vec2(0.588, 0.809), vec2(0.0, 1.0), vec2(-0.588, 0.809), vec2(-0.951, 0.309),
+    vec2(-0.951, -0.309), vec2(-0.588, -0.809), vec2(0.0, -1.0), vec2(0.588, -0.809), vec2(0.951, -0.309));
+
+// Spread of luminances about their mean after removing the gradient across the disc, so
+// smooth shading does not count as texture.
+float Spread(float ys[17], float weights[17], float meanY) {
+  vec2 gradient = vec2(0.0);
+  float moment = 0.0, total = 0.0;
+  for (int i = 0; i < 17; ++i) {
+    gradient += weights[i] * (ys[i] - meanY) * kDisc[i];
+    moment += weights[i] * dot(kDisc[i], kDisc[i]) * 0.5;
+    total += weights[i];
+  }
+  gradient /= max(moment, 1e-6);
+  float variance = 0.0;
+  for (int i = 0; i < 17; ++i) {
+    float r = ys[i] - meanY - dot(gradient, kDisc[i]);
+    variance += weights[i] * r * r;
+  }
+  return sqrt(variance / total);
+}
+
+struct Surroundings {
+  vec3 base;       // the coarse picture at this pixel
+  float roughness; // how textured the surroundings are (hair, brows, contours)
+};
+
+// The coarse base over a disc of four small-copy texels (1 % of the picture width):
+//  - taps of the bilateral copy weighted by distance and by the skin mask, so brows, eyes,
+//    lips, hair and the background do not bleed into the skin;
+//  - a second weighting against a luminance between that mean and the pixel's own
+//    neighbourhood leaves out taps far from both (deep creases, strong highlights), which
+//    keeps the skin beside them from being pulled toward them;
+//  - the same taps of the full-size picture correct the small copy's own bias, so the
+//    detail the smoothing removes has no mean and the skin keeps its colour.
+// Texture is the larger spread of the small copy and of the full-size picture.
+Surroundings Surround(vec2 p, float referenceY) {
+  vec2 step = _BilateralTex_TexelSize.xy * 4.0;
+  vec3 colours[17];
+  float ys[17], fineYs[17], weights[17], equal[17];
+  vec3 sum = vec3(0.0), bias = vec3(0.0);
+  float total = 0.0, fineMean = 0.0;
+  for (int i = 0; i < 17; ++i) {
+    vec2 q = p + kDisc[i] * step;
+    colours[i] = texture(_BilateralTex, q).rgb;
+    // On a pixel corner, so each full-size tap is the mean of 2 x 2 pixels.
+    vec3 full = texture(_MainTex, (floor(q * _MainTex_TexelSize.zw + 0.5)) * _MainTex_TexelSize.xy).rgb;
+    ys[i] = Luma(colours[i]);
+    fineYs[i] = Luma(full);
+    float m = SkinMaskAt(q);
+    weights[i] = exp(-dot(kDisc[i], kDisc[i])) * (m * m * m + 1e-3);
+    equal[i] = 1.0;
+    sum += colours[i] * weights[i];
+    bias += (full - colours[i]) * weights[i];
+    total += weights[i];
+    fineMean += fineYs[i];
+  }
+  float meanY = Luma(sum / total);
+  bias /= total;
+  Surroundings s;
+  s.roughness = max(Spread(ys, weights, meanY), Spread(fineYs, equal, fineMean / 17.0));
+
+  float reference = mix(meanY, referenceY, 0.5);
+  sum = vec3(0.0);
+  total = 0.0;
+  for (int i = 0; i < 17; ++i) {
+    float d = ys[i] - reference;
+    float w = weights[i] * exp(-d * d * 100.0);
+    sum += colours[i] * w;
+    total += w;
+  }
+  s.base = sum / total + bias;
+  return s;
+}
+
+// Mean of four bilinear taps `r` pixels away diagonally (a 3 x 3 binomial at r = 0.5).
+vec3 LocalMean(vec2 p, float r) {
+  vec2 o = _MainTex_TexelSize.xy * r;
+  return 0.25 * (texture(_MainTex, p + vec2(o.x, o.y)).rgb + texture(_MainTex, p + vec2(-o.x, o.y)).rgb +
+                 texture(_MainTex, p + vec2(o.x, -o.y)).rgb + texture(_MainTex, p + vec2(-o.x, -o.y)).rgb);
+}
+
+// Luminance along a log curve (s > 0 lifts, s < 0 the inverse curve darkens), with the
+// chroma vector kept and shortened only as far as needed to stay inside 0..1.
+vec3 ToneLift(vec3 c, float s, float weight) {
+  float y = Luma(c);
+  float b = 1.0 + 6.0 * abs(s);
+  float curved = s > 0.0 ? log(1.0 + (b - 1.0) * y) / log(b) : (pow(b, y) - 1.0) / (b - 1.0);
+  float ny = mix(y, curved, weight);
+  vec3 chroma = c - y;
+  float k = 1.0;
+  for (int i = 0; i < 3; ++i) {
+    if (chroma[i] > 1e-6) k = min(k, (1.0 - ny) / chroma[i]);
+    else if (chroma[i] < -1e-6) k = min(k, ny / -chroma[i]);
+  }
+  return ny + chroma * max(k, 0.0);
+}
+
+void main() {
+  vec2 size = _MainTex_TexelSize.zw;
+  vec4 source = texelFetch(_MainTex, clamp(ivec2(uv * size), ivec2(0), ivec2(size) - 1), 0);
+  vec3 c = source.rgb;
+
+  vec4 features = Mask(2, uv);
+  float skinMask = Mask(0, uv).r * (1.0 - max(features.r, max(features.g, features.b)));
+  float smoothing = clamp(_LinerOpacity, 0.0, 1.0);
+  float shapen = clamp(_Shapen, -1.0, 1.0);
+  float colorFix = clamp(_ColorSkinAdjust, -1.0, 1.0);
+  float white = clamp(_SkinWhite, -1.0, 1.0);
+  float temperature = clamp(_SkinTemperature, -1.0, 1.0);
+  bool anyEffect = smoothing > 0.0 || shapen != 0.0 || colorFix != 0.0 || white != 0.0 || temperature != 0.0;
+  if (skinMask <= 0.0 || !anyEffect) {
+    fragColor = source;
+    return;
+  }
+
+  float fineRadius = max(0.5, 0.5 * _BlurRadius);
+  vec3 localMean = LocalMean(uv, fineRadius);
+  vec3 fine = c - localMean;
+  Surroundings around = Surround(uv, Luma(localMean));
+  vec3 detail = c - around.base;
+  vec3 mid = detail - fine;
+  // Judged on the coarse picture, so a freckle or a pore is skin like its surroundings.
+  float skin = skinMask * SkinLikelihood(around.base);
+  if (skin <= 0.0) {
+    fragColor = source;
+    return;
+  }
+
+  if (smoothing > 0.0) {
+    // Detail this strong is an edge (lashes, feature rims), and strongly textured
+    // surroundings are hair, brows or a contour: neither is skin texture.
+    float keepEdges = 1.0 - smoothstep(0.12, 0.3, abs(Luma(detail)));
+    float keepTexture = 1.0 - smoothstep(0.08, 0.14, around.roughness);
+    float a = smoothing * skin * keepEdges * keepTexture;
+    c -= mid * (0.95 * a) + fine * (0.7 * a * smoothing);
+  }
+  if (shapen != 0.0) {
+    vec3 wider = LocalMean(uv, 2.5 * fineRadius);
+    float detailY = Luma(source.rgb - wider);
+    c += clamp(detailY * 1.4 * shapen * skin, -0.08, 0.08);
+  }
+  if (colorFix != 0.0) {
+    vec3 corrected = clamp(vec3(dot(_SkinAdjustR.xyz, c), dot(_SkinAdjustG.xyz, c), dot(_SkinAdjustB.xyz, c)),
+                           0.0, 1.0);
+    c = clamp(c + (corrected - c) * (colorFix * skin), 0.0, 1.0);
+  }
+  if (white != 0.0) {
+    c = ToneLift(clamp(c, 0.0, 1.0), white, skin);
+  }
+  if (temperature != 0.0) {
+    vec3 ycc = ToYCbCr(c);
+    ycc.yz += vec2(-0.035, 0.022) * (temperature * skin);
+    c = FromYCbCr(ycc);
+  }
+  fragColor = vec4(clamp(c, 0.0, 1.0), source.a);
+}
