@@ -2,9 +2,10 @@
 // 3000 x 4000: each stage alone and the whole of phases 1 + 2, every run finished on the
 // GPU. Each figure is also given as a ratio ("x_copies") to the same number of plain
 // full-size copies measured in the same run, so the stage cost reads as "so many copies'
-// worth". Then the first render of a 3000 x 4000 photo, from preparation to the host
-// hearing "reportInitRendererComplete", against one full-size copy, with the GL memory the
-// component holds for it. Outputs are checked after timing, so a fast wrong path fails.
+// worth". Then the first render of a 3000 x 4000 photo, from the component's preparation
+// to the host hearing "reportInitRendererComplete", against one full-size copy, with the
+// GL memory the component holds for it; and the same through the whole engine, from the
+// source message on. Outputs are checked after timing, so a fast wrong path fails.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,7 +35,10 @@
 #include "platform/graphics/mesh.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
+#include "engine/engine.h"
 #include "platform/host/host_context.h"
+#include "platform/host/host_object.h"
+#include "platform/host/host_result.h"
 #include "platform/host/recording_host_channel.h"
 #include "platform/io/image_file.h"
 #include "platform/log/log.h"
@@ -56,9 +60,8 @@ double Median(std::vector<double> v) {
 
 // A synthetic portrait: gradient background, a skin-coloured head with fine texture where
 // the sample landmarks put the face (they are normalised, so any size works).
-std::unique_ptr<Texture2D> Portrait(int width, int height) {
-  auto picture = std::make_unique<Texture2D>(width, height);
-  auto bytes = picture->GetRawTextureData();
+Image PortraitImage(int width, int height) {
+  Image image{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
   const auto& s = VeskEditEngine::kEditorLandmarkSample;
   float x0 = 1, x1 = 0, y0 = 1, y1 = 0;
   for (int j = 0; j <= 32; ++j) {
@@ -69,7 +72,7 @@ std::unique_ptr<Texture2D> Portrait(int width, int height) {
   const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = (x1 - x0) / 2, ry = (y1 - y0) / 2;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      uint8_t* p = &bytes[(size_t(y) * width + x) * 4];
+      uint8_t* p = image.pixel(x, y);
       const float u = (x + 0.5f) / width, v = (y + 0.5f) / height;
       const float dx = (u - cx) / rx, dy = (v - cy) / ry;
       const int grain = int((x * 73856093u ^ y * 19349663u) % 13) - 6;
@@ -81,9 +84,33 @@ std::unique_ptr<Texture2D> Portrait(int width, int height) {
       p[3] = 255;
     }
   }
+  return image;
+}
+
+std::unique_ptr<Texture2D> Portrait(int width, int height) {
+  const Image image = PortraitImage(width, height);
+  auto picture = std::make_unique<Texture2D>(width, height);
+  picture->LoadRawTextureData(image.rgba);
   picture->Apply();
   return picture;
 }
+
+// A person mask for the portrait: the head and shoulders (white) on black.
+Image PersonMask() {
+  Image mask{256, 320, std::vector<uint8_t>(256 * 320 * 4, 255)};
+  for (int y = 0; y < 320; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      uint8_t* p = mask.pixel(x, y);
+      const float dx = (x - 128) / 80.0f, dy = (y - 150) / 130.0f;
+      if (dx * dx + dy * dy > 1 && y > 60) p[0] = p[1] = p[2] = 0;
+    }
+  }
+  return mask;
+}
+
+constexpr const char* kSettings =
+    "mopi,0.7|meibai,0.4|jili,0.3|fuse,0.3|baiya,0.5|quban,0.6|youguang,0.4|liangyan,0.3|yandai,0.5|"
+    "heiyanquan,0.5###2,438EDB,FFFFFF";
 
 // One prepared ID-photo component, as the scene controller would hold it.
 class World {
@@ -115,15 +142,7 @@ class World {
       meshes_.push_back(std::move(mesh));
     }
     maskPath_ = (std::filesystem::temp_directory_path() / "vesk_bench_idphoto_mask.png").string();
-    Image mask{256, 320, std::vector<uint8_t>(256 * 320 * 4, 255)};
-    for (int y = 0; y < 320; ++y) {
-      for (int x = 0; x < 256; ++x) {
-        uint8_t* p = mask.pixel(x, y);
-        const float dx = (x - 128) / 80.0f, dy = (y - 150) / 130.0f;
-        if (dx * dx + dy * dy > 1 && y > 60) p[0] = p[1] = p[2] = 0;
-      }
-    }
-    ImageFile::WritePng(maskPath_, mask);
+    ImageFile::WritePng(maskPath_, PersonMask());
   }
 
   ~World() {
@@ -160,9 +179,7 @@ class World {
 
   void Settings() {
     main->SetBackgroundMaskTexture(maskPath_, 256, 320, 15);
-    main->SetRenderingParams(
-        "mopi,0.7|meibai,0.4|jili,0.3|fuse,0.3|baiya,0.5|quban,0.6|youguang,0.4|liangyan,0.3|yandai,0.5|"
-        "heiyanquan,0.5###2,438EDB,FFFFFF");
+    main->SetRenderingParams(kSettings);
   }
 
   void Frame() {
@@ -207,16 +224,17 @@ size_t DrawCount(const CommandBuffer& list) {
   return n;
 }
 
-// Median seconds of `copies` full-size plain copies, finished on the GPU.
-double CopiesSeconds(World& world, size_t copies) {
-  RenderTexture scratch(world.width(), world.height());
-  scratch.Create();
-  Graphics::Blit(&world.source(), &scratch);
+// Median seconds of `copies` plain copies of a width x height target, finished on the GPU.
+double CopiesSeconds(int width, int height, size_t copies) {
+  RenderTexture from(width, height), to(width, height);
+  from.Create();
+  to.Create();
+  Graphics::Blit(&from, &to);
   Graphics::Finish();
   std::vector<double> times;
   for (int run = 0; run < 5; ++run) {
     const auto start = Clock::now();
-    for (size_t i = 0; i < copies; ++i) Graphics::Blit(&world.source(), &scratch);
+    for (size_t i = 0; i < copies; ++i) Graphics::Blit(&from, &to);
     Graphics::Finish();
     times.push_back(Seconds(start, Clock::now()));
   }
@@ -280,7 +298,7 @@ void BM_IDPhotoReplay(benchmark::State& state) {
       state.SetIterationTime(t);
       total += t;
     }
-    const double copies = CopiesSeconds(world, std::max<size_t>(draws, 1));
+    const double copies = CopiesSeconds(width, height, std::max<size_t>(draws, 1));
     state.counters["draws"] = double(draws);
     state.counters["x_copies"] = (total / double(state.iterations())) / copies;
 
@@ -340,8 +358,91 @@ void BM_IDPhotoFirstRender3000x4000(benchmark::State& state) {
     }
     state.counters["frames"] = frames;
     state.counters["gl_MB"] = bytes / (1024.0 * 1024.0);
-    state.counters["x_copies"] = (total / double(state.iterations())) / CopiesSeconds(world, 1);
+    state.counters["x_copies"] = (total / double(state.iterations())) / CopiesSeconds(3000, 4000, 1);
   }
+  log::setSink({});
+}
+
+// The app's view of the same first render: from posting the source picture (a 3000 x 4000
+// PNG file) to "reportInitRendererComplete", through the whole engine: decoding, the
+// working image, face detection through the host (answered with the sample landmarks),
+// the component's preparation, the face mask, the person mask and the first full render.
+void BM_IDPhotoFirstRenderFromSourceMessage(benchmark::State& state) {
+  if (!World::Context()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  log::setSink([](log::Level, std::string_view) {});
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vesk_bench_idphoto_engine";
+  std::filesystem::create_directories(folder);
+  const std::string photo = (folder / "photo.png").string(), mask = (folder / "mask.png").string();
+  ImageFile::WritePngFast(photo, PortraitImage(3000, 4000));
+  ImageFile::WritePng(mask, PersonMask());
+
+  HostObject faces;
+  faces.SetInt("faceCount", 1);
+  faces.SetFloatArray("pointsPtr", VeskEditEngine::TestData().points);
+  HostObject pose;
+  pose.SetFloat("yaw", 0).SetFloat("pitch", 0).SetFloat("roll", 0).SetInt("faceID", 1);
+  faces.SetObject("face1", pose);
+
+  auto seen = [](const RecordingHostChannel& host, const char* method) {
+    for (const auto& e : host.log()) {
+      if (e.methodName == method) return true;
+    }
+    return false;
+  };
+  int frames = 0;
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto channel = std::make_unique<RecordingHostChannel>();
+    channel->SetAnswer("editUpdateFaceData", HostResult::Object(faces));
+    RecordingHostChannel& host = *channel;
+    EngineConfig config;
+    config.adoptCurrentContext = true;
+    config.folders.persistentDataPath = (folder / "data").string();
+    config.folders.temporaryCachePath = (folder / "cache").string();
+    std::unique_ptr<Engine> engine = Engine::Create(config, std::move(channel));
+    if (!engine) {
+      state.SkipWithError("the engine did not start");
+      break;
+    }
+    double t = 0;
+    auto frame = [&] {
+      t += 1.0 / 60;
+      engine->RunFrame(t);
+      ++frames;
+    };
+    engine->PostMessage("EditController", "EditEngineLaunch", std::nullopt);
+    frame();
+    Graphics::Finish();
+    frames = 0;
+    state.ResumeTiming();
+    const auto start = Clock::now();
+
+    engine->PostMessage("EditSceneMessageController", "SetEditSourceTexture", "0,0,0," + photo + ",0,4000");
+    while (!seen(host, "tavoEditComponentPrepared") && frames < 60) frame();
+    engine->PostMessage("EditSceneMessageController", "SetBackgroundMaskTexture", mask + ",256,320,15");
+    engine->PostMessage("EditSceneMessageController", "SetRenderingParams", kSettings);
+    while (!seen(host, "reportInitRendererComplete") && frames < 120) frame();
+    Graphics::Finish();
+    total += Seconds(start, Clock::now());
+
+    state.PauseTiming();
+    const bool reported = seen(host, "reportInitRendererComplete");
+    engine.reset();
+    state.ResumeTiming();
+    if (!reported) {
+      state.SkipWithError("no reportInitRendererComplete");
+      break;
+    }
+  }
+  state.counters["frames"] = frames;
+  if (state.iterations() > 0) {
+    state.counters["x_copies"] = (total / double(state.iterations())) / CopiesSeconds(3000, 4000, 1);
+  }
+  std::filesystem::remove_all(folder);
   log::setSink({});
 }
 
@@ -353,5 +454,6 @@ BENCHMARK(BM_IDPhotoReplay)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IDPhotoFirstRender3000x4000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IDPhotoFirstRenderFromSourceMessage)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
