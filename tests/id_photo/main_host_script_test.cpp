@@ -51,7 +51,9 @@ TEST(IDPhotoHostScript, PreparesRendersAndSavesPngAndJpeg) {
     GTEST_SKIP() << "the reference host's landmarks or mask are unavailable on this machine";
   }
 
-  ASSERT_EQ(RunIn(work, Quoted(host) + " run " + Quoted(script) + " > calls.txt 2> log.txt"), 0)
+  // The app's data folders stay inside the work folder.
+  const std::string folders = "XDG_DATA_HOME=" + Quoted(work / "data") + " ";
+  ASSERT_EQ(RunIn(work, folders + Quoted(host) + " run " + Quoted(script) + " > calls.txt 2> log.txt"), 0)
       << ReadText(work / "log.txt");
   const std::string calls = ReadText(work / "calls.txt");
   for (const char* expected : {"call HostEditCallback.tavoEditComponentPrepared()",
