@@ -79,7 +79,9 @@ TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
                             Expected{main->bilateralTexture.get(), "IP_bilateralTexture", 400, 533},
                             Expected{main->brushEffectTexture.get(), nullptr, 400, 533}}) {
     ASSERT_NE(e.target, nullptr);
-    if (e.name) EXPECT_EQ(e.target->name, e.name);
+    if (e.name) {
+      EXPECT_EQ(e.target->name, e.name);
+    }
     EXPECT_EQ(e.target->width(), e.width);
     EXPECT_EQ(e.target->height(), e.height);
     EXPECT_EQ(e.target->depth(), 0);
