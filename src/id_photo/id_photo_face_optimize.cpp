@@ -1,5 +1,6 @@
 #include "id_photo/id_photo_face_optimize.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -83,6 +84,9 @@ void IDPhotoFaceOptimize::Repaint(vesk::CommandBuffer& commandBuffer, vesk::Rend
     vesk::log::error("IDPhotoFaceOptimize: shader " + std::string(kShaderName) + " unavailable; face left as is");
     return;
   }
+  // The shader sizes its neighbourhoods by the face: about the mesh's width and height.
+  const vesk::Vector3 extent = mesh->bounds().size;
+  m->SetFloat("_FaceWidth", std::sqrt(std::max(extent.x * extent.y, 1.0f)));
   commandBuffer.SetRenderTarget(InputTex);
   commandBuffer.DrawMesh(mesh, defaultMatrix, m);
 }

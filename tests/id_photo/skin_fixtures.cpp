@@ -309,17 +309,25 @@ std::optional<Face> SyntheticFace(int n, Blemishes blemishes) {
     }
     return true;
   };
-  if (blemishes.spots) {
+  if (blemishes.spots || blemishes.veins) {
     // Plain skin: none of the retouching regions of panel 2 either.
     Region plain = r.skinInterior;
     for (size_t i = 0; i < plain.size(); ++i) {
       plain[i] = plain[i] && std::max({r.underEye.v[i], r.folds.v[i], r.tZone.v[i]}) < 0.01f;
     }
-    const int spacing = n / 14;
-    for (int y = spacing / 2; y < n && face.spots.size() < 10; y += spacing) {
-      for (int x = spacing / 2; x < n && face.spots.size() < 10; x += spacing) {
-        if (clear(plain, x, y, n / 40)) face.spots.push_back({float(x), float(y)});
+    // Places well apart on plain skin.
+    std::vector<Vector2> places;
+    const int step = n / 60;
+    for (int y = step; y < n && places.size() < 12; y += step) {
+      for (int x = step; x < n && places.size() < 12; x += step) {
+        bool apart = true;
+        for (const Vector2 s : places) apart = apart && (s - Vector2{float(x), float(y)}).magnitude() > n / 24.0f;
+        if (apart && clear(plain, x, y, n / 100)) places.push_back({float(x), float(y)});
       }
+    }
+    for (size_t i = 0; i < places.size(); ++i) {
+      const bool spot = blemishes.spots && (!blemishes.veins || i % 3 != 2);
+      (spot ? face.spots : face.veinCentres).push_back(places[i]);
     }
   }
   if (blemishes.shine) {
@@ -357,6 +365,15 @@ std::optional<Face> SyntheticFace(int n, Blemishes blemishes) {
         const float d2 = (x - s.x) * (x - s.x) + (y - s.y) * (y - s.y);
         const float g = std::exp(-d2 / (2 * spotSigma * spotSigma));
         c = c * (1 - 0.25f * g) + Vector3{0.0f, -0.015f, -0.02f} * g;
+      }
+      for (const Vector2 s : face.veinCentres) {
+        // A short wavy red line.
+        const float t = x - s.x;
+        if (std::abs(t) > n / 40.0f) continue;
+        const float d = std::abs(y - (s.y + 4.0f * std::sin(t / 5.0f)));
+        const float a = std::clamp(1.3f - d, 0.0f, 1.0f);
+        c = c + Vector3{0.06f, -0.04f, -0.02f} * a;
+        if (a > 0.5f) face.veins.push_back({float(x), float(y)});
       }
       for (const Vector2 s : face.shine) {
         const float d2 = (x - s.x) * (x - s.x) + (y - s.y) * (y - s.y);

@@ -54,12 +54,14 @@ struct Face {
   std::unique_ptr<vesk::Mesh> mesh;          // the face mesh in canvas pixel space
   std::vector<vesk::Vector2> spots;          // centres of synthetic dark spots
   std::vector<vesk::Vector2> shine;          // centres of synthetic T-zone highlights
+  std::vector<vesk::Vector2> veinCentres;    // centres of synthetic red veins
+  std::vector<vesk::Vector2> veins;          // the vein pixels
   vesk::Rect analysisRect;                   // normalised face rectangle for the analyser
 };
 
 // What the synthetic face carries besides skin texture and features.
 struct Blemishes {
-  bool spots = false, shine = false, darkCircles = false, folds = false;
+  bool spots = false, shine = false, darkCircles = false, folds = false, veins = false;
 };
 
 // A synthetic N x N face laid out in the canonical face layout (the face mesh maps it onto

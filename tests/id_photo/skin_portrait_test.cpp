@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 #include <string>
+#include <utility>
 
 #include "id_photo/id_photo_face_optimize.h"
 #include "id_photo/id_photo_soft_skin.h"
@@ -79,6 +83,84 @@ TEST_F(PortraitTest, FullSmoothingFlattensSkinAndKeepsFeatures) {
   EXPECT_NEAR(after.x, before.x, 2.0);
   EXPECT_NEAR(after.y, before.y, 2.0);
   EXPECT_NEAR(after.z, before.z, 2.0);
+}
+
+// On the real face the retouching settings move their regions the right way: dark
+// circles and eye bags lift the under-eye area, tooth whitening makes the teeth brighter
+// and less saturated, shine removal brings the brightest T-zone pixels down, spot removal
+// evens the skin.
+TEST_F(PortraitTest, FaceOptimisationMovesTheRealRegionsTheRightWay) {
+  IDPhotoFaceOptimize stage;
+  rig->PrepareFaceOptimize(stage);
+  const FaceRegions& r = face->regions;
+  const int w = face->picture.width;
+  auto luminance = [&](const Image& image, const Region& where) {
+    return Mean(where, w, [&](int x, int y) { return double(Luma(image, x, y)); });
+  };
+  auto run = [&](const char* property) {
+    stage.Reset();
+    stage.SetFaceOptimizeParames(property, 1.0f);
+    const Image out = rig->RunFaceOptimize(stage);
+    EXPECT_EQ(MaxDifference(out, face->picture, r.outsideMask), 0) << property;
+    return out;
+  };
+
+  const Region underEye = Above(r.underEye, 0.5f);
+  ASSERT_GT(Count(underEye), 30u);
+  // This face has faint circles and no bags: the circles lift, the bags setting must not
+  // darken anything.
+  for (const auto& [property, least] : {std::pair{"_heiyanquan", 1.0}, std::pair{"_Yandai", -0.5}}) {
+    const Image out = run(property);
+    std::printf("%s 1.0 (portrait): under-eye luminance %.2f -> %.2f\n", property, luminance(face->picture, underEye),
+                luminance(out, underEye));
+    EXPECT_GT(luminance(out, underEye), luminance(face->picture, underEye) + least) << property;
+  }
+
+  // Teeth: the bright part of the mouth opening.
+  Region teeth = Above(r.teeth, 0.6f);
+  for (size_t i = 0; i < teeth.size(); ++i) teeth[i] = teeth[i] && Luma(face->picture, int(i % w), int(i / w)) > 150;
+  ASSERT_GT(Count(teeth), 30u);
+  const Image whitened = run("_whiteTooth");
+  auto saturation = [&](const Image& image) {
+    return Mean(teeth, w, [&](int x, int y) { return double(Saturation(image, x, y)); });
+  };
+  std::printf("_whiteTooth 1.0 (portrait): teeth luminance %.2f -> %.2f, saturation %.3f -> %.3f\n",
+              luminance(face->picture, teeth), luminance(whitened, teeth), saturation(face->picture), saturation(whitened));
+  EXPECT_GT(luminance(whitened, teeth), luminance(face->picture, teeth) + 2.0);
+  EXPECT_LT(saturation(whitened), saturation(face->picture) - 0.02);
+
+  // Shine: the brightest tenth of the T-zone skin.
+  Region tZone = And(Above(r.tZone, 0.6f), Above(r.skin, 0.9f));
+  std::vector<float> levels;
+  for (size_t i = 0; i < tZone.size(); ++i) {
+    if (tZone[i]) levels.push_back(Luma(face->picture, int(i % w), int(i / w)));
+  }
+  ASSERT_GT(levels.size(), 50u);
+  std::nth_element(levels.begin(), levels.begin() + levels.size() * 9 / 10, levels.end());
+  const float top = levels[levels.size() * 9 / 10];
+  for (size_t i = 0; i < tZone.size(); ++i) tZone[i] = tZone[i] && Luma(face->picture, int(i % w), int(i / w)) >= top;
+  const Image matte = run("_quyouguang");
+  std::printf("_quyouguang 1.0 (portrait): T-zone highlights %.2f -> %.2f\n", luminance(face->picture, tZone),
+              luminance(matte, tZone));
+  EXPECT_LT(luminance(matte, tZone), luminance(face->picture, tZone) - 2.0);
+
+  // Spots: the darkest skin pixels (freckles) come up toward the rest.
+  const Image cleared = run("_Smooth");
+  auto spread = [&](const Image& image) {
+    const double mean = luminance(image, r.skinInterior);
+    return std::sqrt(Mean(r.skinInterior, w, [&](int x, int y) {
+      const double d = Luma(image, x, y) - mean;
+      return d * d;
+    }));
+  };
+  std::printf("_Smooth 1.0 (portrait): skin luminance spread %.2f -> %.2f\n", spread(face->picture), spread(cleared));
+  EXPECT_LT(spread(cleared), spread(face->picture));
+
+  stage.Reset();
+  for (const auto property : IDPhotoFaceOptimize::kStrengthProperties) stage.SetFaceOptimizeParames(property, 0.7f);
+  const Image all = rig->RunFaceOptimize(stage);
+  vesk::test::WriteForReview("skin_face_optimize_portrait",
+                             SideBySide(Crop(face->picture, 175, 330, 110, 110, 4), Crop(all, 175, 330, 110, 110, 4)));
 }
 
 }  // namespace

@@ -177,13 +177,13 @@ struct Surroundings {
 //    detail the smoothing removes has no mean and the skin keeps its colour.
 // Texture is the larger spread of the small copy and of the full-size picture.
 Surroundings Surround(vec2 p, float referenceY) {
-  vec2 step = _BilateralTex_TexelSize.xy * 4.0;
+  vec2 discStep = _BilateralTex_TexelSize.xy * 4.0;
   vec3 colours[17];
   float ys[17], fineYs[17], weights[17], equal[17];
   vec3 sum = vec3(0.0), bias = vec3(0.0);
   float total = 0.0, fineMean = 0.0;
   for (int i = 0; i < 17; ++i) {
-    vec2 q = p + kDisc[i] * step;
+    vec2 q = p + kDisc[i] * discStep;
     colours[i] = texture(_BilateralTex, q).rgb;
     // On a pixel corner, so each full-size tap is the mean of 2 x 2 pixels.
     vec3 full = texture(_MainTex, (floor(q * _MainTex_TexelSize.zw + 0.5)) * _MainTex_TexelSize.xy).rgb;
