@@ -27,9 +27,9 @@
 // original picture's fine and mid bands, capped to avoid halos; negative values soften.
 // "_ColorSkinAdjust" (-1..1): the analyser's correction rows "_SkinAdjustR/G/B" applied to
 // the skin (pulling it toward the reference skin hue); negative values push away.
-// "_SkinWhite" (-1..1): skin luminance lifted along the log curve
-// log(1 + (b - 1) Y) / log(b), b = 1 + 6 |s| (negative: its inverse, darker); the chroma
-// vector (RGB minus Y) is kept and only shortened where a channel would clip, so the hue
+// "_SkinWhite" (-1..1): skin luminance moved by |s| toward the log curve
+// log(1 + 4 Y) / log(5) (negative: toward its inverse, darker); the chroma vector (RGB
+// minus Y) is kept and only shortened where a channel would come near its limit, so the hue
 // stays and nothing clips.
 // "_SkinTemperature" (-1..1): warms (positive) or cools the skin by moving CbCr along the
 // blue-to-amber axis at constant luminance.
@@ -222,18 +222,19 @@ vec3 LocalMean(vec2 p, float r) {
                  texture(_MainTex, p + vec2(o.x, -o.y)).rgb + texture(_MainTex, p + vec2(-o.x, -o.y)).rgb);
 }
 
-// Luminance along a log curve (s > 0 lifts, s < 0 the inverse curve darkens), with the
-// chroma vector kept and shortened only as far as needed to stay inside 0..1.
+// Luminance moved toward a log curve by |s| (s > 0 lifts, s < 0 the inverse curve
+// darkens), with the chroma vector kept and shortened only as far as needed to keep every
+// channel a little inside 0..1, so nothing clips and the hue stays.
 vec3 ToneLift(vec3 c, float s, float weight) {
+  const float b = 5.0;
   float y = Luma(c);
-  float b = 1.0 + 6.0 * abs(s);
   float curved = s > 0.0 ? log(1.0 + (b - 1.0) * y) / log(b) : (pow(b, y) - 1.0) / (b - 1.0);
-  float ny = mix(y, curved, weight);
+  float ny = mix(y, curved, abs(s) * weight);
   vec3 chroma = c - y;
   float k = 1.0;
   for (int i = 0; i < 3; ++i) {
-    if (chroma[i] > 1e-6) k = min(k, (1.0 - ny) / chroma[i]);
-    else if (chroma[i] < -1e-6) k = min(k, ny / -chroma[i]);
+    if (chroma[i] > 1e-6) k = min(k, 0.98 * (1.0 - ny) / chroma[i]);
+    else if (chroma[i] < -1e-6) k = min(k, 0.98 * ny / -chroma[i]);
   }
   return ny + chroma * max(k, 0.0);
 }
@@ -280,7 +281,7 @@ void main() {
   if (shapen != 0.0) {
     vec3 wider = LocalMean(uv, 2.5 * fineRadius);
     float detailY = Luma(source.rgb - wider);
-    c += clamp(detailY * 1.4 * shapen * skin, -0.08, 0.08);
+    c += clamp(detailY * 0.8 * shapen * skin, -0.06, 0.06);
   }
   if (colorFix != 0.0) {
     vec3 corrected = clamp(vec3(dot(_SkinAdjustR.xyz, c), dot(_SkinAdjustG.xyz, c), dot(_SkinAdjustB.xyz, c)),
