@@ -140,25 +140,34 @@ std::optional<Vector2> ShownCanvas(const CanvasView& view, Vector2 point, const 
   return canvas;
 }
 
+// A mapped point, or nothing (logged) when a huge but finite input overflowed on the way.
+std::optional<Vector2> Mapped(Vector2 result, Vector2 point, const char* what) {
+  if (IsFinite(result)) return result;
+  Refuse(what, "point " + Text(point) + " lies beyond the float range once mapped");
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Vector2> ScreenCoordsPointToNormalizedCanvasCoordsPoint(const CanvasView& view, Vector2 p,
                                                                       bool isNormalizedPoint) {
-  const std::optional<Vector2> canvas = ShownCanvas(view, p, "ScreenCoordsPointToNormalizedCanvasCoordsPoint");
+  const char* what = "ScreenCoordsPointToNormalizedCanvasCoordsPoint";
+  const std::optional<Vector2> canvas = ShownCanvas(view, p, what);
   if (!canvas) return std::nullopt;
-  if (isNormalizedPoint) p = {p.x * view.ScreenSize.x, p.y * view.ScreenSize.y};
-  const Vector2 fromCorner = p - view.ScreenSize * 0.5f - view.currentCanvasOffset + *canvas * 0.5f;
-  return Vector2{fromCorner.x / canvas->x, fromCorner.y / canvas->y};
+  const Vector2 screen = isNormalizedPoint ? Vector2{p.x * view.ScreenSize.x, p.y * view.ScreenSize.y} : p;
+  const Vector2 fromCorner = screen - view.ScreenSize * 0.5f - view.currentCanvasOffset + *canvas * 0.5f;
+  return Mapped({fromCorner.x / canvas->x, fromCorner.y / canvas->y}, p, what);
 }
 
 std::optional<Vector2> NormalizedCanvasCoordsPointToScreenCoordsPoint(const CanvasView& view, Vector2 p,
                                                                       bool isNormalizedPoint) {
-  const std::optional<Vector2> canvas = ShownCanvas(view, p, "NormalizedCanvasCoordsPointToScreenCoordsPoint");
+  const char* what = "NormalizedCanvasCoordsPointToScreenCoordsPoint";
+  const std::optional<Vector2> canvas = ShownCanvas(view, p, what);
   if (!canvas) return std::nullopt;
   const Vector2 screen =
       Vector2{p.x * canvas->x, p.y * canvas->y} + view.ScreenSize * 0.5f + view.currentCanvasOffset - *canvas * 0.5f;
-  if (!isNormalizedPoint) return screen;
-  return Vector2{screen.x / view.ScreenSize.x, screen.y / view.ScreenSize.y};
+  if (!isNormalizedPoint) return Mapped(screen, p, what);
+  return Mapped({screen.x / view.ScreenSize.x, screen.y / view.ScreenSize.y}, p, what);
 }
 
 }  // namespace VeskEditEngine::Message::CanvasMath

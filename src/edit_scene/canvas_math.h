@@ -99,7 +99,8 @@ struct CanvasView {
 
 // A screen point (pixels, or 0..1 of the screen when isNormalizedPoint) to canvas
 // coordinates: (0, 0) the canvas's bottom-left corner, (1, 1) its top-right; points off
-// the canvas fall outside 0..1. Nothing for a non-finite point or a degenerate canvas.
+// the canvas fall outside 0..1. Nothing (logged) for a point that is not finite, before or
+// after mapping, or a degenerate canvas.
 std::optional<Vector2> ScreenCoordsPointToNormalizedCanvasCoordsPoint(const CanvasView& view,
                                                                       Vector2 screenCoordsPoint,
                                                                       bool isNormalizedPoint);

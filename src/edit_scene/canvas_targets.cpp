@@ -45,10 +45,11 @@ std::optional<CanvasTransform> CanvasAnimationTarget(const CanvasView& view, Vec
   return CalculateCanvasTransform(q);
 }
 
-std::optional<CanvasTransform> SpringBackTarget(const CanvasView& view, Vector2 pinchFocusPoint) {
+std::optional<CanvasTransform> SpringBackTarget(const CanvasView& view, Vector2 pinchFocusPoint,
+                                                float wantedScale) {
   CanvasTransformRequest q = FromView(view);
   q.canvasCenterPoint = pinchFocusPoint;
-  q.canvasDeltaScale = 1;
+  q.canvasDeltaScale = wantedScale;
   q.limitTranform = true;
   return CalculateCanvasTransform(q);
 }

@@ -20,8 +20,10 @@ std::optional<CanvasTransform> ViewPortFitTarget(const CanvasView& view, Vector2
 std::optional<CanvasTransform> CanvasAnimationTarget(const CanvasView& view, Vector2 focus, float scale,
                                                      Vector2 offset);
 
-// Back inside the view's limits after a gesture, zoomed about `pinchFocusPoint`.
-std::optional<CanvasTransform> SpringBackTarget(const CanvasView& view, Vector2 pinchFocusPoint);
+// Back inside the view's limits after a gesture, towards `wantedScale` (the nearest limit
+// when it lies outside them), zoomed about `pinchFocusPoint`, pan-limited.
+std::optional<CanvasTransform> SpringBackTarget(const CanvasView& view, Vector2 pinchFocusPoint,
+                                                float wantedScale = 1);
 
 // One executing gesture event: the wanted scale is absolute, there are no scale limits
 // (the spring-back restores them when the touches end) and no pan limit.

@@ -145,7 +145,7 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
   vesk::Texture2D* testMaskPhotoTexture = nullptr;  // scene, development only
   vesk::Material* facaeMaskMaterial = nullptr;       // scene: template of the face-mask materials
   std::unique_ptr<vesk::RenderTexture> faceMaskTexture;
-  static constexpr int BackgroundLocalPositionZ = 499;
+  static constexpr int BackgroundLocalPositionZ = CanvasMath::kBackgroundLocalPositionZ;
   VeskDevicePerformanceLevel CurrentDevicePerformanceLevel = VeskDevicePerformanceLevel::High;
   EditSceneBackgroundController* backgroundController = nullptr;  // scene
   Common::IEditComponentControl* editComponentControl = nullptr;  // the active edit component
@@ -260,6 +260,8 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
                                       vesk::Vector2 screenSize, bool isNeedUpdateBrushScale,
                                       bool excuteFromAnimation);
   vesk::Task ViewPortAnimationToTask(vesk::Vector2 targetTextureSize, float during, Common::Ease ease);
+  // Logs the offset that a canvas move was held to ("位移限制：x,y") and hands the move on.
+  std::optional<CanvasMath::CanvasTransform> LoggedCanvasTarget(std::optional<CanvasMath::CanvasTransform> target);
   // Restarts the canvas animation (the previous one ends without its completion).
   void StartCanvasAnimation(vesk::Vector4 startState, const CanvasMath::CanvasTransform& target, float duration,
                             Common::Ease ease, std::function<void()> onComplete);
@@ -288,6 +290,8 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
   // Stops a running canvas animation without its completion; the lock that a viewport or
   // canvas animation holds on the gestures is lifted with it.
   void CancelCanvasAnimation();
+  // Animates the canvas back inside its limits, towards `wantedScale`, about the pinch focus.
+  void SpringBack(float wantedScale);
   // Tells the component about the touch phase of a gesture event.
   void ReportGestureTouchPhase(vesk::GestureRecognizer& r);
   // The recognizer whose event GestureIsValid saw last: repeats are judged per recognizer.

@@ -126,9 +126,8 @@ void EditSceneMessageController::CanvasAnimationTo(std::string_view v) {
   // Computed before anything changes: without a canvas the animation must not start, or
   // the gestures would stay locked with nothing to unlock them.
   const std::optional<CanvasMath::CanvasTransform> target =
-      CanvasMath::CanvasAnimationTarget(CanvasViewState(), focus, scale, offset);
+      LoggedCanvasTarget(CanvasMath::CanvasAnimationTarget(CanvasViewState(), focus, scale, offset));
   if (!target) return;
-  VeskLogger::Log("位移限制：" + Text(target->overhangOffset.x) + "," + Text(target->overhangOffset.y));
   canvasAnimationState.Reset();
   SetGestureRecognizersEnabled(false);
   StartCanvasAnimation(CanvasMath::CanvasAnimationValue(currentCanvasSize, currentCanvasOffset), *target, duration,
@@ -188,8 +187,7 @@ void EditSceneMessageController::UpdateTavoEditCameraViewPort(Vector2 targetText
                   Text(targetTextureSize) + ", canvas size :" + Text(currentCanvasSize) + ",canvasOffset :" +
                   Text(canvasOffset) + ", scale:" + Text(scale));
   const std::optional<CanvasMath::CanvasTransform> target =
-      CalculateCanvasTransform(currentCanvasSize, canvasOffset, scale, OriginalCanvasSize, ScreenSize, 0, 0,
-                               ScreenSize * 0.5f, 1, CanvasMinScale, CanvasMaxScale, true);
+      LoggedCanvasTarget(CanvasMath::ViewPortFitTarget(CanvasViewState(), canvasOffset, scale));
   if (!target) {
     SetGestureRecognizersEnabled(true);
     return;
@@ -221,9 +219,13 @@ std::optional<CanvasMath::CanvasTransform> EditSceneMessageController::Calculate
   q.minScale = minScale;
   q.maxScale = maxScale;
   q.limitTranform = limitTranform;
-  std::optional<CanvasMath::CanvasTransform> result = CanvasMath::CalculateCanvasTransform(q);
-  if (result) VeskLogger::Log("位移限制：" + Text(result->overhangOffset.x) + "," + Text(result->overhangOffset.y));
-  return result;
+  return LoggedCanvasTarget(CanvasMath::CalculateCanvasTransform(q));
+}
+
+std::optional<CanvasMath::CanvasTransform> EditSceneMessageController::LoggedCanvasTarget(
+    std::optional<CanvasMath::CanvasTransform> target) {
+  if (target) VeskLogger::Log("位移限制：" + Text(target->overhangOffset.x) + "," + Text(target->overhangOffset.y));
+  return target;
 }
 
 void EditSceneMessageController::UpdateCanvasTranform(const CanvasMath::CanvasTransform& transform,

@@ -152,8 +152,20 @@ void EditSceneMessageController::SetFaceMaskTexture(vesk::RenderTexture* tex) {
 
 vesk::Task EditSceneMessageController::RenderingFaceMask(std::function<void()> faceMeshInitCallback) {
   std::weak_ptr<char> session = Session();
-  if (facesDatas.empty() || m_faceMeshs.empty() || !ExtensionRenderCamera) {
+  const vesk::Vector2Int size = orgTextureSize;
+  const FaceMaskSize maskSize = ComputeFaceMaskSize(size);
+  bool drawable = !facesDatas.empty() && !m_faceMeshs.empty() && ExtensionRenderCamera;
+  if (!drawable) {
     VeskLogger::Log("没有检测到人脸，蒙版图不做渲染");
+  } else if (maskSize.panelWidth <= 0 || maskSize.height <= 0) {
+    VeskLogger::LogError("RenderingFaceMask: the working image is too small for a face mask");
+    drawable = false;
+  } else {
+    // The materials and the loader go after every mask; a later switch makes them again.
+    if (faceMaskMaterial.size() != 6) InitFaceInfos();
+    drawable = faceMaskMaterial.size() == 6;  // else logged: the scene has no face-mask material
+  }
+  if (!drawable) {
     // A mask of an earlier picture must not reach the new component.
     if (faceMaskTexture) {
       faceMaskTexture->Release();
@@ -162,16 +174,6 @@ vesk::Task EditSceneMessageController::RenderingFaceMask(std::function<void()> f
     co_await vesk::WaitForNextFrame{};
     // The host still has to hear that the component is ready; the callback sees no mask.
     if (!session.expired() && faceMeshInitCallback) faceMeshInitCallback();
-    co_return;
-  }
-  // The materials and the loader go after every mask; a later switch makes them again.
-  if (faceMaskMaterial.size() != 6) InitFaceInfos();
-  if (faceMaskMaterial.size() != 6) co_return;  // logged: the scene has no face-mask material
-
-  const vesk::Vector2Int size = orgTextureSize;
-  const FaceMaskSize maskSize = ComputeFaceMaskSize(size);
-  if (maskSize.panelWidth <= 0 || maskSize.height <= 0) {
-    VeskLogger::LogError("RenderingFaceMask: the working image is too small for a face mask");
     co_return;
   }
   const float far = ExtensionRenderCamera->farClipPlane;

@@ -134,8 +134,8 @@ void EditSceneMessageController::OnGestureStateChanged(GestureRecognizer& r, Ges
     }
     if (r.state() == GestureRecognizerState::Executing) {
       CancelCanvasAnimation();
-      if (const auto target = CanvasMath::GestureTarget(CanvasViewState(), pan, pinchFocusPoint, wantedScale)) {
-        VeskLogger::Log("位移限制：" + Text(target->overhangOffset.x) + "," + Text(target->overhangOffset.y));
+      if (const auto target =
+              LoggedCanvasTarget(CanvasMath::GestureTarget(CanvasViewState(), pan, pinchFocusPoint, wantedScale))) {
         UpdateCanvasTranform(*target, ScreenSize, false, false);
       }
     } else if (r.state() == GestureRecognizerState::Ended) {
@@ -232,24 +232,17 @@ void EditSceneMessageController::CancelCanvasAnimation() {
 }
 
 void EditSceneMessageController::CheckCanvasTranformAutomatically() {
-  if (!IsAllGestureRecognizerEnded()) return;
   // Back inside the limits, keeping the scale the fingers left when it is allowed, and
   // panned no further than the canvas overhangs the screen.
-  const std::optional<CanvasMath::CanvasTransform> target =
-      CalculateCanvasTransform(currentCanvasSize, currentCanvasOffset, currentCanvasScale, OriginalCanvasSize,
-                               ScreenSize, 0, 0, pinchFocusPoint, currentCanvasScale, CanvasMinScale, CanvasMaxScale,
-                               true);
-  if (!target) return;
-  CancelCanvasAnimation();
-  StartCanvasAnimation(CanvasMath::CanvasAnimationValue(currentCanvasSize, currentCanvasOffset), *target,
-                       kSpringBackSeconds, Common::Ease::OutCubic, nullptr);
+  if (IsAllGestureRecognizerEnded()) SpringBack(currentCanvasScale);
 }
 
-void EditSceneMessageController::AutoResetToDefault() {
+void EditSceneMessageController::AutoResetToDefault() { SpringBack(1); }
+
+void EditSceneMessageController::SpringBack(float wantedScale) {
   const std::optional<CanvasMath::CanvasTransform> target =
-      CanvasMath::SpringBackTarget(CanvasViewState(), pinchFocusPoint);
+      LoggedCanvasTarget(CanvasMath::SpringBackTarget(CanvasViewState(), pinchFocusPoint, wantedScale));
   if (!target) return;
-  VeskLogger::Log("位移限制：" + Text(target->overhangOffset.x) + "," + Text(target->overhangOffset.y));
   CancelCanvasAnimation();
   StartCanvasAnimation(CanvasMath::CanvasAnimationValue(currentCanvasSize, currentCanvasOffset), *target,
                        kSpringBackSeconds, Common::Ease::OutCubic, nullptr);
@@ -258,8 +251,8 @@ void EditSceneMessageController::AutoResetToDefault() {
 // ----- host pinch ------------------------------------------------------------------------
 
 void EditSceneMessageController::OnCanvasScaleTransformWithTouchChange(std::string_view value) {
-  if (value.empty()) return;
   VeskLogger::Log("===============》 【客户端】  画布大小变换:" + std::string(value));
+  if (value.empty()) return;
   const TextPieces fields(value, ',');
   const Vector2 focus{floatValue(fields.at(0)), floatValue(fields.at(1))};
   const float scale = floatValue(fields.at(2));
@@ -298,9 +291,8 @@ void EditSceneMessageController::OnCanvasScaleTransformWithTouchChange(std::stri
       VeskLogger::Log("===============》 偏移量:" + Text(delta.x) + "," + Text(delta.y));
       VeskLogger::Log("===============》 收到缩放值:" + Text(scale) + ",实际缩放值:" + Text(scale * currentScale));
       CancelCanvasAnimation();
-      const std::optional<CanvasMath::CanvasTransform> target = CalculateCanvasTransform(
-          currentCanvasSize, currentCanvasOffset, currentCanvasScale, OriginalCanvasSize, ScreenSize, delta.x, delta.y,
-          pinchFocusPoint, scale * currentScale, minScale, maxScale, false);
+      const std::optional<CanvasMath::CanvasTransform> target = LoggedCanvasTarget(CanvasMath::HostPinchTarget(
+          CanvasViewState(), delta, pinchFocusPoint, scale * currentScale, minScale, maxScale));
       if (target) UpdateCanvasTranform(*target, ScreenSize, updateBrushSize, false);
       lastPinchFocusPoint = pinchFocusPoint;
       break;
@@ -317,8 +309,8 @@ void EditSceneMessageController::OnCanvasScaleTransformWithTouchChange(std::stri
 // ----- brush sizes -----------------------------------------------------------------------
 
 void EditSceneMessageController::SetBrushSize(std::string_view brushInfo) {
-  if (brushInfo.empty()) return;
   VeskLogger::Log("初始化笔刷：" + std::string(brushInfo));
+  if (brushInfo.empty()) return;
   const TextPieces fields(brushInfo, ',');
   const int32_t brushMode = intValue(fields.at(0));
   const float size = floatValue(fields.at(1));

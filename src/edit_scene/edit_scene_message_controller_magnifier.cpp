@@ -123,7 +123,10 @@ void EditSceneMessageController::UpdateMagnifierRenderCameraIfNeeded(Vector2 foc
 }
 
 vesk::Task EditSceneMessageController::ExcuteTavoMagnifierChangedAndroid() {
+  const std::weak_ptr<char> alive = Session();
   co_await vesk::WaitForEndOfFrame{};
+  // After a clean-up the host must not go back to a close-up whose target is gone.
+  if (alive.expired()) co_return;
   CallEditNativeAPI::ReportMagnifierRenderer();
 }
 

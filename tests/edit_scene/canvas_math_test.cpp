@@ -237,6 +237,7 @@ TEST(CanvasCoords, RefusesDegenerateCanvasesAndPoints) {
       {"canvas scale 0", {kScreen, kCanvas, {}, 0, 1, 1}, {10, 10}},
       {"NaN offset", {kScreen, kCanvas, {kNaN, 0}, 1, 1, 1}, {10, 10}},
       {"NaN point (empty host field)", kZoomedView, {kNaN, 0.5f}},
+      {"a finite point whose screen position overflows", kZoomedView, {1e38f, 0.5f}},
   };
   for (const Case& c : cases) {
     vesk::test::LogCapture log;

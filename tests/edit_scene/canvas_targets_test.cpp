@@ -43,6 +43,7 @@ TEST(CanvasTargets, SpringBackReturnsToScaleOneOrTheNearestLimit) {
     Vector2 focus;
     float scale;
     Vector2 offset;
+    float wanted = 1;
   };
   const Case cases[] = {
       {"zoomed out below the limit", View(0.5f, {270, 202.5f}), kCentre, 1, {0, 0}},
@@ -50,10 +51,14 @@ TEST(CanvasTargets, SpringBackReturnsToScaleOneOrTheNearestLimit) {
       {"zoomed in past the upper limit", View(12, {500, 0}, 1, 10), kCentre, 1, {0, 0}},
       {"limits that exclude 1", View(2, {0, 0}, 3, 10), kCentre, 3, {0, 0}},
       {"limits that exclude 1, about a focus", View(2, {0, 0}, 3, 10), {640, 960}, 3, {-50, 0}},
+      // After a pinch the canvas keeps the scale it was left at when the limits allow it,
+      // panned no further than it overhangs the screen.
+      {"keeping an allowed scale", View(2, {900, 300}), kCentre, 2, {540, 0}, 2},
+      {"keeping a scale past the limit", View(12, {0, 0}), kCentre, 10, {0, 0}, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Expect(SpringBackTarget(c.view, c.focus), c.scale, c.offset);
+    Expect(SpringBackTarget(c.view, c.focus, c.wanted), c.scale, c.offset);
   }
 }
 

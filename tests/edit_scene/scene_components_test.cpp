@@ -51,6 +51,8 @@ TEST_F(Components, IDPhotoMessagesAreParsedAndForwarded) {
       {"ResetBrushMaskToNormalState", "", "ResetBrushMaskToNormalState(false)"},
       // The centre of the screen is the centre of the fitted canvas.
       {"OnBrushTouchPositionChanged", "0.5,0.5,1", "OnBrushTouchPositionChanged(0.5,0.5,1)"},
+      // Too far off the screen to map: the stroke still gets its phase, at a point off the canvas.
+      {"OnBrushTouchPositionChanged", "1e38,0.5,3", "OnBrushTouchPositionChanged(-1,-1,3)"},
       {"RequestFinalTexture", "1#abc", "RequestFinalTexture(abc,true)"},
       {"RequestFinalTexture", "0#", "RequestFinalTexture(,false)"},
       {"RequestFinalTexture", "#abc", "RequestFinalTexture(abc,false)"},
@@ -94,6 +96,47 @@ TEST_F(Components, IDPhotoMessagesLogFirstAndNeedAnIDPhotoComponent) {
   log_.clear();
   Send("ShowBrushMask", "1");
   EXPECT_EQ(log_.texts().size(), 1u);
+}
+
+TEST_F(Components, LoggedMessagesWriteTheirLineFirstWhateverTheArgument) {
+  // No component: every message below stops after its line (or fails after it).
+  struct Case {
+    const char* method;
+    const char* text;
+    bool appendsArgument;
+  };
+  const Case cases[] = {
+      {"SetRenderingParams", "===============》 【客户端】  设置模块参数值：", true},
+      {"SetStrengthWithMode", "===============》 【客户端】  设置模块内强度值：", true},
+      {"SetBackgroundMaskTexture", "===============》 【客户端】  设置背景蒙版", true},
+      {"SetChangeBackground", "===============》 【客户端】  修改背景颜色：", true},
+      {"ChangeMakeup", "===============》 【客户端】  切换美妆", true},
+      {"ShowBrushMask", "===============》 【客户端】  显示笔刷涂抹：", true},
+      {"UpdateStickerTransformation", "===============》 【客户端】  更新变换数据", true},
+      {"ResetBrushMaskToNormalState", "===============》 【客户端】  重置笔刷至初始状态", false},
+      {"OnBrushTouchPositionChanged", "===============》 【客户端】  同步笔刷坐标：", true},
+      {"RequestFinalTexture", "===============》 【客户端】  获取渲染最终纹理：", true},
+      {"ResetToPreviewTexture", "===============》 【客户端】  重置至预览纹理：", true},
+      {"SetCurrentBrushMode", "===============》 【客户端】  设置笔刷模式：", true},
+      {"SetBrushSize", "初始化笔刷：", true},
+      {"OnCanvasScaleTransformWithTouchChange", "===============》 【客户端】  画布大小变换:", true},
+  };
+  for (const Case& c : cases) {
+    for (const std::string argument : {"", "a,b"}) {
+      SCOPED_TRACE(std::string(c.method) + "(" + argument + ")");
+      log_.clear();
+      Send(c.method, argument);
+      ASSERT_FALSE(log_.texts().empty());
+      EXPECT_EQ(log_.texts().front(), "From Tavo :" + std::string(c.text) + (c.appendsArgument ? argument : ""));
+    }
+  }
+  for (const auto& [method, text] : {std::pair{"CancleSticker", "===============》 【客户端】  取消贴纸"},
+                                     std::pair{"ClearBrush", "===============》 【客户端】  清空笔刷"}}) {
+    log_.clear();
+    Send(method, std::nullopt);
+    ASSERT_FALSE(log_.texts().empty());
+    EXPECT_EQ(log_.texts().front(), "From Tavo :" + std::string(text));
+  }
 }
 
 TEST_F(Components, BrushMessagesNeedABrushComponent) {

@@ -5,6 +5,8 @@
 
 #include "face_model/test_data.h"
 #include "face_model/vesk_face_feature.h"
+#include "platform/gl/objects.h"
+#include "platform/graphics/live_objects.h"
 #include "platform/graphics/mesh.h"
 #include "platform/graphics/render_texture.h"
 #include "scene_harness.h"
@@ -107,6 +109,22 @@ TEST_F(Faces, APictureWithoutFacesIsStillReportedReady) {
   }
 }
 
+TEST_F(Faces, APictureTooThinForAMaskIsStillReportedReady) {
+  host_.SetAnswer("editUpdateFaceData", FacesAnswer(1));
+  // Panels of no width, and panels of no height.
+  for (const auto& [width, height] : {std::pair{1, 64}, std::pair{400, 1}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    host_.ClearLog();
+    log_.clear();
+    SetSource(Gradient(width, height));
+    ASSERT_FALSE(controller_->facesDatas.empty());
+    EXPECT_TRUE(log_.contains("too small for a face mask"));
+    EXPECT_EQ(CountHostCalls("tavoEditComponentPrepared"), 1u);
+    ASSERT_NE(Component(), nullptr);
+    EXPECT_EQ(Component()->faceMask, nullptr);
+  }
+}
+
 TEST_F(Faces, ShortOrCorruptAnswersBuildNoBrokenFaces) {
   vesk::HostObject answer;
   answer.SetInt("faceCount", 3);
@@ -115,6 +133,38 @@ TEST_F(Faces, ShortOrCorruptAnswersBuildNoBrokenFaces) {
   SetSource(Gradient(64, 64));
   EXPECT_TRUE(controller_->facesDatas.empty());
   EXPECT_EQ(CountHostCalls("tavoEditComponentPrepared"), 1u);
+}
+
+TEST_F(Faces, ASessionLeavesNoGraphicsObjectsBehindOnRelaunch) {
+  host_.SetAnswer("editUpdateFaceData", FacesAnswer(2));
+  const std::string picture = WritePicture("faces.png", Gradient(400, 600));
+  // A session of picture, faces and mask, history, magnifier and final render, relaunched
+  // after `frames` frames: whatever is still under way then must not outlive it.
+  auto session = [&](int frames) {
+    Post("SetEditSourceTexture", "0,0,0," + picture);
+    Post("InitializeStep", std::nullopt);
+    Post("RequestMagnifierTexture", "181,121,181,121");
+    Post("RequestFinalRenderedTexture", "1");
+    Frames(frames);
+    Send("InitializeStep", std::nullopt);
+    Send("RequestFinalRenderedTexture", "1");
+    root_->SetActive(false);  // EditEngineExit
+    Frame();
+    Launch();
+    Frames(2);
+    vesk::RenderTexture::ReleaseUnusedTemporaries();
+  };
+  // The first session compiles the shaders it needs; later ones must reuse everything.
+  session(8);
+  ASSERT_NE(ComponentScript::Get().calls.size(), 0u);
+  const vesk::gl::LiveCounts gl = vesk::gl::LiveObjects();
+  const vesk::GraphicsLiveCounts graphics = vesk::GraphicsLiveObjects();
+  for (int frames : {8, 0, 1, 2, 3, 4, 5}) {
+    SCOPED_TRACE("relaunched after " + std::to_string(frames) + " frames");
+    session(frames);
+    EXPECT_EQ(vesk::gl::LiveObjects(), gl);
+    EXPECT_EQ(vesk::GraphicsLiveObjects(), graphics);
+  }
 }
 
 }  // namespace

@@ -127,6 +127,19 @@ TEST_F(Magnifier, FocusPointsAreCanvasPointsAsTheScreenShowsThem) {
   EXPECT_TRUE(log.contains("相机显示位置:0.5,-0.5"));
 }
 
+TEST_F(Magnifier, ACleanUpDropsTheReportsStillDue) {
+  // The target is destroyed by the clean-up: the host must not be sent back to it.
+  controller_->RequestMagnifierTexture("181,121,181,121");
+  Frame();
+  host_.ClearLog();
+  controller_->RequestMagnifierTexture("64,64,64,64");
+  controller_->UpdateMagnifierRenderCameraFocusPoint("0.2,0.2");
+  controller_->CleanUp();
+  Frame();
+  EXPECT_TRUE(Calls("reportMagnifierTexture").empty());
+  EXPECT_TRUE(Calls("reportMagnifierRenderer").empty());
+}
+
 TEST_F(Magnifier, NothingMovesWhileItIsOff) {
   for (const char* argument : {"0.2,0.2", "x,1", "NaN,0"}) {
     Send([&] { controller_->UpdateMagnifierRenderCameraFocusPoint(argument); });
