@@ -184,6 +184,10 @@ TEST_F(SoftSkinQualityTest, ColourCorrectionPullsTheSkinAlongTheAnalysedRows) {
     std::printf("fuse %+.0f: skin moved %.2f along the correction (wanted %.2f)\n", strength, along, wanted.magnitude());
     EXPECT_GT(along * strength, 0.4f * wanted.magnitude()) << strength;
   }
+  // A black analysis average gives nine zero rows: the skin is left alone, not blackened.
+  stage->SetALGOParames({}, {});
+  EXPECT_EQ(MaxDifference(With("_ColorSkinAdjust", 1.0f), face.picture), 0);
+  rig->PrepareSoftSkin(*stage);
 }
 
 }  // namespace

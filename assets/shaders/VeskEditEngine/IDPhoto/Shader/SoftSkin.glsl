@@ -1,30 +1,36 @@
 // SoftSkinMaterial: skin smoothing and skin toning of the ID-photo pipeline, one full
 // blit of the picture. Every effect is gated by a skin weight: the face mask's skin
-// channel (panel 1, red) without the lips, mouth and eyes of panel 3, times a skin-colour
-// likelihood. Where the weight is 0 (everything outside the face mask) the pixel is
-// copied exactly, and every strength at 0 copies the picture exactly.
+// channel (panel 1, red) without the lips, mouth and eyes of panel 3, times a skin
+// likelihood. Where the weight is 0 (everything outside the face mask) the pixel is copied
+// exactly, and every strength at 0 copies the picture exactly.
 //
-// Skin likelihood: distance of the pixel's chroma (CbCr) to the analysed average skin
-// "_AvgSkin" (r, g, b times 0.004; a generic skin chroma while it is unset), and of its hue
-// to the yellow-skin hue "_AvgYellowSkin" (turns) for saturated pixels. Very dark pixels
-// (nostrils, shadows under hair) do not count as skin.
+// Skin likelihood, judged on the coarse picture around the pixel (so a freckle or a pore
+// counts as the skin it sits in): chroma (CbCr) near the analysed average skin "_AvgSkin"
+// (r, g, b times 0.004; a generic skin chroma while it is unset); hue within a few degrees
+// of the person's skin hue "_AvgYellowSkin" (turns) for saturated colours; not much darker
+// than the average skin (brows, lashes, nostrils, dark hair); and not much more colourful
+// for its brightness than the skin (fair hair).
 //
 // "_LinerOpacity" (0..1) smoothing. The picture is split into three bands:
-//   base   an edge-aware coarse picture: the small bilateral copy "_BilateralTex" where it
-//          differs from the small blurred copy "_GassBlurTex" (edges), the blurred copy where
-//          both agree (flat skin), upsampled with weights that follow the full-size
-//          picture's luminance so edges do not bleed;
-//   fine   the finest texture (pores): the pixel minus its 3 x 3-like local mean, the
-//          local mean radius growing with "_BlurRadius";
-//   mid    everything in between (blotches, uneven tone, small wrinkles).
-// The mid band is removed almost completely at full strength, the fine band only at high
-// strength (so pores and skin texture survive low settings). Detail of large amplitude
-// (hair strands, lashes, the rim of brows and lips) is kept by a range test on the
-// detail's luminance, so the smoothing never blurs real edges even where the mask is soft.
-// Removing zero-mean detail keeps the mean skin colour.
+//   base   the coarse picture: a disc of taps of the small bilateral copy "_BilateralTex"
+//          (1 % of the picture width), weighted by the skin mask so features and the
+//          background do not bleed in, and against the local luminance so deep creases and
+//          highlights do not pull the skin beside them; the same taps of the full picture
+//          correct the small copy's bias, so the removed detail has no mean and the skin
+//          keeps its colour;
+//   fine   the finest texture (pores): the pixel minus its local mean, whose radius grows
+//          with "_BlurRadius";
+//   mid    everything in between (blotches, uneven tone, freckles, small wrinkles).
+// The mid band is removed almost completely at full strength, the fine band only toward
+// high strength, so pores and skin texture survive low settings. Two tests keep real
+// structure: detail of large amplitude (lashes, the rims of brows and lips) and strongly
+// textured surroundings (hair, brows, contours; spread of the disc after removing its
+// gradient, so smooth shading does not count) are left as they are.
+// "_GassBlurTex" is carried for the pipeline but not read: a plain blur bleeds the dark
+// features into the skin, which the skin-weighted disc avoids.
 //
 // "_Shapen" (-1..1) skin detail: unsharp mask on luminance over the skin, from the
-// original picture's fine and mid bands, capped to avoid halos; negative values soften.
+// original picture, capped to avoid halos; negative values soften.
 // "_ColorSkinAdjust" (-1..1): the analyser's correction rows "_SkinAdjustR/G/B" applied to
 // the skin (pulling it toward the reference skin hue); negative values push away.
 // "_SkinWhite" (-1..1): skin luminance moved by |s| toward the log curve
@@ -45,7 +51,6 @@ uniform sampler2D _MaskTex;
 uniform vec4 _MaskTex_TexelSize;
 uniform sampler2D _BilateralTex;
 uniform vec4 _BilateralTex_TexelSize;
-uniform sampler2D _GassBlurTex;
 uniform float _BlurRadius;
 uniform float _LinerOpacity;
 uniform float _SkinWhite;
@@ -283,7 +288,9 @@ void main() {
     float detailY = Luma(source.rgb - wider);
     c += clamp(detailY * 0.8 * shapen * skin, -0.06, 0.06);
   }
-  if (colorFix != 0.0) {
+  // A black analysis average gives nine zero rows: no correction rather than black skin.
+  bool rowsSet = dot(abs(_SkinAdjustR.xyz) + abs(_SkinAdjustG.xyz) + abs(_SkinAdjustB.xyz), vec3(1.0)) > 0.01;
+  if (colorFix != 0.0 && rowsSet) {
     vec3 corrected = clamp(vec3(dot(_SkinAdjustR.xyz, c), dot(_SkinAdjustG.xyz, c), dot(_SkinAdjustB.xyz, c)),
                            0.0, 1.0);
     c = clamp(c + (corrected - c) * (colorFix * skin), 0.0, 1.0);
