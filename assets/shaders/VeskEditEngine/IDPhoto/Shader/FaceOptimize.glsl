@@ -6,30 +6,37 @@
 // exactly. Fine skin texture (the pixel minus its local mean) is carried over wherever a
 // value is filled in from the surroundings, so retouched skin does not look painted.
 //
-// Surroundings are sampled on rings around the pixel from the small bilateral copy
-// "_BilateralTex", sized by "_FaceWidth" (the face's size in picture pixels, set by the
-// stage from its mesh), and weighted against the darker taps (to fill dark blemishes) or
-// the brighter ones (to fill highlights).
+// Surroundings are sampled on rings of twelve taps around the pixel from the small
+// bilateral copy "_BilateralTex", sized by "_FaceWidth" (the face's size in picture pixels,
+// set by the stage from its mesh), weighted by the skin mask (brows, eyes and lips say
+// nothing about the skin) and against the darker taps (to fill dark blemishes) or the
+// brighter ones (to find the skin under a highlight). A fill takes its luminance from the
+// brighter surroundings and its colour from all of them, and backs off where the ring is
+// uneven or not enclosing (beside an edge, where it would leave a halo).
 //
-//   "_Smooth"       spot removal (skin): a pixel darker than a ring that is brighter nearly
-//                   all round is a spot; it is filled from the ring. Two ring sizes.
+//   "_Smooth"       spot removal (skin): a pixel darker than an even ring that is brighter
+//                   all round is a spot, filled from the ring. Two ring sizes.
 //   "_hongxuesi"    red-vein removal (skin): red chroma above the blurred skin around
-//                   ("_GassTex") and above the average skin "_AvgSkin" is taken out.
+//                   ("_GassTex"), and a little of that above the average skin "_AvgSkin",
+//                   is taken out; the darkening of a vein goes with it.
 //   "_Falingwen"    nasolabial folds and "_Yuweiwen" eye-corner lines (panel 2 green, split
-//                   by the canonical face height): dark creases filled from the ring.
+//                   by the canonical face height): dark creases, brighter skin on most
+//                   sides, filled from the ring.
 //   "_Yandai"       eye bags (panel 2 red): darker parts filled from a wider ring and the
 //                   area evened out toward the bilateral copy.
-//   "_heiyanquan"   dark circles (panel 2 red): luminance lifted toward the average skin and
-//                   the bluish tint moved toward the skin's chroma.
-//   "_quyouguang"   shine removal (T-zone): highlights above a ring that discounts bright
-//                   taps are brought down to it, their colour back to the skin's.
+//   "_heiyanquan"   dark circles (panel 2 red): luminance lifted toward the brighter skin
+//                   around, the tint moved toward the skin's chroma (half-way to the average
+//                   skin's).
+//   "_quyouguang"   shine removal (T-zone): pixels above the skin level around (a ring that
+//                   discounts bright taps, a wider one where the nearer is still on the
+//                   highlight) are brought most of the way down to it.
 //   "_HighLight"    highlight (T-zone): screen toward white; negative values darken.
 //   "_ShadowLight"  shadow (skin along the face's sides and jaw, from the canonical face
 //                   coordinates): gentle darkening; negative values lighten.
 //   "_shapenEye"    eye sharpening (panel 3 blue): unsharp mask on luminance and a little
 //                   contrast.
-//   "_whiteTooth"   tooth whitening (panel 3 green, bright and not red): luminance lifted on
-//                   a log curve, yellow taken out of the chroma.
+//   "_whiteTooth"   tooth whitening (panel 3 green, bright and not red): yellow taken out of
+//                   the chroma, luminance lifted on a log curve.
 // Strengths are clamped to 0..1 (highlight and shadow to -1..1). "_AvgYellowSkin",
 // "_ClipRect", "_Mode" and "_LipMode" are carried for the pipeline but not needed here.
 #property _FaceWidth 300
