@@ -56,6 +56,25 @@ TEST(Scene, DestroyDuringUpdateSkipsTheDestroyedComponent) {
   EXPECT_EQ(scene.roots().size(), 1u);
 }
 
+// Switches off a child object of its own when disabled, as a controller does with the
+// overlays it owns.
+struct ChildOwner : Component {
+  SceneObject* child = nullptr;
+  void OnDisable() override { child->SetActive(false); }
+};
+
+TEST(Scene, DestroyingAParentDisablesEverythingBeforeFreeingAnything) {
+  std::vector<std::string> events;
+  Scene scene;
+  SceneObject& parent = SceneObject::Create(scene, "parent");
+  ChildOwner& owner = parent.AddComponent<ChildOwner>();
+  owner.child = &SceneObject::Create(parent, "child");
+  owner.child->AddComponent<Recorder>(events, "c");
+  SceneObject::Destroy(parent);  // under ASan a child freed before OnDisable is caught here
+  EXPECT_EQ(events, (std::vector<std::string>{"c.OnEnable", "c.OnDisable"}));
+  EXPECT_TRUE(scene.roots().empty());
+}
+
 TEST(Scene, FindWithTagSkipsInactiveAndTransformsCompose) {
   Scene scene;
   SceneObject& a = SceneObject::Create(scene, "a");

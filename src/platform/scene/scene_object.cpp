@@ -7,17 +7,18 @@
 namespace vesk {
 
 SceneObject::~SceneObject() {
-  // Children first, then own components in reverse order of attachment.
-  children_.clear();
+  // The whole subtree goes inactive first, so every OnDisable runs while every object is
+  // still alive (a component may switch off a child it owns). Then this object's own
+  // components go, in reverse order of attachment (they may still refer to children),
+  // and last the children.
+  active_ = false;
+  RefreshActivity();
   while (!components_.empty()) {
     std::unique_ptr<Component> last = std::move(components_.back());
     components_.pop_back();
-    if (last->live_) {
-      last->live_ = false;
-      last->OnDisable();
-    }
     scene_->Unregister(last->serial_);
   }
+  children_.clear();
 }
 
 SceneObject& SceneObject::Create(Scene& scene, std::string name) {
