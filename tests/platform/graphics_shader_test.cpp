@@ -43,6 +43,8 @@ TEST(ShaderSource, MalformedFilesAreRefusedWithTheLine) {
       {"#property _X one\n#vertex\n#fragment\n", "line 1: #property value 'one' is not a number"},
       {"#keywords 9LIVES\n#vertex\n#fragment\n", "line 1: bad keyword"},
       {"#colormask RGBX\n#vertex\n#fragment\n", "#colormask takes"},
+      {"#vertex quad\n#fragment\n", "line 1: #vertex takes nothing, uv or uv_st"},
+      {"#vertex uv\nvoid main(){}\n#fragment\n", "line 2: a built-in vertex stage (#vertex uv) takes no code"},
   };
   for (const Case& c : cases) {
     test::LogCapture log;
@@ -161,6 +163,26 @@ TEST_F(GlTest, TextureOffsetScaleAndTexelSize) {
   EXPECT_NEAR(c.g, 128, 1);  // 4 / 8
   EXPECT_TRUE(texel.HasProperty("_MainTex_TexelSize"));
   EXPECT_FALSE(texel.HasProperty("_Missing"));
+}
+
+TEST_F(GlTest, BuiltInVertexStagesPassTheTextureCoordinatesOn) {
+  Texture2D halves(4, 1);
+  halves.SetFilterMode(FilterMode::Point);
+  for (int x = 0; x < 4; ++x) halves.SetPixel(x, 0, x < 2 ? Color{1, 0, 0, 1} : Color{0, 1, 0, 1});
+  halves.Apply();
+  const char* fragment = "#fragment\nin vec2 uv;\nout vec4 fragColor;\nuniform sampler2D _MainTex;\n"
+                         "void main() { fragColor = texture(_MainTex, uv); }\n";
+  // uv_st declares the scale and offset itself when the file does not.
+  Material scaled(Shader::FromSource("Test/UvSt", std::string("#vertex uv_st\n") + fragment));
+  Material plain(Shader::FromSource("Test/Uv", std::string("// texture coordinates as they are\n#vertex uv\n") + fragment));
+  ASSERT_NE(scaled.shader(), nullptr);
+  ASSERT_NE(plain.shader(), nullptr);
+  for (Material* m : {&scaled, &plain}) {
+    m->SetMainTextureScale({0.5f, 1});
+    m->SetMainTextureOffset({0.5f, 0});
+  }
+  EXPECT_EQ(BlitColor(scaled, &halves), (Color32{0, 255, 0, 255}));  // only the right half shows
+  EXPECT_EQ(BlitColor(plain, &halves), (Color32{255, 0, 0, 255}));   // the left pixel, unscaled
 }
 
 TEST_F(GlTest, PassRenderStateBlendsAndMasks) {

@@ -95,7 +95,21 @@ struct PassChunks {
   ShaderPassSource pass;
   Chunk common, vertex, fragment;
   bool hasVertex = false, hasFragment = false;
+  std::string builtInVertex;  // "uv" or "uv_st" for `#vertex uv` / `#vertex uv_st`
+  int vertexLine = 0;
 };
+
+// The vertex stage most passes need: a quad or mesh passed through with its first texture
+// coordinates as `uv`, as is (`#vertex uv`) or through the main texture's scale and offset
+// (`#vertex uv_st`).
+std::string BuiltInVertexStage(const std::string& kind, bool declareMainTexST) {
+  std::string code;
+  if (kind == "uv_st" && declareMainTexST) code += "uniform vec4 _MainTex_ST;\n";
+  code += "out vec2 uv;\nvoid main() {\n";
+  code += kind == "uv_st" ? "  uv = vesk_UV * _MainTex_ST.xy + _MainTex_ST.zw;\n" : "  uv = vesk_UV;\n";
+  code += "  gl_Position = vesk_MatrixMVP * vec4(vesk_Position, 1.0);\n}\n";
+  return code;
+}
 
 }  // namespace
 
@@ -170,6 +184,15 @@ std::optional<ShaderSource> ParseShaderSource(std::string_view text, std::string
       bool& seen = directive == "vertex" ? p.hasVertex : p.hasFragment;
       if (seen) return fail(lineNo, "second #" + std::string(directive) + " in one pass");
       seen = true;
+      if (directive == "vertex" && !args.empty()) {
+        if (args.size() != 1 || (args[0] != "uv" && args[0] != "uv_st")) {
+          return fail(lineNo, "#vertex takes nothing, uv or uv_st");
+        }
+        p.builtInVertex = std::string(args[0]);
+        p.vertexLine = lineNo;
+      } else if (directive == "fragment" && !args.empty()) {
+        return fail(lineNo, "#fragment takes no argument");
+      }
       section = directive == "vertex" ? Section::Vertex : Section::Fragment;
       continue;
     } else if (directive == "blend" || directive == "blendop" || directive == "colormask" || directive == "cull") {
@@ -216,7 +239,12 @@ std::optional<ShaderSource> ParseShaderSource(std::string_view text, std::string
     switch (section) {
       case Section::Common: common.Add(lineNo, line); break;
       case Section::PassCommon: passes.back().common.Add(lineNo, line); break;
-      case Section::Vertex: passes.back().vertex.Add(lineNo, line); break;
+      case Section::Vertex:
+        if (!passes.back().builtInVertex.empty() && !trimmed.empty() && !trimmed.starts_with("//")) {
+          return fail(lineNo, "a built-in vertex stage (#vertex " + passes.back().builtInVertex + ") takes no code");
+        }
+        passes.back().vertex.Add(lineNo, line);
+        break;
       case Section::Fragment: passes.back().fragment.Add(lineNo, line); break;
     }
     if (last) break;
@@ -231,6 +259,15 @@ std::optional<ShaderSource> ParseShaderSource(std::string_view text, std::string
       return std::nullopt;
     }
     ScanUniforms(p.common.text, uniforms);
+    if (!p.builtInVertex.empty()) {
+      std::vector<std::string> sharedUniforms;
+      ScanUniforms(common.text, sharedUniforms);
+      ScanUniforms(p.common.text, sharedUniforms);
+      const bool declared =
+          std::find(sharedUniforms.begin(), sharedUniforms.end(), "_MainTex_ST") != sharedUniforms.end();
+      p.vertex = Chunk{};
+      p.vertex.Add(p.vertexLine, BuiltInVertexStage(p.builtInVertex, !declared));
+    }
     ScanUniforms(p.vertex.text, uniforms);
     ScanUniforms(p.fragment.text, uniforms);
     const std::string shared = common.Marked() + p.common.Marked();
