@@ -21,6 +21,14 @@ bool IsSkinPixel(int r, int g, int b) {
   return r > g && r > b && b >= 21 && r >= 96 && g >= 41 && maxC - minC >= 16 && std::abs(r - g) >= 16;
 }
 
+// A pixel coordinate truncated to int, saturating: NaN gives 0 and values beyond any
+// picture stop at a bound whose sum with another still fits an int.
+int PixelIndex(float v) {
+  constexpr float kLimit = float(1 << 29);
+  if (!(v == v)) return 0;
+  return static_cast<int>(std::clamp(v, -kLimit, kLimit));
+}
+
 // A float that truncates into a byte; out-of-range and NaN values saturate.
 uint8_t ToByte(float v) {
   if (!(v > 0)) return 0;
@@ -69,8 +77,8 @@ ALGO_Skin::ALGO_Skin(std::span<const vesk::Color32> pixels, int width, int heigh
 ALGO_Skin::~ALGO_Skin() = default;
 
 SkinHueAndAvgStruct ALGO_Skin::CalAvgSoftSkin() {
-  const int x0 = static_cast<int>(faceRect.x), x1 = x0 + static_cast<int>(faceRect.width);
-  const int y0 = static_cast<int>(faceRect.y), y1 = y0 + static_cast<int>(faceRect.height);
+  const int x0 = PixelIndex(faceRect.x), x1 = x0 + PixelIndex(faceRect.width);
+  const int y0 = PixelIndex(faceRect.y), y1 = y0 + PixelIndex(faceRect.height);
   // Rows and columns outside the picture are skipped rather than read.
   const int xs = std::max(x0, 0), xe = std::min(x1, orgWidth);
   const int ys = std::max(y0, 0), ye = std::min(y1, orgHight);

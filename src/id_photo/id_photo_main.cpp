@@ -236,6 +236,13 @@ void IDPhotoMain::ClearCommands() {
   phase1Recorded_ = false;
 }
 
+void IDPhotoMain::RefreshRecording() {
+  if (!phase1Recorded_) return;  // phase 2 alone names neither the source nor the masks
+  ClearCommands();
+  RecordPhase1();
+  RecordPhase2();
+}
+
 void IDPhotoMain::RecordPhase1() {
   if (!hasPipeline()) return;
   phase1Recorded_ = true;
@@ -335,11 +342,7 @@ bool IDPhotoMain::OnRequestFinalRenderedTexture(vesk::Texture* /*srcTexture*/, v
     sourceCopy_ = CopyTarget(*org, "IP_SourceTexture");
     if (sourceCopy_) {
       orgTexture = sourceCopy_.get();
-      if (phase1Recorded_) {
-        ClearCommands();
-        RecordPhase1();
-        RecordPhase2();
-      }
+      RefreshRecording();
     } else {
       VeskLogger::LogError("IDPhotoMain: no room to keep the source; later edits apply to the edited picture");
     }

@@ -233,6 +233,11 @@ class IDPhotoMain : public vesk::Component,
 
   // Empties the command list (and forgets that it holds phase 1).
   void ClearCommands();
+  // Records the list again with the same content when it holds phase 1, so that it
+  // names the targets in use now rather than ones just replaced. Requests no render.
+  void RefreshRecording();
+  // Hands a freshly prepared person mask to the background stage.
+  void UseNewMask(const vesk::RenderTexture* previousInput, const vesk::RenderTexture* previousOutput);
 
   bool prepared_ = false;
   bool phase1Recorded_ = false;  // the command list holds phase 1 (it reads orgTexture)

@@ -91,7 +91,11 @@ void IDPhotoMain::RenderWithParameters(std::string_view args, std::function<void
 vesk::Task IDPhotoMain::SaveAtEndOfFrame(std::string savePath) {
   const std::weak_ptr<char> alive = lifetime_;
   co_await vesk::WaitForEndOfFrame{};
-  if (alive.expired()) co_return;
+  if (alive.expired()) {
+    // The preparation ended before the frame; the host still waits for its answer.
+    CallEditNativeAPI::OnEditImagedSavedSuccess(savePath, false);
+    co_return;
+  }
   // The recorded chain has run once at full size; the targets now hold the final image.
   if (commandBuffer) ClearCommands();
   SaveFinalTexture(savePath);

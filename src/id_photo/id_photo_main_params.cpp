@@ -222,18 +222,30 @@ void IDPhotoMain::SetFaceMaskTexture(vesk::RenderTexture* faceMaskTex) {
 
 void IDPhotoMain::SetBackgroundMaskTexture(int32_t tid, int32_t width, int32_t height, int32_t enhanceOperatorSize) {
   if (!RequirePipeline("SetBackgroundMaskTexture") || !ChangeBackground) return;
+  const vesk::RenderTexture* input = maskPhotoInputTexture.get();
+  const vesk::RenderTexture* output = maskPhotoOutputTexture.get();
   if (ChangeBackground->PrepareMaskFromTexture(tid, width, height, enhanceOperatorSize, orgTexture.get(),
                                                maskPhotoInputTexture, maskPhotoOutputTexture)) {
-    ChangeBackground->SetBGMaskTexture(maskPhotoOutputTexture.get(), brushEffectTexture.get(), isShowBrushMask);
+    UseNewMask(input, output);
   }
 }
 
 void IDPhotoMain::SetBackgroundMaskTexture(const std::string& path, int32_t width, int32_t height,
                                            int32_t enhanceOperatorSize) {
   if (!RequirePipeline("SetBackgroundMaskTexture") || !ChangeBackground) return;
+  const vesk::RenderTexture* input = maskPhotoInputTexture.get();
+  const vesk::RenderTexture* output = maskPhotoOutputTexture.get();
   if (ChangeBackground->PrepareMaskFromPath(path, width, height, enhanceOperatorSize, orgTexture.get(),
                                             maskPhotoInputTexture, maskPhotoOutputTexture)) {
-    ChangeBackground->SetBGMaskTexture(maskPhotoOutputTexture.get(), brushEffectTexture.get(), isShowBrushMask);
+    UseNewMask(input, output);
+  }
+}
+
+void IDPhotoMain::UseNewMask(const vesk::RenderTexture* previousInput, const vesk::RenderTexture* previousOutput) {
+  ChangeBackground->SetBGMaskTexture(maskPhotoOutputTexture.get(), brushEffectTexture.get(), isShowBrushMask);
+  // A new mask size brings new targets; the recorded warp step still names the old ones.
+  if (maskPhotoInputTexture.get() != previousInput || maskPhotoOutputTexture.get() != previousOutput) {
+    RefreshRecording();
   }
 }
 

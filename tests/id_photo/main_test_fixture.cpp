@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "face_model/detected_face_data.h"
 #include "face_model/face_mesh_data.h"
@@ -133,7 +136,9 @@ void ComponentFixture::SetUp() {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "_" + info->name();
   std::replace(name.begin(), name.end(), '/', '_');
-  tempDir = (std::filesystem::temp_directory_path() / ("vesk_idphoto_" + name)).string();
+  // Per process: test binaries of several build folders may run at the same time.
+  tempDir = (std::filesystem::temp_directory_path() / ("vesk_idphoto_" + std::to_string(::getpid()) + "_" + name))
+                .string();
   std::filesystem::remove_all(tempDir);
   std::filesystem::create_directories(tempDir);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "id_photo/algo_skin.h"
@@ -71,6 +72,11 @@ TEST(SkinAnalyserTest, RectanglesWithoutPixelsOrOutsideThePictureAreSafe) {
   // Only the part inside the picture is read.
   ALGO_Skin beyond(pixels, kSize, kSize, {-0.5f, -0.5f, 0.75f, 0.75f});
   EXPECT_EQ(beyond.CalAvgSoftSkin().skinAvgColor32, (Color32{200, 150, 100, 255}));
+  // Sizes beyond any picture read all of it; a NaN corner reads from the origin.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (vesk::Rect huge : {vesk::Rect{0, 0, 1e30f, 1e30f}, vesk::Rect{nan, nan, 2, 2}}) {
+    EXPECT_EQ(ALGO_Skin(pixels, kSize, kSize, huge).CalAvgSoftSkin().skinAvgColor32, (Color32{200, 150, 100, 255}));
+  }
   // A picture that does not match its size leaves the analyser empty.
   ALGO_Skin broken(pixels, kSize, kSize + 1, kQuarter);
   EXPECT_TRUE(broken.empty());
