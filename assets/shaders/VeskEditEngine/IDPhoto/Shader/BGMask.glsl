@@ -5,12 +5,7 @@
 uniform sampler2D _MainTex;
 
 #pass Copy
-#vertex
-out vec2 uv;
-void main() {
-  uv = vesk_UV;
-  gl_Position = vesk_MatrixMVP * vec4(vesk_Position, 1.0);
-}
+#vertex uv
 #fragment
 in vec2 uv;
 out vec4 fragColor;

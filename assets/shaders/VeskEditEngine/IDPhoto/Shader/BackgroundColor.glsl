@@ -34,12 +34,7 @@ vec3 Background(vec2 uv) {
 }
 
 #pass Background
-#vertex
-out vec2 uv;
-void main() {
-  uv = vesk_UV;
-  gl_Position = vesk_MatrixMVP * vec4(vesk_Position, 1.0);
-}
+#vertex uv
 #fragment
 in vec2 uv;
 out vec4 fragColor;

@@ -10,12 +10,7 @@ uniform vec4 _MainTex_ST;
 uniform vec4 _BackgroundColor;
 
 #pass Canvas
-#vertex
-out vec2 uv;
-void main() {
-  uv = vesk_UV * _MainTex_ST.xy + _MainTex_ST.zw;
-  gl_Position = vesk_MatrixMVP * vec4(vesk_Position, 1.0);
-}
+#vertex uv_st
 
 #fragment
 in vec2 uv;

@@ -22,12 +22,7 @@ vec4 Blur(vec2 uv, vec2 direction) {
 }
 
 #pass Copy
-#vertex
-out vec2 uv;
-void main() {
-  uv = vesk_UV * _MainTex_ST.xy + _MainTex_ST.zw;
-  gl_Position = vesk_MatrixMVP * vec4(vesk_Position, 1.0);
-}
+#vertex uv_st
 #fragment
 in vec2 uv;
 out vec4 fragColor;
@@ -36,12 +31,7 @@ void main() {
 }
 
 #pass Horizontal
-#vertex
-out vec2 uv;
-void main() {
-  uv = vesk_UV * _MainTex_ST.xy + _MainTex_ST.zw;
-  gl_Position = vesk_MatrixMVP * vec4(vesk_Position, 1.0);
-}
+#vertex uv_st
 #fragment
 in vec2 uv;
 out vec4 fragColor;
@@ -50,12 +40,7 @@ void main() {
 }
 
 #pass Vertical
-#vertex
-out vec2 uv;
-void main() {
-  uv = vesk_UV * _MainTex_ST.xy + _MainTex_ST.zw;
-  gl_Position = vesk_MatrixMVP * vec4(vesk_Position, 1.0);
-}
+#vertex uv_st
 #fragment
 in vec2 uv;
 out vec4 fragColor;

@@ -93,12 +93,7 @@ vec4 MaskOutput(float q) {
 }
 
 #pass Coefficients
-#vertex
-out vec2 uv;
-void main() {
-  uv = vesk_UV;
-  gl_Position = vesk_MatrixMVP * vec4(vesk_Position, 1.0);
-}
+#vertex uv
 #fragment
 in vec2 uv;
 out vec4 fragColor;
@@ -107,12 +102,7 @@ void main() {
 }
 
 #pass Apply
-#vertex
-out vec2 uv;
-void main() {
-  uv = vesk_UV;
-  gl_Position = vesk_MatrixMVP * vec4(vesk_Position, 1.0);
-}
+#vertex uv
 #fragment
 in vec2 uv;
 out vec4 fragColor;
@@ -137,12 +127,7 @@ void main() {
 }
 
 #pass Direct
-#vertex
-out vec2 uv;
-void main() {
-  uv = vesk_UV;
-  gl_Position = vesk_MatrixMVP * vec4(vesk_Position, 1.0);
-}
+#vertex uv
 #fragment
 in vec2 uv;
 out vec4 fragColor;

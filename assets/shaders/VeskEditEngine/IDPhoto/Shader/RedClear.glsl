@@ -16,12 +16,7 @@ uniform float _NormalLead;
 uniform float _NormalLeadBias;
 
 #pass RedClear
-#vertex
-out vec2 uv;
-void main() {
-  uv = vesk_UV * _MainTex_ST.xy + _MainTex_ST.zw;
-  gl_Position = vesk_MatrixMVP * vec4(vesk_Position, 1.0);
-}
+#vertex uv_st
 
 #fragment
 in vec2 uv;
