@@ -1,6 +1,7 @@
 #include "id_photo/id_photo_main.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "id_photo/id_photo_preprocessing.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
+#include "platform/gl/capabilities.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
@@ -57,6 +59,13 @@ std::unique_ptr<vesk::RenderTexture> SmallTarget(int width, int height, const ch
   target->name = name;
   target->Create();
   return target;
+}
+
+// Height of a kBlurCopyWidth-wide copy of a width x height picture (integer division),
+// at least 1 and at most what the GPU can hold; in 64 bits, as host sizes may be absurd.
+int BlurCopyHeight(int width, int height) {
+  const int64_t h = int64_t(height) * IDPhotoMain::kBlurCopyWidth / width;
+  return int(std::clamp<int64_t>(h, 1, vesk::gl::MaxTextureSize()));
 }
 
 // Releases and destroys a target we own, if there is one.
@@ -152,7 +161,7 @@ bool IDPhotoMain::InitTargetsAndBlurCopies(vesk::RenderTexture& source, vesk::Ca
   }
 
   const int w = kBlurCopyWidth;
-  const int h = std::max(1, source.height() * kBlurCopyWidth / source.width());
+  const int h = BlurCopyHeight(source.width(), source.height());
   if (!guassBlurTexture || guassBlurTexture->width() != w || guassBlurTexture->height() != h) {
     Drop(guassBlurTexture);
     Drop(bilateralTexture);
@@ -217,7 +226,7 @@ void IDPhotoMain::RunSkinAnalysis() {
 void IDPhotoMain::InitBrushMask(vesk::Vector2Int imagePreviewSize) {
   vesk::Vector2Int canvas = imagePreviewSize;
   if (canvas.x <= 0 || canvas.y <= 0) canvas = {int(orgTextureSize.x), int(orgTextureSize.y)};
-  const int h = std::max(1, canvas.y * kBlurCopyWidth / canvas.x);
+  const int h = BlurCopyHeight(canvas.x, canvas.y);
   brushEffectTexture = SmallTarget(kBlurCopyWidth, h, "IP_brushEffectTexture");
   initBrushTexture = SmallTarget(kBlurCopyWidth, h, "IP_initBrushTexture");
   // Nothing painted: black everywhere.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "main_test_fixture.h"
+#include "platform/gl/capabilities.h"
 #include "platform/gl/objects.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/live_objects.h"
@@ -32,11 +33,10 @@ struct Live {
 class IDPhotoLifecycleTest : public ComponentFixture {
  protected:
   // Prepares again on the picture and face the fixture made, without a Cleanup first.
-  void PrepareAgain() {
+  void PrepareAgain(vesk::Vector2Int canvas = {kPortraitSize, kPortraitSize}) {
     std::vector<vesk::Mesh*> meshPointers;
     for (auto& m : meshes) meshPointers.push_back(m.get());
-    main->Prepare(source.get(), camera, {kPortraitSize, kPortraitSize}, {1080, 1920}, faces, meshPointers,
-                  [](vesk::Material*) {});
+    main->Prepare(source.get(), camera, canvas, {1080, 1920}, faces, meshPointers, [](vesk::Material*) {});
   }
 
   // Everything that makes GPU objects of its own: a refined person mask, a sticker, a
@@ -78,6 +78,17 @@ TEST_F(IDPhotoLifecycleTest, RepeatedPreparationsLeaveNothingBehind) {
   const Live after = Count();
   EXPECT_EQ(after.graphics, before.graphics);
   EXPECT_EQ(after.gl, before.gl);
+}
+
+TEST_F(IDPhotoLifecycleTest, AbsurdCanvasSizesStillGiveAUsableBrushMask) {
+  Prepare(SyntheticPortrait());
+  for (vesk::Vector2Int canvas : {vesk::Vector2Int{1, 100'000'000}, vesk::Vector2Int{100'000'000, 1},
+                                  vesk::Vector2Int{0, -5}}) {
+    PrepareAgain(canvas);
+    ASSERT_NE(main->brushEffectTexture, nullptr);
+    EXPECT_TRUE(main->brushEffectTexture->IsCreated()) << canvas.x << " x " << canvas.y;
+    EXPECT_LE(main->brushEffectTexture->height(), vesk::gl::MaxTextureSize());
+  }
 }
 
 TEST_F(IDPhotoLifecycleTest, ANewMaskSizeKeepsTheRecordedListOnLiveTargets) {
