@@ -70,7 +70,8 @@ class IDPhotoMain : public vesk::Component,
  public:
   static constexpr std::string_view kBilateralShader = "VeskEditEngine/IDPhoto/Shader/Bilateral";
   static constexpr std::string_view kGuassBlurShader = "VeskEditEngine/IDPhoto/Shader/GuassBlur";
-  static constexpr std::string_view kFinalShader = "VeskEditEngine/IDPhoto/Shader/Final";
+  // The canvas quads' own effect shader: the result over the canvas colour by its alpha.
+  static constexpr std::string_view kFinalShader = "VeskEditEngine/Common/EditCanvasEffectTexture";
   static constexpr std::string_view kFinalAlphaShader = "VeskEditEngine/IDPhoto/Shader/FinalAlpha";
   // Width of the small blur copies; their height follows the picture's aspect.
   static constexpr int kBlurCopyWidth = 400;

@@ -86,6 +86,9 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
 }
 
 void Camera::AddCommandBuffer(CameraEvent, CommandBuffer* commands) {
+  // Lists destroyed without being removed leave dead entries; drop them here so a camera
+  // that outlives many owners does not collect them.
+  std::erase_if(afterEverything_, [](const WeakRef<CommandBuffer>& c) { return c.stale(); });
   if (commands != nullptr) afterEverything_.emplace_back(commands);
 }
 
