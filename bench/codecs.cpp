@@ -86,8 +86,8 @@ void Report(benchmark::State& state, const LoopTimer& timer, size_t encodedBytes
   state.counters["x_memcpy"] = timer.seconds() / double(state.iterations()) / MemcpySeconds();
 }
 
-void BM_DecodeJpeg(benchmark::State& state) {
-  const std::vector<uint8_t> file = vesk::EncodeJpeg(Photo(), int(state.range(0)));
+// Decodes one encoded file over and over; JPEG and PNG alike.
+void DecodeLoop(benchmark::State& state, const std::vector<uint8_t>& file) {
   MemcpySeconds();
   const LoopTimer timer;
   for (auto _ : state) {
@@ -96,6 +96,10 @@ void BM_DecodeJpeg(benchmark::State& state) {
     benchmark::DoNotOptimize(image);
   }
   Report(state, timer, file.size());
+}
+
+void BM_DecodeJpeg(benchmark::State& state) {
+  DecodeLoop(state, vesk::EncodeJpeg(Photo(), int(state.range(0))));
 }
 
 void BM_EncodeJpeg(benchmark::State& state) {
@@ -111,15 +115,7 @@ void BM_EncodeJpeg(benchmark::State& state) {
 }
 
 void BM_DecodePng(benchmark::State& state) {
-  const std::vector<uint8_t> file = vesk::EncodePng(Photo(), int(state.range(0)));
-  MemcpySeconds();
-  const LoopTimer timer;
-  for (auto _ : state) {
-    auto image = vesk::DecodeImage(file, {}, "bench");
-    if (!image) state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(image);
-  }
-  Report(state, timer, file.size());
+  DecodeLoop(state, vesk::EncodePng(Photo(), int(state.range(0))));
 }
 
 // The zlib level trade-off: file size against time, at the levels worth choosing from.
