@@ -35,7 +35,14 @@ void DescribeVertexArray(const VertexArray& vertexArray, const Buffer& vertices,
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+namespace {
+uint64_t drawsIssued = 0;
+}  // namespace
+
+uint64_t DrawsIssued() { return drawsIssued; }
+
 void DrawTriangles(int count, int first) {
+  ++drawsIssued;
   glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
                  reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t)));
 }

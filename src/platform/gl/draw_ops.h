@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "platform/gl/objects.h"
@@ -21,5 +22,7 @@ void DescribeVertexArray(const VertexArray& vertexArray, const Buffer& vertices,
                          int strideBytes, std::span<const VertexAttribute> attributes);
 // Draws `count` 32-bit indices from the bound vertex array, starting at index `first`.
 void DrawTriangles(int count, int first = 0);
+// Draws issued so far: a test compares two readings to prove a frame drew nothing.
+uint64_t DrawsIssued();
 
 }  // namespace vesk::gl
