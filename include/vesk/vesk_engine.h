@@ -10,6 +10,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "vesk/vesk_export.h"
 #include "vesk/vesk_host.h"
 
 #ifdef __cplusplus
@@ -36,37 +37,37 @@ typedef struct vesk_config {
 } vesk_config;
 
 /* Fills `config` with the defaults (own context, no editor mode, default folders). */
-void vesk_config_init(vesk_config* config);
+VESK_API void vesk_config_init(vesk_config* config);
 
 /* Creates an engine. `host` may be NULL (calls to the host then fail and are logged).
  * The host channel is copied; its user data must outlive the engine. NULL on failure,
  * with the reason logged. */
-vesk_engine* vesk_engine_create(const vesk_config* config, const vesk_host_channel* host);
+VESK_API vesk_engine* vesk_engine_create(const vesk_config* config, const vesk_host_channel* host);
 /* Releases every GL object and file handle the engine holds. NULL is ignored. */
-void vesk_engine_destroy(vesk_engine* engine);
+VESK_API void vesk_engine_destroy(vesk_engine* engine);
 
 /* Posts a host message: a public method of a named engine object, with one text
  * argument (`argument` may be "") or none (`argument` NULL). Returns 0 when queued. */
-int vesk_engine_send_message(vesk_engine* engine, const char* object, const char* method,
+VESK_API int vesk_engine_send_message(vesk_engine* engine, const char* object, const char* method,
                              const char* argument);
 
 /* Runs one frame at this unscaled time in seconds (monotonic). */
-void vesk_engine_run_frame(vesk_engine* engine, double unscaled_time);
+VESK_API void vesk_engine_run_frame(vesk_engine* engine, double unscaled_time);
 
-void vesk_engine_set_screen_size(vesk_engine* engine, int width, int height);
+VESK_API void vesk_engine_set_screen_size(vesk_engine* engine, int width, int height);
 
 /* Touch phases. */
 enum { VESK_TOUCH_BEGAN = 0, VESK_TOUCH_MOVED = 1, VESK_TOUCH_STATIONARY = 2,
        VESK_TOUCH_ENDED = 3, VESK_TOUCH_CANCELLED = 4 };
 /* One touch event in screen pixels, origin bottom-left; applied at the next frame. */
-void vesk_engine_touch(vesk_engine* engine, int finger_id, int phase, float x, float y);
+VESK_API void vesk_engine_touch(vesk_engine* engine, int finger_id, int phase, float x, float y);
 
 /* The on-screen view (what the app shows): its GL texture id and size. 0 when none. */
-uint32_t vesk_engine_view_texture(vesk_engine* engine, int* width, int* height);
+VESK_API uint32_t vesk_engine_view_texture(vesk_engine* engine, int* width, int* height);
 
 /* The number of GL objects the engine holds right now (textures, framebuffers,
  * programs, buffers, vertex arrays); 0 after a full clean-up. */
-int64_t vesk_engine_live_gl_objects(void);
+VESK_API int64_t vesk_engine_live_gl_objects(void);
 
 #ifdef __cplusplus
 }

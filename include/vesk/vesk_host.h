@@ -18,6 +18,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "vesk/vesk_export.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -70,27 +72,27 @@ typedef struct vesk_host_channel {
 /* --- Filling the answer (only during the call callback, with the handle it got) ---
  *
  * A scalar answer: */
-void vesk_host_result_bool(vesk_host_result* result, int value);
-void vesk_host_result_int(vesk_host_result* result, int32_t value);
+VESK_API void vesk_host_result_bool(vesk_host_result* result, int value);
+VESK_API void vesk_host_result_int(vesk_host_result* result, int32_t value);
 
 /* An object answer whose fields the engine reads by name. vesk_host_result_object makes
  * the answer an empty object; the field functions then set fields of the innermost open
  * object (setting a name twice replaces the field). vesk_host_result_begin_object opens
  * a nested object as field `name`, vesk_host_result_end_object closes it; every begin
  * needs its end before the callback returns. */
-void vesk_host_result_object(vesk_host_result* result);
-void vesk_host_result_set_int(vesk_host_result* result, const char* name, int32_t value);
-void vesk_host_result_set_float(vesk_host_result* result, const char* name, float value);
-void vesk_host_result_set_bool(vesk_host_result* result, const char* name, int value);
-void vesk_host_result_set_text(vesk_host_result* result, const char* name, const char* text);
+VESK_API void vesk_host_result_object(vesk_host_result* result);
+VESK_API void vesk_host_result_set_int(vesk_host_result* result, const char* name, int32_t value);
+VESK_API void vesk_host_result_set_float(vesk_host_result* result, const char* name, float value);
+VESK_API void vesk_host_result_set_bool(vesk_host_result* result, const char* name, int value);
+VESK_API void vesk_host_result_set_text(vesk_host_result* result, const char* name, const char* text);
 /* `count` floats from `values` (which may be NULL when count is 0). */
-void vesk_host_result_set_floats(vesk_host_result* result, const char* name,
+VESK_API void vesk_host_result_set_floats(vesk_host_result* result, const char* name,
                                  const float* values, size_t count);
-void vesk_host_result_begin_object(vesk_host_result* result, const char* name);
-void vesk_host_result_end_object(vesk_host_result* result);
+VESK_API void vesk_host_result_begin_object(vesk_host_result* result, const char* name);
+VESK_API void vesk_host_result_end_object(vesk_host_result* result);
 
 /* Why the call failed, for the engine's log line; use with a non-OK status. */
-void vesk_host_result_error(vesk_host_result* result, const char* message);
+VESK_API void vesk_host_result_error(vesk_host_result* result, const char* message);
 
 /* Misuse (a field without an open object, an unbalanced end, a NULL name or text, a
  * scalar after an object, more than VESK_HOST_MAX_FLOATS floats) is not fatal to the
