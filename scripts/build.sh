@@ -4,8 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${VESK_BUILD_DIR:-build}
-jobs=${VESK_JOBS:-$(nproc 2>/dev/null || echo 2)}
+# At most four jobs by default (shared machines); VESK_JOBS sets the number.
+jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
+jobs=${VESK_JOBS:-$jobs}
 # A compiler cache, where one is installed, makes rebuilds of other checkouts cheap.
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
