@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev                              # fuzz targets
   libdlib-dev libdlib-data libopencv-dev                # reference host: landmarks, pose, mask
   nlohmann-json3-dev                                    # reference host: face data files
+  default-jdk-headless                                  # JNI bridge: headers, javac, the JVM test
 )
 
 missing=()
