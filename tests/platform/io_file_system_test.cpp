@@ -158,6 +158,22 @@ TEST_F(FileSystemTest, FoldersAreCreatedListedAndDeletedWithTheirContent) {
   EXPECT_TRUE(FileSystem::DeleteDirectory(path("history")));  // nothing there: done already
 }
 
+TEST_F(FileSystemTest, DeletingALinkedFolderRemovesOnlyTheLink) {
+  // An app folder replaced by a link to elsewhere: what the link points to stays whole,
+  // whether the path is written with a trailing slash or not.
+  ASSERT_TRUE(FileSystem::CreateDirectories(path("elsewhere")));
+  ASSERT_TRUE(FileSystem::WriteFile(path("elsewhere/precious.txt"), filled(3, 7)));
+  for (const std::string& folder : {path("history"), path("history") + "/", path("history") + "//"}) {
+    SCOPED_TRACE(folder);
+    fs::create_directory_symlink(root_ / "elsewhere", root_ / "history");
+    test::LogCapture log;
+    EXPECT_TRUE(FileSystem::DeleteDirectory(folder));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "history")));
+    EXPECT_EQ(FileSystem::ReadFile(path("elsewhere/precious.txt")), filled(3, 7));
+    EXPECT_EQ(log.count("symbolic link"), 1u);
+  }
+}
+
 TEST_F(FileSystemTest, FolderCallsRefuseBadTargets) {
   ASSERT_TRUE(FileSystem::WriteFile(path("file"), filled(1, 1)));
   struct Case {

@@ -232,18 +232,31 @@ bool CreateDirectories(const std::string& path) {
 }
 
 bool DeleteDirectory(const std::string& path) {
-  if (path.empty() || fs::path(path).lexically_normal() == fs::path("/")) {
+  // Without its trailing slashes, so that a link at `path` is seen as the link: "link/"
+  // would resolve to whatever it points to.
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty() || fs::path(folder).lexically_normal() == fs::path("/")) {
     logFailure("delete folder", path, "refused");
     return false;
   }
   std::error_code error;
-  const fs::file_status status = fs::symlink_status(path, error);
+  const fs::file_status status = fs::symlink_status(folder, error);
   if (!fs::exists(status)) return true;
+  if (fs::is_symlink(status)) {
+    // Never empty what a link points to: only the link goes.
+    logFailure("delete folder", path, "it is a symbolic link; removing the link only");
+    if (::unlink(folder.c_str()) != 0) {
+      logErrno("delete", folder, errno);
+      return false;
+    }
+    return true;
+  }
   if (!fs::is_directory(status)) {
     logFailure("delete folder", path, "not a folder");
     return false;
   }
-  fs::remove_all(path, error);
+  fs::remove_all(folder, error);
   if (error) {
     logFailure("delete folder", path, error.message());
     return false;
