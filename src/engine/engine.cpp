@@ -1,8 +1,8 @@
 #include "engine/engine.h"
 
+#include "engine/edit_components.h"
 #include "engine/edit_scene_layout.h"
 #include "host_bridge/engine_environment.h"
-#include "id_photo/id_photo_template.h"
 #include "platform/gl/egl_context.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/graphics.h"
@@ -59,8 +59,7 @@ std::unique_ptr<Engine> Engine::Create(const EngineConfig& config,
   // An adopted context comes with whatever state its owner left.
   Graphics::ResetState();
   InputState::Of(runtime);
-  // Components the scene controller loads by resource path.
-  VeskEditEngine::IDPhoto::RegisterIDPhotoTemplate();
+  RegisterEditComponents();
   engine->layout_ = std::make_unique<EditSceneLayout>(runtime);
   // A freshly loaded scene starts before the host can send it anything.
   engine->runtime_->scene().Start();
