@@ -8,6 +8,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/host/host_context.h"
+#include "platform/host/utf8.h"
 #include "platform/input/input_state.h"
 #include "platform/io/app_folders.h"
 #include "platform/log/log.h"
@@ -82,6 +83,11 @@ Engine::~Engine() {
 
 bool Engine::PostMessage(std::string object, std::string method,
                          std::optional<std::string> argument) {
+  if (!utf8::IsValid(object) || !utf8::IsValid(method) || (argument && !utf8::IsValid(*argument))) {
+    log::error("Host message " + utf8::Repaired(object) + "." + utf8::Repaired(method) +
+               " refused: its text is not UTF-8");
+    return false;
+  }
   return runtime_->PostMessage(std::move(object), std::move(method), std::move(argument));
 }
 
