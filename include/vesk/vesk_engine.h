@@ -65,8 +65,10 @@ VESK_API void vesk_engine_touch(vesk_engine* engine, int finger_id, int phase, f
 /* The on-screen view (what the app shows): its GL texture id and size. 0 when none. */
 VESK_API uint32_t vesk_engine_view_texture(vesk_engine* engine, int* width, int* height);
 
-/* The number of GL objects the engine holds right now (textures, framebuffers,
- * programs, buffers, vertex arrays); 0 after a full clean-up. */
+/* The number of GL objects one engine holds right now (textures, framebuffers,
+ * programs, buffers, vertex arrays). NULL gives 0. */
+VESK_API int64_t vesk_engine_gl_objects(const vesk_engine* engine);
+/* The same over every engine of the process; 0 once all are destroyed. */
 VESK_API int64_t vesk_engine_live_gl_objects(void);
 
 #ifdef __cplusplus

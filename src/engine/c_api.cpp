@@ -101,6 +101,10 @@ uint32_t vesk_engine_view_texture(vesk_engine* engine, int* width, int* height) 
   return view.id;
 }
 
+int64_t vesk_engine_gl_objects(const vesk_engine* engine) {
+  return engine != nullptr ? engine->engine->liveGlObjects() : 0;
+}
+
 int64_t vesk_engine_live_gl_objects(void) {
   const vesk::gl::LiveCounts counts = vesk::gl::LiveObjects();
   return counts.total();
