@@ -80,6 +80,27 @@ TEST_F(EngineApi, BadInputIsLoggedAndChangesNothing) {
   EXPECT_EQ(log.count("启动EditEngineLaunch"), 1u);
 }
 
+TEST(EngineApiConfig, AConfigOfAnotherLayoutIsRefused) {
+  vesk::test::LogCapture log;
+  vesk_config config;
+  vesk_config_init(&config);
+  EXPECT_EQ(config.struct_size, sizeof(vesk_config));
+  const uint32_t right = config.struct_size;
+  for (const uint32_t size : {0u, right - 8, right + 8}) {
+    SCOPED_TRACE(size);
+    log.clear();
+    config.struct_size = size;
+    EXPECT_EQ(vesk_engine_create(&config, nullptr), nullptr);
+    EXPECT_TRUE(log.contains("vesk_engine_create: vesk_config.struct_size is " + std::to_string(size)))
+        << "the refusal names the size it got";
+  }
+  EXPECT_EQ(vesk_engine_live_gl_objects(), 0) << "a refused config makes no context";
+  config.struct_size = right;
+  vesk_engine* engine = vesk_engine_create(&config, nullptr);
+  EXPECT_NE(engine, nullptr);
+  vesk_engine_destroy(engine);
+}
+
 TEST(EngineApiNull, NullEngineIsIgnored) {
   vesk_engine_destroy(nullptr);
   vesk_engine_run_frame(nullptr, 0);

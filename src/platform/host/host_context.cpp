@@ -37,6 +37,11 @@ void HostContext::ResetGraphicsState() {
   if (graphicsStateReset()) graphicsStateReset()();
 }
 
+ScopedGraphicsStateReset::ScopedGraphicsStateReset(std::function<void()> reset)
+    : previous_(std::exchange(graphicsStateReset(), std::move(reset))) {}
+
+ScopedGraphicsStateReset::~ScopedGraphicsStateReset() { graphicsStateReset() = std::move(previous_); }
+
 HostChannel& HostContext::RequireChannel(std::string_view what) {
   if (!currentChannel) throw HostCallError(std::string(what) + ": no host channel");
   return *currentChannel;
