@@ -37,6 +37,12 @@ namespace vesk {
 
 vesk_engine* CreateEngineHandle(const vesk_config* config, std::unique_ptr<HostChannel> host) {
   return Guarded("vesk_engine_create", [&]() -> vesk_engine* {
+    if (config != nullptr && config->struct_size != sizeof(vesk_config)) {
+      log::error("vesk_engine_create: vesk_config.struct_size is " + std::to_string(config->struct_size) +
+                 ", this library's vesk_config has " + std::to_string(sizeof(vesk_config)) +
+                 " bytes; fill it with vesk_config_init. No engine created");
+      return nullptr;
+    }
     EngineConfig engineConfig;
     if (config != nullptr) {
       engineConfig.adoptCurrentContext = config->adopt_current_context != 0;
@@ -58,7 +64,9 @@ vesk_engine* CreateEngineHandle(const vesk_config* config, std::unique_ptr<HostC
 extern "C" {
 
 void vesk_config_init(vesk_config* config) {
-  if (config != nullptr) *config = vesk_config{};
+  if (config == nullptr) return;
+  *config = vesk_config{};
+  config->struct_size = sizeof(vesk_config);
 }
 
 vesk_engine* vesk_engine_create(const vesk_config* config, const vesk_host_channel* host) {
@@ -110,6 +118,10 @@ uint32_t vesk_engine_view_texture(vesk_engine* engine, int* width, int* height) 
   if (width != nullptr) *width = view.width;
   if (height != nullptr) *height = view.height;
   return view.id;
+}
+
+int64_t vesk_engine_gl_objects(const vesk_engine* engine) {
+  return engine != nullptr ? engine->engine->liveGlObjects() : 0;
 }
 
 int64_t vesk_engine_live_gl_objects(void) {

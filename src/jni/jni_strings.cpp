@@ -1,5 +1,7 @@
 #include "jni/jni_strings.h"
 
+#include "platform/host/utf8.h"
+
 namespace vesk::jni {
 namespace {
 
@@ -23,38 +25,25 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// Decodes one code point at `at`, advancing it; overlong forms, surrogates and
-// truncated sequences give the replacement character.
+// Decodes the code point at `at` of well-formed UTF-8, advancing past it.
 char32_t NextCodePoint(std::string_view s, size_t& at) {
   const auto lead = static_cast<unsigned char>(s[at++]);
   if (lead < 0x80) return lead;
-  int extra = 0;
-  char32_t c = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, c = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, c = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, c = lead & 0x07, minimum = 0x10000;
-  } else {
-    return kReplacement;
-  }
-  for (int i = 0; i < extra; ++i) {
-    if (at >= s.size() || (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80) return kReplacement;
-    c = (c << 6) | (static_cast<unsigned char>(s[at++]) & 0x3F);
-  }
-  if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kReplacement;
+  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+  char32_t c = lead & (0x3F >> extra);
+  for (int i = 0; i < extra; ++i) c = (c << 6) | (static_cast<unsigned char>(s[at++]) & 0x3F);
   return c;
 }
 
 }  // namespace
 
-std::u16string Utf8ToUtf16(std::string_view utf8) {
+std::u16string Utf8ToUtf16(std::string_view text) {
+  const std::string repaired = utf8::IsValid(text) ? std::string() : utf8::Repaired(text);
+  const std::string_view valid = repaired.empty() ? text : std::string_view(repaired);
   std::u16string out;
-  out.reserve(utf8.size());
-  for (size_t at = 0; at < utf8.size();) {
-    const char32_t c = NextCodePoint(utf8, at);
+  out.reserve(valid.size());
+  for (size_t at = 0; at < valid.size();) {
+    const char32_t c = NextCodePoint(valid, at);
     if (c < 0x10000) {
       out += static_cast<char16_t>(c);
     } else {

@@ -16,7 +16,7 @@ jstring NewJavaString(JNIEnv* env, std::string_view utf8);
 // Empty for a null string.
 std::string ToUtf8(JNIEnv* env, jstring text);
 
-std::u16string Utf8ToUtf16(std::string_view utf8);
+std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace vesk::jni

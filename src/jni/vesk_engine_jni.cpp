@@ -110,6 +110,11 @@ JNIEXPORT jint JNICALL Java_org_vesk_edit_VeskEngine_nativeViewTexture(JNIEnv* e
   return static_cast<jint>(id);
 }
 
+JNIEXPORT jlong JNICALL Java_org_vesk_edit_VeskEngine_nativeGlObjects(JNIEnv*, jclass,
+                                                                      jlong engine) {
+  return static_cast<jlong>(vesk_engine_gl_objects(Engine(engine)));
+}
+
 JNIEXPORT jlong JNICALL Java_org_vesk_edit_VeskEngine_nativeLiveGlObjects(JNIEnv*, jclass) {
   return static_cast<jlong>(vesk_engine_live_gl_objects());
 }

@@ -114,6 +114,11 @@ public final class VeskEngine implements AutoCloseable {
     return new ViewTexture(id, size[0], size[1]);
   }
 
+  /** The GL objects this engine holds; 0 once destroyed. */
+  public long glObjects() {
+    return nativeGlObjects(handle);
+  }
+
   /** The GL objects all engines of this process hold; 0 once every engine is destroyed. */
   public static long liveGlObjects() {
     return nativeLiveGlObjects();
@@ -142,5 +147,6 @@ public final class VeskEngine implements AutoCloseable {
   private static native void nativeSetScreenSize(long engine, int width, int height);
   private static native void nativeTouch(long engine, int fingerId, int phase, float x, float y);
   private static native int nativeViewTexture(long engine, int[] size);
+  private static native long nativeGlObjects(long engine);
   private static native long nativeLiveGlObjects();
 }

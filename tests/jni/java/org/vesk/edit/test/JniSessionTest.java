@@ -67,10 +67,13 @@ public final class JniSessionTest {
     final VeskEngine.ViewTexture view = engine.viewTexture();
     check(view.id != 0 && view.width == 1080 && view.height == 1920,
         "the view is a 1080 x 1920 texture, got " + view.id + " " + view.width + "x" + view.height);
+    check(engine.glObjects() > 0 && engine.glObjects() <= VeskEngine.liveGlObjects(),
+        "the engine counts its own GL objects: " + engine.glObjects());
     engine.sendMessage("EditController", "EditEngineExit", null);
     frames(1);
     engine.destroy();
     engine.destroy();  // a second destroy does nothing
+    check(engine.glObjects() == 0, "a destroyed engine holds nothing");
     check(VeskEngine.liveGlObjects() == 0,
         "no GL object outlives the engine, " + VeskEngine.liveGlObjects() + " left");
 
