@@ -64,6 +64,11 @@ public final class JniSessionTest {
     engine.sendMessage(SCENE, "RequestFinalTexture",
         "0#" + saved + "#" + RETOUCH + "###0,FFFFFF,FFFFFF##0");
     frames(3);
+    // A tap on the canvas: it moves nothing, but every native method is bound by now.
+    engine.touch(0, VeskEngine.TOUCH_BEGAN, 540, 960);
+    frames(1);
+    engine.touch(0, VeskEngine.TOUCH_ENDED, 540, 960);
+    frames(1);
     final VeskEngine.ViewTexture view = engine.viewTexture();
     check(view.id != 0 && view.width == 1080 && view.height == 1920,
         "the view is a 1080 x 1920 texture, got " + view.id + " " + view.width + "x" + view.height);
