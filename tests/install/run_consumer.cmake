@@ -15,6 +15,11 @@ run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
 file(RENAME "${prefix}" "${WORK_DIR}/moved")
 set(prefix "${WORK_DIR}/moved")
 
+# The shared library carries its ABI version in its name and SONAME.
+file(GLOB versioned "${prefix}/lib*/libvesk_edit_engine.so.0")
+if(NOT versioned)
+  message(FATAL_ERROR "no libvesk_edit_engine.so.0 in ${prefix}")
+endif()
 file(GLOB pc_dirs "${prefix}/lib*/pkgconfig" "${prefix}/lib/*/pkgconfig")
 run("${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${pc_dirs}"
     "${CMAKE_COMMAND}" -S "${CONSUMER}" -B "${WORK_DIR}/build" "-DCMAKE_PREFIX_PATH=${prefix}"
