@@ -104,9 +104,22 @@ bool PersonProbability(const cv::Mat& bgr, cv::Mat& probability, std::string& er
   cv::cvtColor(small, rgb, cv::COLOR_BGR2RGB);
   rgb.convertTo(input, CV_32FC3, 1.0 / 255.0);
   probability.create(out[1], out[2], CV_32FC1);
+  // The network is run on the photo and on its mirror image, and the two answers are
+  // averaged: a pose or a background the network misreads one way round it often reads
+  // right the other way round (an orange saucer beside an orange suit, for one).
+  cv::Mat mirrored, mirroredProbability(probability.size(), CV_32FC1);
+  cv::flip(input, mirrored, 1);
   std::lock_guard lock(loaded.runLock);
-  return loaded.network->Run({input.ptr<float>(), input.total() * 3}, {probability.ptr<float>(), probability.total()},
-                             error);
+  if (!loaded.network->Run({input.ptr<float>(), input.total() * 3}, {probability.ptr<float>(), probability.total()},
+                           error) ||
+      !loaded.network->Run({mirrored.ptr<float>(), mirrored.total() * 3},
+                           {mirroredProbability.ptr<float>(), mirroredProbability.total()}, error)) {
+    probability.release();
+    return false;
+  }
+  cv::flip(mirroredProbability, mirroredProbability, 1);
+  probability = (probability + mirroredProbability) * 0.5;
+  return true;
 }
 
 }  // namespace vesk::host::vision

@@ -19,8 +19,9 @@ std::string PersonNetworkPath();
 bool PersonNetworkAvailable(std::string& error);
 
 // The network's person probability for an 8-bit BGR photo, CV_32FC1 at the network's own
-// output size (the photo's aspect is not kept: stretch it back to the photo). False with
-// `error` set when the network is unavailable or fails. Calls are serialised.
+// output size (the photo's aspect is not kept: stretch it back to the photo): the mean of
+// its answers on the photo and on the photo's mirror image. False with `error` set when
+// the network is unavailable or fails. Calls are serialised.
 bool PersonProbability(const cv::Mat& bgr, cv::Mat& probability, std::string& error);
 
 }  // namespace vesk::host::vision

@@ -23,7 +23,12 @@ constexpr int kLevels = 16;
 // Holes the person encloses up to this share of its area are filled (the collar ring,
 // the gap between a bent arm and the body is larger and stays background).
 constexpr double kHoleShare = 0.03;
-constexpr double kEdgeEps = 1e-3;
+constexpr double kEdgeEps = 1e-2;
+// The graph cut keeps what the probability is this sure of.
+constexpr float kCutSurePerson = 0.97f;
+constexpr float kCutSureBackground = 0.03f;
+// The cut's colour models (five Gaussians a side) need samples of both sides.
+constexpr int kMinCutSamples = 64;
 
 int Bin(const cv::Vec3b& c) {
   constexpr int shift = 8 - 4;  // 16 levels
@@ -128,6 +133,24 @@ cv::Mat Seeds(cv::Size size, const std::vector<FaceFrame>& frames) {
   return seeds;
 }
 
+// The binary person: a graph cut on the photo's colours, seeded from the probability
+// (sure where it is near 0 or 1, a first guess in between, the seeds surely person), so
+// the outline moves onto the photo's edges wherever the probability left it unsure.
+cv::Mat CutAlongEdges(const cv::Mat& bgr, const cv::Mat& p, const cv::Mat& seeds) {
+  cv::Mat trimap(bgr.size(), CV_8UC1, cv::Scalar(cv::GC_PR_BGD));
+  trimap.setTo(cv::GC_PR_FGD, p >= 0.5f);
+  trimap.setTo(cv::GC_FGD, p >= kCutSurePerson);
+  trimap.setTo(cv::GC_BGD, p <= kCutSureBackground);
+  trimap.setTo(cv::GC_FGD, seeds);
+  const int unsure = cv::countNonZero(trimap == cv::GC_PR_BGD) + cv::countNonZero(trimap == cv::GC_PR_FGD);
+  const int person = cv::countNonZero((trimap & 1) != 0);
+  if (unsure > 0 && person >= kMinCutSamples && static_cast<int>(trimap.total()) - person >= kMinCutSamples) {
+    cv::Mat backgroundModel, personModel;
+    cv::grabCut(bgr, trimap, cv::Rect(), backgroundModel, personModel, 1, cv::GC_INIT_WITH_MASK);
+  }
+  return ((trimap & 1) != 0) | seeds;  // GC_FGD and GC_PR_FGD are odd
+}
+
 }  // namespace
 
 bool RefineSilhouette(const cv::Mat& bgr, const std::vector<FaceLandmarks>& faces, const cv::Mat& probability,
@@ -159,16 +182,16 @@ bool RefineSilhouette(const cv::Mat& bgr, const std::vector<FaceLandmarks>& face
     Consult(p, LandmarkPrior(work.size(), frames), kPriorWeight);
 
     const cv::Mat seeds = Seeds(work.size(), frames);
-    cv::Mat person = (p >= 0.5f) | seeds;
-    cv::morphologyEx(person, person, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
-    person = KeepSeededRegions(person | seeds, seeds);
+    cv::Mat person = CutAlongEdges(work, p, seeds);
+    person = KeepSeededRegions(person, seeds);
     FillEnclosedHoles(person, kHoleShare);
 
+    // The outline's softness, brought to full size along the full-size photo's edges.
     cv::Mat soft, grey, greyWork;
     person.convertTo(soft, CV_32F, 1.0 / 255.0);
     cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
     cv::cvtColor(work, greyWork, cv::COLOR_BGR2GRAY);
-    const int radius = std::max(2, static_cast<int>(std::lround(std::max(work.cols, work.rows) / 200.0)));
+    const int radius = std::max(1, static_cast<int>(std::lround(std::max(work.cols, work.rows) / 512.0)));
     mask = GuidedUpsample(grey, greyWork, soft, radius, kEdgeEps);
     return true;
   } catch (const cv::Exception& e) {
