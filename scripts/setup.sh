@@ -10,7 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev            # tests and benchmarks
   clang libclang-rt-14-dev                              # fuzz targets
   libdlib-dev libdlib-data libopencv-dev                # reference host: landmarks, pose, mask
-  nlohmann-json3-dev                                    # reference host: face data files
+  nlohmann-json3-dev                                    # face data files, makeup package descriptions
+  libzip-dev                                            # makeup packages
 )
 
 missing=()
