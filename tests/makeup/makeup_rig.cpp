@@ -45,6 +45,14 @@ void MakeupRig::Frames(int count) {
   }
 }
 
+void MakeupRig::Pump(int frames) {
+  for (int i = 0; i < frames; ++i) {
+    // Frames take no time here: let the worker finish what it holds before the next one.
+    runtime_->worker().WaitAll();
+    Frames(1);
+  }
+}
+
 bool MakeupRig::ApplyStyle(const std::string& makeupArgs, int maxFrames) {
   const size_t bar = makeupArgs.find('|');
   const float strength = std::strtof(makeupArgs.substr(0, bar).c_str(), nullptr);
@@ -55,11 +63,7 @@ bool MakeupRig::ApplyStyle(const std::string& makeupArgs, int maxFrames) {
     stage_->SetStyleMakeupStrength(strength);
     done = true;
   });
-  for (int i = 0; i < maxFrames && !done; ++i) {
-    // Frames take no time here: let the worker finish what it holds before the next one.
-    runtime_->worker().WaitAll();
-    Frames(1);
-  }
+  for (int i = 0; i < maxFrames && !done; ++i) Pump(1);
   return done;
 }
 

@@ -32,6 +32,8 @@ class MakeupRig {
   // until then (at most `maxFrames`); false when the style never completed.
   bool ApplyStyle(const std::string& makeupArgs, int maxFrames = 60);
   void Frames(int count);
+  // Frames with the worker given time to finish before each: package loads land.
+  void Pump(int frames);
   // The picture after the stage.
   Image Run();
   const Image& picture() const { return face_.picture; }
