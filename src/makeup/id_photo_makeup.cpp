@@ -33,9 +33,8 @@ void IDPhotoMakeup::Prepare(vesk::RenderTexture* InputTex_, vesk::Texture* guass
 void IDPhotoMakeup::SetFaceMaskTexture(vesk::Texture* faceMaskTexture_) {
   faceMaskTexture = faceMaskTexture_;
   if (!MakeupItemController) return;
-  for (MakeupType type : {MakeupType::Complexion, MakeupType::EyeBall}) {
-    IDPhotoMakeupItemComponent* item = MakeupItemController->Item(type);
-    if (item == nullptr || item->MakeupItemData.empty()) continue;
+  for (const auto& [type, item] : MakeupItemController->makeupRenderQueue) {
+    if (item->MakeupItemData.empty()) continue;
     for (auto& m : item->MakeupItemData[0].Mats) m->SetTexture("_MaskTex", faceMaskTexture_);
   }
 }

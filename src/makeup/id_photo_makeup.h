@@ -45,7 +45,7 @@ class IDPhotoMakeup : public vesk::Component {
 
   void Prepare(vesk::RenderTexture* InputTex, vesk::Texture* guassBlurTexture, vesk::Mesh* faceMesh,
                const VeskFaceFeature& faceData, float halfFarClipPlane);
-  // Also reaches the complexion and pupil materials already loaded.
+  // Also reaches the item materials already made or loaded.
   void SetFaceMaskTexture(vesk::Texture* faceMaskTexture);
   void SetStyleMakeupInfos(const std::string& configInfos, std::function<void()> callback);
   void SetStyleMakeupStrength(float currentStrength);

@@ -104,7 +104,11 @@ void IDPhotoMakeupItemComponent::SetMatsParamWithBundle(const std::vector<vesk::
     if (src->HasProperty("_Saturate")) dst.SetFloat("_Saturate", src->GetFloat("_Saturate"));
     if (src->HasProperty("_LipMode")) dst.SetInt("_LipMode", src->GetInt("_LipMode"));
     if (src->HasProperty("_ReflectTex")) dst.SetTexture("_ReflectTex", src->GetTexture("_ReflectTex"));
-    if (currentMaekupType == MakeupType::EyeBall) dst.SetTexture("_MaskTex", owner_->faceMaskTexture.get());
+    // Every item shader that keeps itself to a face region reads the face mask, not only
+    // the pupil lens.
+    if (currentMaekupType == MakeupType::EyeBall || dst.HasProperty("_MaskTex")) {
+      dst.SetTexture("_MaskTex", owner_->faceMaskTexture.get());
+    }
     dst.SetInt("_Mode", 1);
     dst.SetFloat("_MakeupOpacity", record.currentOpacity);
   }

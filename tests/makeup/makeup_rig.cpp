@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "face_model/eye_mouth_state.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/camera.h"
@@ -28,7 +29,11 @@ MakeupRig::MakeupRig(const skin_test::Face& face) : face_(face) {
   vesk::Graphics::Blit(&rig_->source(), unchanged_.get());
   vesk::RenderTexture::SetActive(nullptr);
   stage_ = std::make_unique<VeskEditEngine::IDPhoto::IDPhotoMakeup>();
-  stage_->Prepare(unchanged_.get(), &rig_->blurred(), face.mesh.get(), face.faceData, kHalfFar);
+  // Eye openness, as face intake derives it from the landmarks.
+  VeskEditEngine::VeskFaceFeature faceData = face.faceData;
+  if (faceData.OrgPoints.size() >= 106) faceData.EyeOpenFactor = VeskEditEngine::ComputeEyeOpenFactor(faceData.OrgPoints);
+  else faceData.EyeOpenFactor = {1, 1};
+  stage_->Prepare(unchanged_.get(), &rig_->blurred(), face.mesh.get(), faceData, kHalfFar);
   stage_->SetFaceMaskTexture(&rig_->faceMask());
 }
 
