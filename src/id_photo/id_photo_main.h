@@ -38,6 +38,7 @@ namespace VeskEditEngine::IDPhoto {
 
 class IDPhotoChangeBackground;
 class IDPhotoFaceOptimize;
+class IDPhotoMakeup;
 class IDPhotoPreprocessing;
 class IDPhotoSoftSkin;
 class IDPhotoSticker;
@@ -53,9 +54,11 @@ class IDPhotoSticker;
 //   phase 2  background       InputTexture -> OutputTexture, copied to TempTexture
 //            sticker          TempTexture  -> OutputTexture; TempTexture = sticker mask
 //
-// Makeup and reshaping are not part of this build: their steps are plain copies that
-// leave every target holding what the chain promises, and their settings are logged as
-// unavailable. The mask brush is reduced to an empty (black) brush mask for the same
+// Reshaping is not part of this build: its step is a plain copy that leaves every target
+// holding what the chain promises, and its settings are logged as unavailable. Without a
+// makeup stage on the template, makeup is a plain copy too.
+// Style makeup loads its packages asynchronously: a style in the render parameters
+// completes, and asks for the repaint, when the last package has been dealt with. The mask brush is reduced to an empty (black) brush mask for the same
 // reason; its operations log and change nothing.
 //
 // Host operations only change stage values and ask for a repaint; Update re-records the
@@ -87,6 +90,7 @@ class IDPhotoMain : public vesk::Component,
   IDPhotoSoftSkin* SoftSkin = nullptr;
   IDPhotoPreprocessing* Preprocessing = nullptr;
   IDPhotoSticker* Sticker = nullptr;
+  IDPhotoMakeup* Makeup = nullptr;
 
   // ---- Materials, made from their shaders at construction; owned -------------------
   std::unique_ptr<vesk::Material> finalMaterial;              // canvas display of the result
@@ -214,8 +218,9 @@ class IDPhotoMain : public vesk::Component,
   void ApplyDeformationList(std::string_view list);
   void ApplyBackground(std::string_view section);
   void ApplySticker(std::string_view section);
-  // "strength|styleConfig": runs `completion` once the style is applied.
-  void ApplyMakeupSection(std::string_view section, const std::function<void(float)>& completion);
+  // "strength|styleConfig": runs `completion` once the style is applied (at once for an
+  // empty config, which cancels the style; later when packages load).
+  void ApplyMakeupSection(std::string_view section, std::function<void(float)> completion);
   void RouteSoftSkin(std::string_view name, float value);
 
   void RenderBefore();

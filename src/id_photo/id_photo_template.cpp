@@ -6,6 +6,7 @@
 #include "id_photo/id_photo_preprocessing.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
+#include "makeup/id_photo_makeup.h"
 #include "platform/scene/scene_object.h"
 
 namespace VeskEditEngine::IDPhoto {
@@ -19,6 +20,7 @@ vesk::SceneObject* CreateIDPhotoTemplate(vesk::Scene& scene, vesk::SceneObject* 
   main.FaceOptimize = &root.AddComponent<IDPhotoFaceOptimize>();
   main.ChangeBackground = &root.AddComponent<IDPhotoChangeBackground>();
   main.Sticker = &root.AddComponent<IDPhotoSticker>();
+  main.Makeup = &root.AddComponent<IDPhotoMakeup>();
   return &root;
 }
 

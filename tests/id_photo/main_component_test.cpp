@@ -249,12 +249,13 @@ INSTANTIATE_TEST_SUITE_P(Texts, MalformedRenderingParams,
                                          // The count has grown when the makeup section fails.
                                          MalformedCase{"mopi,0.5#0.8##", 0.5f, 1}));  // makeup without "|"
 
-TEST_F(IDPhotoMainTest, MakeupSectionCompletesAtOnceWithoutAMakeupStage) {
+TEST_F(IDPhotoMainTest, MakeupSectionWithNothingToLoadCompletesAtOnce) {
   Prepare(SyntheticPortrait());
   vesk::test::LogCapture log;
+  // An entry without a type names no package: the style has nothing to wait for.
   main->SetRenderingParams("#0.8|style=a.zip##");
   EXPECT_TRUE(main->isRepaintPhase1);
-  EXPECT_TRUE(log.contains("style makeup is not available"));
+  EXPECT_TRUE(log.contains("设置美妆：style=a.zip"));
   EXPECT_TRUE(log.contains("SetRenderingParams 设置完成，开始渲染"));
 
   bool called = false;
