@@ -122,6 +122,7 @@ void KalBrush::Cleanup() {
   _paintMaterialPropertyBlock->Clear();
   cachedPreviewPoints.clear();
   SetCommandBufferDependencyCamera(nullptr);
+  batches_.Release();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -88,4 +88,9 @@ void DrawBatcher::Reset() {
   listSize_ = 0;
 }
 
+void DrawBatcher::Release() {
+  Reset();
+  meshes_.clear();
+}
+
 }  // namespace vesk

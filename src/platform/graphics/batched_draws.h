@@ -33,6 +33,8 @@ class DrawBatcher {
   void Draw(CommandBuffer& list, const Mesh& shape, const Matrix4x4& matrix, Material* material, int pass,
             const MaterialPropertyBlock* properties);
   void Reset();
+  // Reset, and the batch meshes are freed too.
+  void Release();
 
   size_t batchCount() const { return used_; }
   size_t drawnCount() const { return drawn_; }
