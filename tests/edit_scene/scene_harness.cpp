@@ -233,7 +233,7 @@ void SceneTest::SetSource(const vesk::Image& image, int rotateDegree) {
 }
 
 vesk::Image SceneTest::WorkingImage() {
-  vesk::RenderTexture* working = controller_->CurrentTexture.get();
+  vesk::RenderTexture* working = controller_->source().CurrentTexture();
   if (!working) return {};
   return vesk::test::ReadTexture(working->nativeTextureId(), working->width(), working->height());
 }
