@@ -23,6 +23,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
 
@@ -44,11 +45,7 @@ void ApplyMeshData(vesk::Mesh& mesh, const FaceMeshData& data) {
 
 FaceRecords::FaceRecords(EditSceneParts& parts) : parts_(parts) {}
 
-FaceRecords::~FaceRecords() {
-  for (vesk::RenderTexture* panel : tempRenderFaceMaskTextures1) {
-    if (panel) vesk::RenderTexture::ReleaseTemporary(panel);
-  }
-}
+FaceRecords::~FaceRecords() = default;
 
 void FaceRecords::Update() {
   if (isRepaintFaceMesh) ReleaseFaceMaskRenderingResources();
@@ -103,18 +100,16 @@ vesk::Task FaceRecords::CallNativeToFaceDetected(vesk::RenderTexture* targetText
   VeskLogger::Log("开始Call人脸检测：" + targetTexture->name + " (RenderTexture)");
   const int width = std::max(1, static_cast<int>(targetTexture->width() * 0.5f));
   const int height = std::max(1, static_cast<int>(targetTexture->height() * 0.5f));
-  vesk::RenderTexture* copy = vesk::RenderTexture::GetTemporary(width, height, 0);
+  // Held by the task: it goes back to the pool however the task ends.
+  vesk::TemporaryRenderTexture copy(width, height);
   if (!copy) co_return;
-  vesk::Graphics::Blit(targetTexture, copy);
+  vesk::Graphics::Blit(targetTexture, copy.get());
   vesk::Graphics::Flush();
 
   co_await vesk::WaitForEndOfFrame{};
-  if (session.expired()) {
-    vesk::RenderTexture::ReleaseTemporary(copy);
-    co_return;
-  }
+  if (session.expired()) co_return;
   UpdateFaceData(static_cast<int32_t>(copy->nativeTextureId()), copy->width(), copy->height());
-  vesk::RenderTexture::ReleaseTemporary(copy);
+  copy.reset();
   VeskLogger::Log("人脸数据检测完成！");
   if (callback) callback();
 }
@@ -207,15 +202,11 @@ vesk::Task FaceRecords::RenderingFaceMask(std::function<void()> faceMeshInitCall
   camera->RemoveCommandBuffer(vesk::CameraEvent::AfterEverything, faceMaskCB.get());
   camera->AddCommandBuffer(vesk::CameraEvent::AfterEverything, faceMaskCB.get());
 
-  for (vesk::RenderTexture* panel : tempRenderFaceMaskTextures1) {
-    if (panel) vesk::RenderTexture::ReleaseTemporary(panel);
-  }
-  tempRenderFaceMaskTextures1.assign(3, nullptr);
+  tempRenderFaceMaskTextures1.clear();
   const vesk::Matrix4x4 m0 = vesk::Matrix4x4::TRS({0, 0, far * 0.5f}, {}, {1, 1, 1});
   for (int i = 0; i < 3; ++i) {
     vesk::RenderTexture* panel =
-        vesk::RenderTexture::GetTemporary(faceMaskTexture_->width() / 3, faceMaskTexture_->height(), 0);
-    tempRenderFaceMaskTextures1[static_cast<size_t>(i)] = panel;
+        tempRenderFaceMaskTextures1.emplace_back(faceMaskTexture_->width() / 3, faceMaskTexture_->height()).get();
     faceMaskCB->SetRenderTarget(panel);
     // Pooled targets hold whatever was drawn last: outside the faces the mask is empty.
     faceMaskCB->ClearRenderTarget(false, true, vesk::Color(0, 0, 0, 0));
@@ -228,7 +219,7 @@ vesk::Task FaceRecords::RenderingFaceMask(std::function<void()> faceMeshInitCall
   const float x[3] = {-q, 0, q};
   for (int i = 0; i < 3; ++i) {
     vesk::Material& place = *faceMaskMaterial[static_cast<size_t>(3 + i)];
-    place.SetMainTexture(tempRenderFaceMaskTextures1[static_cast<size_t>(i)]);
+    place.SetMainTexture(tempRenderFaceMaskTextures1[static_cast<size_t>(i)].get());
     faceMaskCB->DrawMesh(parts_.scene.deafultQuad, vesk::Matrix4x4::TRS({x[i], 0, far * 0.5f}, {}, {q, float(size.y), 1}),
                          &place);
   }
@@ -244,9 +235,6 @@ void FaceRecords::ReleaseFaceMaskRenderingResources() {
   isRepaintFaceMesh = false;
   if (faceMaskCB) faceMaskCB->Clear();
   faceMaskMaterial.clear();
-  for (vesk::RenderTexture* panel : tempRenderFaceMaskTextures1) {
-    if (panel) vesk::RenderTexture::ReleaseTemporary(panel);
-  }
   tempRenderFaceMaskTextures1.clear();
   if (editSceneMainBytesSourceLoader) {
     editSceneMainBytesSourceLoader->Cleanup(false);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "face_model/vesk_face_feature.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/math/vector.h"
 #include "platform/runtime/task.h"
 
@@ -77,7 +78,7 @@ class FaceRecords {
   int32_t selectPhoto = 2;  // PhotoName of the editor's sample faces
   std::vector<std::unique_ptr<vesk::Mesh>> m_faceMeshs;
   std::vector<VeskFaceFeature> facesDatas_;
-  std::vector<vesk::RenderTexture*> tempRenderFaceMaskTextures1;  // pooled, 3 while a mask renders
+  std::vector<vesk::TemporaryRenderTexture> tempRenderFaceMaskTextures1;  // 3 while a mask renders
   std::unique_ptr<vesk::CommandBuffer> faceMaskCB;
   bool isRepaintFaceMesh = false;
   std::unique_ptr<vesk::RenderTexture> faceMaskTexture_;

@@ -22,20 +22,14 @@ namespace VeskEditEngine::Message {
 
 FinalOutput::FinalOutput(EditSceneParts& parts) : parts_(parts) {}
 
-FinalOutput::~FinalOutput() { ReleaseScreenSizeTexture(); }
+FinalOutput::~FinalOutput() = default;
 
 void FinalOutput::Release() {
   if (finalRenderedTextureTemp_) {
     finalRenderedTextureTemp_->Release();
     finalRenderedTextureTemp_.reset();
   }
-  ReleaseScreenSizeTexture();
-}
-
-void FinalOutput::ReleaseScreenSizeTexture() {
-  if (!_tempScreenSizeTexture) return;
-  vesk::RenderTexture::ReleaseTemporary(_tempScreenSizeTexture);
-  _tempScreenSizeTexture = nullptr;
+  _tempScreenSizeTexture.reset();
 }
 
 void FinalOutput::RequestFinalRenderedTexture(std::string_view value) {
@@ -87,7 +81,7 @@ vesk::Task FinalOutput::ReportForFinal(uint64_t serial) {
 
 void FinalOutput::ReportForFinalWithAndroid(vesk::RenderTexture* tex) {
   if (!tex) return;
-  ReleaseScreenSizeTexture();
+  _tempScreenSizeTexture.reset();
   if (NeedMakeScreenSizeTexture(*tex)) {
     VeskLogger::Log("FinalTexture-MakeScreenSizeTexture");
     _tempScreenSizeTexture = MakeScreenSizeTextureFromSource(*tex);
@@ -101,7 +95,7 @@ void FinalOutput::ReportForFinalWithAndroid(vesk::RenderTexture* tex) {
                                                   tex->height());
   }
   tex->Release();
-  ReleaseScreenSizeTexture();
+  _tempScreenSizeTexture.reset();
 }
 
 bool FinalOutput::NeedMakeScreenSizeTexture(const vesk::Texture& source) const {
@@ -111,15 +105,15 @@ bool FinalOutput::NeedMakeScreenSizeTexture(const vesk::Texture& source) const {
   return double(source.width()) * source.height() > 1.5 * double(screen.x) * double(screen.y);
 }
 
-vesk::RenderTexture* FinalOutput::MakeScreenSizeTextureFromSource(vesk::Texture& source) {
+vesk::TemporaryRenderTexture FinalOutput::MakeScreenSizeTextureFromSource(vesk::Texture& source) {
   const vesk::Vector2 screen = parts_.canvas->ScreenSize();
   const float r = static_cast<float>(source.width()) / static_cast<float>(source.height());
   vesk::Vector2 size = r < screen.x / screen.y ? vesk::Vector2{screen.y * r, screen.y}
                                                        : vesk::Vector2{screen.x, screen.x * (1 / r)};
   const int width = std::max(1, static_cast<int>(std::ceil(size.x)));
   const int height = std::max(1, static_cast<int>(std::ceil(size.y)));
-  vesk::RenderTexture* copy = vesk::RenderTexture::GetTemporary(width, height, 0);
-  if (copy) vesk::Graphics::Blit(&source, copy);
+  vesk::TemporaryRenderTexture copy(width, height);
+  if (copy) vesk::Graphics::Blit(&source, copy.get());
   return copy;
 }
 

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/graphics/render_target_scope.h"
 #include "platform/runtime/task.h"
 
 namespace vesk {
-class RenderTexture;
 class Texture;
-}  // namespace vesk
+}
 
 namespace VeskEditEngine::Message {
 
@@ -32,7 +32,7 @@ class FinalOutput {
   // The last final picture until it has been reported; what the main history records.
   vesk::RenderTexture* finalRenderedTextureTemp() const { return finalRenderedTextureTemp_.get(); }
   // Whether a pooled screen-size copy of a final picture is still held.
-  bool holdsScreenSizeCopy() const { return _tempScreenSizeTexture != nullptr; }
+  bool holdsScreenSizeCopy() const { return static_cast<bool>(_tempScreenSizeTexture); }
   // Drops the final picture and any screen-size copy.
   void Release();
 
@@ -43,12 +43,11 @@ class FinalOutput {
   vesk::Task ReportForFinal(uint64_t serial);
   void ReportForFinalWithAndroid(vesk::RenderTexture* tex);
   bool NeedMakeScreenSizeTexture(const vesk::Texture& source) const;
-  // A pooled render target (hand it back with RenderTexture::ReleaseTemporary).
-  vesk::RenderTexture* MakeScreenSizeTextureFromSource(vesk::Texture& source);
-  void ReleaseScreenSizeTexture();
+  // A pooled copy of `source` that fits the screen.
+  vesk::TemporaryRenderTexture MakeScreenSizeTextureFromSource(vesk::Texture& source);
 
   EditSceneParts& parts_;
-  vesk::RenderTexture* _tempScreenSizeTexture = nullptr;  // pooled screen-size copy of a final picture
+  vesk::TemporaryRenderTexture _tempScreenSizeTexture;  // screen-size copy of a final picture
   std::unique_ptr<vesk::RenderTexture> finalRenderedTextureTemp_;
   // Serial of the latest final render request; a report of an older one does nothing.
   uint64_t finalRenderSerial_ = 0;
