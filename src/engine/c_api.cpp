@@ -35,11 +35,19 @@ std::string OrEmpty(const char* text) { return text ? text : ""; }
 extern "C" {
 
 void vesk_config_init(vesk_config* config) {
-  if (config != nullptr) *config = vesk_config{};
+  if (config == nullptr) return;
+  *config = vesk_config{};
+  config->struct_size = sizeof(vesk_config);
 }
 
 vesk_engine* vesk_engine_create(const vesk_config* config, const vesk_host_channel* host) {
   return Guarded("vesk_engine_create", [&]() -> vesk_engine* {
+    if (config != nullptr && config->struct_size != sizeof(vesk_config)) {
+      vesk::log::error("vesk_engine_create: vesk_config.struct_size is " + std::to_string(config->struct_size) +
+                       ", this library's vesk_config has " + std::to_string(sizeof(vesk_config)) +
+                       " bytes; fill it with vesk_config_init. No engine created");
+      return nullptr;
+    }
     vesk::EngineConfig engineConfig;
     if (config != nullptr) {
       engineConfig.adoptCurrentContext = config->adopt_current_context != 0;
@@ -99,6 +107,10 @@ uint32_t vesk_engine_view_texture(vesk_engine* engine, int* width, int* height) 
   if (width != nullptr) *width = view.width;
   if (height != nullptr) *height = view.height;
   return view.id;
+}
+
+int64_t vesk_engine_gl_objects(const vesk_engine* engine) {
+  return engine != nullptr ? engine->engine->liveGlObjects() : 0;
 }
 
 int64_t vesk_engine_live_gl_objects(void) {

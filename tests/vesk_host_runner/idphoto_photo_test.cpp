@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,7 @@ std::vector<uint8_t> Encode(const char* extension, cv::Size size) {
 }
 
 std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const fs::path path = fs::temp_directory_path() / ("vesk_idphoto_photo_" + name);
+  const fs::path path = fs::temp_directory_path() / ("vesk_idphoto_photo_" + std::to_string(::getpid()) + "_" + name);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
   return path.string();

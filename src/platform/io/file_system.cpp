@@ -1,6 +1,7 @@
 #include "platform/io/file_system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "platform/io/path.h"
@@ -137,6 +140,45 @@ std::string temporaryNameFor(const std::string& path) {
   return folder.empty() ? name : Path::Join(folder, name);
 }
 
+// The writer's process id when `name` is one of temporaryNameFor's names (".NAME.tmp-PID-N").
+std::optional<pid_t> temporaryWriterOf(std::string_view name) {
+  const size_t tag = name.rfind(".tmp-");
+  if (name.size() < 2 || name[0] != '.' || tag == std::string_view::npos || tag == 0) return std::nullopt;
+  const std::string_view rest = name.substr(tag + 5);
+  const size_t dash = rest.find('-');
+  const auto digits = [](std::string_view t) {
+    return !t.empty() && t.size() < 12 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (dash == std::string_view::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) {
+    return std::nullopt;
+  }
+  return static_cast<pid_t>(std::stoll(std::string(rest.substr(0, dash))));
+}
+
+// A write killed half-way leaves its temporary file behind. The first write into a folder
+// in this process removes those of writers that are gone (never another live process's,
+// which may still be writing).
+void removeStaleTemporariesOnce(const std::string& path) {
+  static std::mutex mutex;
+  static std::set<std::string> cleaned;
+  const std::string_view parent = Path::Parent(path);
+  const std::string folder = parent.empty() ? std::string(".") : std::string(parent);
+  {
+    std::lock_guard lock(mutex);
+    if (!cleaned.insert(folder).second) return;
+  }
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const std::optional<pid_t> writer = temporaryWriterOf(name);
+    if (!writer || *writer == ::getpid() || ::kill(*writer, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    if (it->is_regular_file(ignored) && ::unlink(it->path().c_str()) == 0) {
+      log::info("FileSystem: removed the stale temporary file '" + it->path().string() + "'");
+    }
+  }
+}
+
 void syncFolderOf(const std::string& path) {
   const std::string_view parent = Path::Parent(path);
   const std::string folder = parent.empty() ? std::string(".") : std::string(parent);
@@ -159,6 +201,7 @@ bool WriteFile(const std::string& path, std::span<const uint8_t> bytes, bool dur
     logFailure("write", path, "not a file path");
     return false;
   }
+  removeStaleTemporariesOnce(path);
   std::string temporary;
   int fdValue = -1;
   for (int attempt = 0; attempt < 8 && fdValue < 0; ++attempt) {
