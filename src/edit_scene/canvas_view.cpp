@@ -5,12 +5,12 @@
 #include <string>
 
 #include "algorithms/extension_methold.h"
+#include "components/edit_component_host.h"
+#include "components/i_edit_component_control.h"
 #include "edit_scene/canvas_targets.h"
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_parts.h"
 #include "edit_scene/gesture_input.h"
-#include "components/edit_component_host.h"
-#include "components/i_edit_component_control.h"
 #include "host_bridge/call_edit_native_api.h"
 #include "host_bridge/engine_environment.h"
 #include "host_bridge/vesk_logger.h"
@@ -30,7 +30,15 @@ using vesk::Vector2;
 using vesk::Vector4;
 
 std::string Text(float v) { return VeskLogger::TextOf(v); }
-std::string Text(Vector2 v) { return "(" + Text(v.x) + ", " + Text(v.y) + ")"; }
+std::string Text(Vector2 v) {
+  // Appended piece by piece: GCC 12 warns falsely about "(" + a temporary.
+  std::string text = "(";
+  text += Text(v.x);
+  text += ", ";
+  text += Text(v.y);
+  text += ")";
+  return text;
+}
 
 void Refuse(const std::string& line) { VeskLogger::LogWarning(line); }
 
@@ -137,8 +145,7 @@ void CanvasView::ViewPortAnimationTo(std::string_view v) {
   StartSceneTask("ViewPortAnimationTo", ViewPortAnimationToTask(target, value.z, EaseFromField(value.w)));
 }
 
-vesk::Task CanvasView::ViewPortAnimationToTask(Vector2 targetTextureSize, float during,
-                                                               Common::Ease ease) {
+vesk::Task CanvasView::ViewPortAnimationToTask(Vector2 targetTextureSize, float during, Common::Ease ease) {
   const std::weak_ptr<char> alive = parts_.session.Token();
   VeskLogger::Log("ViewPortAnimationTo,targetTextureSize:" + Text(targetTextureSize) + ",during:" + Text(during) +
                   ",ease:" + Common::EaseName(ease));
@@ -178,7 +185,8 @@ Vector2 CanvasView::CalculateCanvasBestFitSize(Vector2 textureSize, Vector2 scre
 }
 
 bool CanvasView::PrepareCameraViewPort(Vector2 origTextureSize, Vector2 screenSize) {
-  const std::optional<CanvasMath::CameraViewPort> port = CanvasMath::CalculateCameraViewPort(origTextureSize, screenSize);
+  const std::optional<CanvasMath::CameraViewPort> port =
+      CanvasMath::CalculateCameraViewPort(origTextureSize, screenSize);
   if (!port) return false;
   ScreenSize_ = port->ScreenSize;
   OriginalTextureSize_ = port->OriginalTextureSize;
@@ -204,8 +212,8 @@ bool CanvasView::PrepareCameraViewPort(Vector2 origTextureSize, Vector2 screenSi
   return true;
 }
 
-void CanvasView::UpdateTavoEditCameraViewPort(Vector2 targetTextureSize, Vector2 canvasOffset,
-                                                              float scale, float during, Common::Ease ease) {
+void CanvasView::UpdateTavoEditCameraViewPort(Vector2 targetTextureSize, Vector2 canvasOffset, float scale,
+                                              float during, Common::Ease ease) {
   if (targetTextureSize == Vector2{0, 0}) {
     VeskLogger::Log("图片大小为 0/0 ，视口校正失败");
     return;
@@ -221,9 +229,9 @@ void CanvasView::UpdateTavoEditCameraViewPort(Vector2 targetTextureSize, Vector2
   if (!PrepareCameraViewPort(targetTextureSize, screen)) return;
   canvasAnimationState.Reset();
   parts_.gestures->SetGestureRecognizersEnabled(false);
-  VeskLogger::Log("UpdateTavoEditCameraViewPort ,screenSize :" + Text(ScreenSize_) + ",targetTextureSize :" +
-                  Text(targetTextureSize) + ", canvas size :" + Text(currentCanvasSize_) + ",canvasOffset :" +
-                  Text(canvasOffset) + ", scale:" + Text(scale));
+  VeskLogger::Log("UpdateTavoEditCameraViewPort ,screenSize :" + Text(ScreenSize_) +
+                  ",targetTextureSize :" + Text(targetTextureSize) + ", canvas size :" + Text(currentCanvasSize_) +
+                  ",canvasOffset :" + Text(canvasOffset) + ", scale:" + Text(scale));
   const std::optional<CanvasMath::CanvasTransform> target =
       LoggedCanvasTarget(CanvasMath::ViewPortFitTarget(CanvasViewState(), canvasOffset, scale));
   if (!target) {
@@ -266,24 +274,21 @@ std::optional<CanvasMath::CanvasTransform> CanvasView::LoggedCanvasTarget(
   return target;
 }
 
-void CanvasView::UpdateCanvasTranform(const CanvasMath::CanvasTransform& transform,
-                                                      Vector2 screenSize, bool isNeedUpdateBrushScale,
-                                                      bool excuteFromAnimation) {
+void CanvasView::UpdateCanvasTranform(const CanvasMath::CanvasTransform& transform, Vector2 screenSize,
+                                      bool isNeedUpdateBrushScale, bool excuteFromAnimation) {
   UpdateCanvasTranform(transform.size, transform.offset, transform.scale, screenSize, isNeedUpdateBrushScale,
                        excuteFromAnimation);
 }
 
-void CanvasView::UpdateCanvasTranform(Vector2 canvasSize, Vector2 canvasOffset, float canvasScale,
-                                                      Vector2 screenSize, bool isNeedUpdateBrushScale,
-                                                      bool excuteFromAnimation) {
+void CanvasView::UpdateCanvasTranform(Vector2 canvasSize, Vector2 canvasOffset, float canvasScale, Vector2 screenSize,
+                                      bool isNeedUpdateBrushScale, bool excuteFromAnimation) {
   StartSceneTask("UpdateCanvasTranform", UpdateCanvasTranformTask(canvasSize, canvasOffset, canvasScale, screenSize,
-                                                                   isNeedUpdateBrushScale, excuteFromAnimation));
+                                                                  isNeedUpdateBrushScale, excuteFromAnimation));
 }
 
-vesk::Task CanvasView::UpdateCanvasTranformTask(Vector2 canvasSize, Vector2 canvasOffset,
-                                                                float canvasScale, Vector2 screenSize,
-                                                                bool isNeedUpdateBrushScale,
-                                                                bool excuteFromAnimation) {
+vesk::Task CanvasView::UpdateCanvasTranformTask(Vector2 canvasSize, Vector2 canvasOffset, float canvasScale,
+                                                Vector2 screenSize, bool isNeedUpdateBrushScale,
+                                                bool excuteFromAnimation) {
   // Refused before anything changes: a canvas without a size would put infinite offsets
   // into the quads and the host's view.
   const std::optional<CanvasMath::CanvasTextureTransform> texture =
@@ -318,7 +323,7 @@ vesk::Task CanvasView::UpdateCanvasTranformTask(Vector2 canvasSize, Vector2 canv
 }
 
 Vector2 CanvasView::ScreenCoordsPointToNormalizedCanvasCoordsPoint(Vector2 screenCoordsPoint,
-                                                                  bool isNormalizedPoint) const {
+                                                                   bool isNormalizedPoint) const {
   // Without a canvas every point is off it.
   constexpr float kOff = -1;
   return CanvasMath::ScreenCoordsPointToNormalizedCanvasCoordsPoint(CanvasViewState(), screenCoordsPoint,
@@ -328,9 +333,8 @@ Vector2 CanvasView::ScreenCoordsPointToNormalizedCanvasCoordsPoint(Vector2 scree
 
 // ----- animation -------------------------------------------------------------------------
 
-void CanvasView::StartCanvasAnimation(Vector4 startState, const CanvasMath::CanvasTransform& target,
-                                                      float duration, Common::Ease ease,
-                                                      std::function<void()> onComplete) {
+void CanvasView::StartCanvasAnimation(Vector4 startState, const CanvasMath::CanvasTransform& target, float duration,
+                                      Common::Ease ease, std::function<void()> onComplete) {
   canvasAnimationState.Reset();
   canvasAnimationState.StartTime = vesk::Time::unscaledTime();
   canvasAnimationState.EasingFunction = Common::GetEasingFunction(ease);

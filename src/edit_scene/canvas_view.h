@@ -71,8 +71,7 @@ class CanvasView {
 
  private:
   vesk::Task UpdateCanvasTranformTask(vesk::Vector2 canvasSize, vesk::Vector2 canvasOffset, float canvasScale,
-                                      vesk::Vector2 screenSize, bool isNeedUpdateBrushScale,
-                                      bool excuteFromAnimation);
+                                      vesk::Vector2 screenSize, bool isNeedUpdateBrushScale, bool excuteFromAnimation);
   vesk::Task ViewPortAnimationToTask(vesk::Vector2 targetTextureSize, float during, Common::Ease ease);
   // One step of the canvas animation.
   void AdvanceCanvasAnimation();

@@ -95,7 +95,9 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
   void SetBrushSize(std::string_view brushInfo) { gestures_.SetBrushSize(brushInfo); }
 
   void RequestMagnifierTexture(std::string_view magnifierInfo) { magnifier_.RequestMagnifierTexture(magnifierInfo); }
-  void UpdateMagnifierRenderCameraFocusPoint(std::string_view v) { magnifier_.UpdateMagnifierRenderCameraFocusPoint(v); }
+  void UpdateMagnifierRenderCameraFocusPoint(std::string_view v) {
+    magnifier_.UpdateMagnifierRenderCameraFocusPoint(v);
+  }
 
   void InitializeStep() { history_.InitializeStep(); }
   void MainMoveNext() { history_.MainMoveNext(); }
@@ -164,7 +166,9 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
   void InitializeGestureRecognizer() { gestures_.InitializeGestureRecognizer(); }
   void InitializeBasicBrush() { gestures_.InitializeBasicBrush(); }
   bool GestureIsValid(vesk::GestureRecognizer& r) { return gestures_.GestureIsValid(r); }
-  void UpdateBrushSizeWithCurrentViewPortScaleIfNeeded() { gestures_.UpdateBrushSizeWithCurrentViewPortScaleIfNeeded(); }
+  void UpdateBrushSizeWithCurrentViewPortScaleIfNeeded() {
+    gestures_.UpdateBrushSizeWithCurrentViewPortScaleIfNeeded();
+  }
   vesk::Material* PrepareTextureTransfromMaterial(float rotate, bool flipX, bool flipY) {
     return source_.PrepareTextureTransfromMaterial(rotate, flipX, flipY);
   }

@@ -1,20 +1,15 @@
-// Edit components: the template loader, releasing one component and preparing the next.
+// Switching edit components: the component host loads, prepares and releases them; the
+// controller fits the canvas to the new one and hands it the face mask.
 #include <cstdint>
-#include <exception>
 #include <limits>
 #include <string>
 
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_message_controller.h"
-#include "components/i_edit_component_control.h"
-#include "face_model/vesk_face_feature.h"
-#include "history/auto_cached_loader.h"
-#include "history/step_manager_basic.h"
 #include "host_bridge/call_edit_native_api.h"
 #include "host_bridge/vesk_logger.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/render_texture.h"
-#include "platform/resources/component_templates.h"
 #include "platform/scene/scene_object.h"
 
 namespace VeskEditEngine::Message {
@@ -62,15 +57,14 @@ void EditSceneMessageController::ChangedToEditComponent(VeskEditComponentMode mo
     if (session.expired()) return;
     VeskLogger::Log("准备画布开始1");
     const EditSceneObjects& scene = parts_.scene;
-    if (scene.backgroundController &&
-        (CurrentEditMode() != VeskEditComponentMode::Normal || !history_.HasEntries())) {
+    if (scene.backgroundController && (CurrentEditMode() != VeskEditComponentMode::Normal || !history_.HasEntries())) {
       scene.backgroundController->UpdateBackgroundTexture(m, source_.CurrentTexture());
     }
     const vesk::Vector2 screen = canvas_.ScreenSize();
-    if (auto fit = canvas_.CalculateCanvasTransform(canvas_.currentCanvasSize(), canvas_.currentCanvasOffset(),
-                                                    canvas_.currentCanvasScale(), canvas_.OriginalCanvasSize(), screen,
-                                                    0, 0, screen * 0.5f, 1, 0, std::numeric_limits<float>::max(),
-                                                    false)) {
+    if (auto fit =
+            canvas_.CalculateCanvasTransform(canvas_.currentCanvasSize(), canvas_.currentCanvasOffset(),
+                                             canvas_.currentCanvasScale(), canvas_.OriginalCanvasSize(), screen, 0, 0,
+                                             screen * 0.5f, 1, 0, std::numeric_limits<float>::max(), false)) {
       canvas_.UpdateCanvasTranform(*fit, screen, false, false);
     }
     // Without a material (a failed switch) the original picture stays on screen, rather
@@ -81,12 +75,11 @@ void EditSceneMessageController::ChangedToEditComponent(VeskEditComponentMode mo
     if (scene.ExtensionRenderCamera) scene.ExtensionRenderCamera->SetEnabled(true);
     stopwatch.Stop();
     StartSceneTask("RenderingFaceMask", faces_.RenderingFaceMask([this] {
-                          if (vesk::RenderTexture* mask = faces_.faceMaskTexture()) SetFaceMaskTexture(mask);
-                          CallEditNativeAPI::TavoEditComponentPrepared(static_cast<int32_t>(CurrentEditMode()));
-                          VeskLogger::Log("模式切换完成：" + VeskEditComponentModeName(CurrentEditMode()) + ",耗时：" +
-                                          std::to_string(static_cast<int64_t>(stopwatch.ElapsedMilliseconds())) +
-                                          " ms");
-                        }));
+      if (vesk::RenderTexture* mask = faces_.faceMaskTexture()) SetFaceMaskTexture(mask);
+      CallEditNativeAPI::TavoEditComponentPrepared(static_cast<int32_t>(CurrentEditMode()));
+      VeskLogger::Log("模式切换完成：" + VeskEditComponentModeName(CurrentEditMode()) + ",耗时：" +
+                      std::to_string(static_cast<int64_t>(stopwatch.ElapsedMilliseconds())) + " ms");
+    }));
   });
 }
 

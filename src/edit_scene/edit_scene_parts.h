@@ -41,10 +41,10 @@ struct EditSceneObjects {
   EditSceneBackgroundController* backgroundController = nullptr;  // on-screen picture quads
   vesk::SceneObject* EditModeComponentContainer = nullptr;        // parent of loaded templates
   FrameRateOverlay* frameRateOverlay = nullptr;                   // shown in debug mode
-  vesk::Material* rotateMaterial = nullptr;           // rotates the source picture while copying it
-  vesk::Material* textureTranfromMaterial = nullptr;  // rotate and flip copy
-  vesk::Material* facaeMaskMaterial = nullptr;        // template of the face-mask materials
-  vesk::Mesh* deafultQuad = nullptr;                  // unit quad that places the face-mask panels
+  vesk::Material* rotateMaterial = nullptr;                       // rotates the source picture while copying it
+  vesk::Material* textureTranfromMaterial = nullptr;              // rotate and flip copy
+  vesk::Material* facaeMaskMaterial = nullptr;                    // template of the face-mask materials
+  vesk::Mesh* deafultQuad = nullptr;                              // unit quad that places the face-mask panels
 };
 
 // One edit session, from Preload to CleanUp. Tasks hold its token; a task that resumes

@@ -4,11 +4,11 @@
 #include <exception>
 #include <string>
 
+#include "components/edit_component_host.h"
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_message_controller.h"
 #include "edit_scene/edit_scene_parts.h"
 #include "edit_scene/source_intake.h"
-#include "components/edit_component_host.h"
 #include "face_model/detected_face_data.h"
 #include "face_model/face_mask.h"
 #include "face_model/face_mesh_data.h"
@@ -82,9 +82,7 @@ void FaceRecords::InitFaceInfos() {
 
 std::span<const Vector2> FaceRecords::FaceMeshUVs() const { return VeskEditEngine::FaceMeshUVs(); }
 
-std::span<const int> FaceRecords::FaceMeshTriangles() const {
-  return VeskEditEngine::FaceMeshTriangles();
-}
+std::span<const int> FaceRecords::FaceMeshTriangles() const { return VeskEditEngine::FaceMeshTriangles(); }
 
 std::vector<vesk::Mesh*> FaceRecords::FaceMeshPointers() const {
   std::vector<vesk::Mesh*> meshes;
@@ -93,8 +91,7 @@ std::vector<vesk::Mesh*> FaceRecords::FaceMeshPointers() const {
   return meshes;
 }
 
-vesk::Task FaceRecords::CallNativeToFaceDetected(vesk::RenderTexture* targetTexture,
-                                                                std::function<void()> callback) {
+vesk::Task FaceRecords::CallNativeToFaceDetected(vesk::RenderTexture* targetTexture, std::function<void()> callback) {
   std::weak_ptr<char> session = parts_.session.Token();
   if (!targetTexture) co_return;
   VeskLogger::Log("开始Call人脸检测：" + targetTexture->name + " (RenderTexture)");
@@ -124,8 +121,7 @@ void FaceRecords::UpdateFaceData(int32_t ptr, int32_t width, int32_t height) {
     try {
       datas = CallEditNativeAPI::EditUpdateFaceData(ptr, width, height);
     } catch (const std::exception& failure) {
-      VeskLogger::LogError(std::string("Face detection by the host failed, going on without faces: ") +
-                           failure.what());
+      VeskLogger::LogError(std::string("Face detection by the host failed, going on without faces: ") + failure.what());
       datas = NativeFacesData{};
     }
   }
@@ -220,8 +216,8 @@ vesk::Task FaceRecords::RenderingFaceMask(std::function<void()> faceMeshInitCall
   for (int i = 0; i < 3; ++i) {
     vesk::Material& place = *faceMaskMaterial[static_cast<size_t>(3 + i)];
     place.SetMainTexture(tempRenderFaceMaskTextures1[static_cast<size_t>(i)].get());
-    faceMaskCB->DrawMesh(parts_.scene.deafultQuad, vesk::Matrix4x4::TRS({x[i], 0, far * 0.5f}, {}, {q, float(size.y), 1}),
-                         &place);
+    faceMaskCB->DrawMesh(parts_.scene.deafultQuad,
+                         vesk::Matrix4x4::TRS({x[i], 0, far * 0.5f}, {}, {q, float(size.y), 1}), &place);
   }
 
   co_await vesk::WaitForEndOfFrame{};

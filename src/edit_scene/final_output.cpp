@@ -6,13 +6,13 @@
 #include <string>
 
 #include "algorithms/extension_methold.h"
-#include "edit_scene/edit_scene_background_controller.h"
+#include "components/edit_component_host.h"
+#include "components/i_edit_component_control.h"
 #include "edit_scene/canvas_view.h"
+#include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_parts.h"
 #include "edit_scene/main_history.h"
 #include "edit_scene/source_intake.h"
-#include "components/edit_component_host.h"
-#include "components/i_edit_component_control.h"
 #include "host_bridge/call_edit_native_api.h"
 #include "host_bridge/vesk_logger.h"
 #include "platform/graphics/graphics.h"
@@ -43,8 +43,8 @@ void FinalOutput::RequestFinalRenderedTexture(std::string_view value) {
   vesk::RenderTexture* working = source.CurrentTexture();
   if (!working) throw std::runtime_error("RequestFinalRenderedTexture: there is no working image");
 
-  auto dest = std::make_unique<vesk::RenderTexture>(working->width(), working->height(), 0,
-                                                    vesk::RenderTextureFormat::ARGB32);
+  auto dest =
+      std::make_unique<vesk::RenderTexture>(working->width(), working->height(), 0, vesk::RenderTextureFormat::ARGB32);
   dest->name = "FinalRenderedTexture";
   if (!dest->Create()) throw std::runtime_error("RequestFinalRenderedTexture: the final picture cannot be made");
   dest->DiscardContents();
@@ -108,8 +108,8 @@ bool FinalOutput::NeedMakeScreenSizeTexture(const vesk::Texture& source) const {
 vesk::TemporaryRenderTexture FinalOutput::MakeScreenSizeTextureFromSource(vesk::Texture& source) {
   const vesk::Vector2 screen = parts_.canvas->ScreenSize();
   const float r = static_cast<float>(source.width()) / static_cast<float>(source.height());
-  vesk::Vector2 size = r < screen.x / screen.y ? vesk::Vector2{screen.y * r, screen.y}
-                                                       : vesk::Vector2{screen.x, screen.x * (1 / r)};
+  vesk::Vector2 size =
+      r < screen.x / screen.y ? vesk::Vector2{screen.y * r, screen.y} : vesk::Vector2{screen.x, screen.x * (1 / r)};
   const int width = std::max(1, static_cast<int>(std::ceil(size.x)));
   const int height = std::max(1, static_cast<int>(std::ceil(size.y)));
   vesk::TemporaryRenderTexture copy(width, height);
@@ -131,7 +131,8 @@ vesk::Task FinalOutput::ShowOriginalTextureTask(bool isShow) {
   if (isShow) {
     size = {static_cast<float>(source.orgTextureSize().x), static_cast<float>(source.orgTextureSize().y)};
   } else if (source.CurrentTexture()) {
-    size = {static_cast<float>(source.CurrentTexture()->width()), static_cast<float>(source.CurrentTexture()->height())};
+    size = {static_cast<float>(source.CurrentTexture()->width()),
+            static_cast<float>(source.CurrentTexture()->height())};
   }
   CanvasView& canvas = *parts_.canvas;
   canvas.UpdateTavoEditCameraViewPort(size, canvas.currentCanvasOffset(), canvas.currentCanvasScale(), 0,

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "algorithms/extension_methold.h"
+#include "components/edit_component_host.h"
+#include "components/i_basic_brush_control.h"
+#include "components/i_edit_component_control.h"
+#include "components/interface_cast_error.h"
 #include "edit_scene/approximately.h"
 #include "edit_scene/canvas_targets.h"
 #include "edit_scene/canvas_view.h"
 #include "edit_scene/edit_scene_parts.h"
 #include "edit_scene/magnifier.h"
-#include "components/edit_component_host.h"
-#include "components/i_basic_brush_control.h"
-#include "components/i_edit_component_control.h"
-#include "components/interface_cast_error.h"
 #include "host_bridge/vesk_logger.h"
 #include "platform/input/gesture_manager.h"
 #include "platform/input/gesture_recognizer.h"
@@ -248,8 +248,9 @@ void GestureInput::SpringBack(float wantedScale) {
       canvas.LoggedCanvasTarget(CanvasMath::SpringBackTarget(canvas.CanvasViewState(), pinchFocusPoint_, wantedScale));
   if (!target) return;
   canvas.CancelCanvasAnimation();
-  canvas.StartCanvasAnimation(CanvasMath::CanvasAnimationValue(canvas.currentCanvasSize(), canvas.currentCanvasOffset()),
-                              *target, kSpringBackSeconds, Common::Ease::OutCubic, nullptr);
+  canvas.StartCanvasAnimation(
+      CanvasMath::CanvasAnimationValue(canvas.currentCanvasSize(), canvas.currentCanvasOffset()), *target,
+      kSpringBackSeconds, Common::Ease::OutCubic, nullptr);
 }
 
 // ----- host pinch ------------------------------------------------------------------------
@@ -271,8 +272,8 @@ void GestureInput::OnCanvasScaleTransformWithTouchChange(std::string_view value)
     VeskLogger::LogWarning(std::string("OnCanvasScaleTransformWithTouchChange refused: ") + why);
   };
   if (!IsFinite(focus)) return refuse("the focus point is not a number");
-  if (!autoReset && (!std::isfinite(minScale) || !std::isfinite(maxScale) || minScale < 0 || maxScale <= 0 ||
-                     minScale > maxScale)) {
+  if (!autoReset &&
+      (!std::isfinite(minScale) || !std::isfinite(maxScale) || minScale < 0 || maxScale <= 0 || minScale > maxScale)) {
     return refuse("the scale limits must be finite with 0 <= min <= max and max > 0");
   }
   if (!autoReset && phase == 1 && (!std::isfinite(scale) || scale <= 0)) return refuse("the scale must be above 0");
@@ -331,7 +332,8 @@ void GestureInput::SetBrushSize(std::string_view brushInfo) {
 
 void GestureInput::UpdateBrushSizeWithCurrentViewPortScaleIfNeeded() {
   if (!brushOriginalSizeDict_) return;
-  const std::vector<BrushSizeMap::Entry> sizes = brushOriginalSizeDict_->TakeSizesToPush(parts_.canvas->currentCanvasScale());
+  const std::vector<BrushSizeMap::Entry> sizes =
+      brushOriginalSizeDict_->TakeSizesToPush(parts_.canvas->currentCanvasScale());
   if (sizes.empty()) return;
   auto& brush = parts_.components->Require<BasicBrush::IBasicBrushControl>("IBasicBrushControl");
   for (const auto& [mode, size] : sizes) brush.SetBrushSize(BasicBrush::BasicBrushMode(mode), size);

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "algorithms/edit_extension_methold.h"
+#include "components/edit_component_host.h"
 #include "edit_scene/canvas_view.h"
 #include "edit_scene/edit_scene_parts.h"
 #include "edit_scene/final_output.h"
-#include "edit_scene/source_intake.h"
-#include "components/edit_component_host.h"
 #include "edit_scene/main_history_png.h"
+#include "edit_scene/source_intake.h"
 #include "history/step_manager_basic.h"
 #include "history/texture_files.h"
 #include "history/vesk_cache_folder.h"
@@ -57,9 +57,7 @@ std::vector<EditMainStepInfo> MainHistory::entries() const {
 
 bool MainHistory::HasEntries() const { return stepManager && stepManager->CurrentStepCount() > 0; }
 
-std::string MainHistory::MainHistoryFolder() {
-  return vesk::AppFolders::PersistentDataPath() + "/editMain_history/";
-}
+std::string MainHistory::MainHistoryFolder() { return vesk::AppFolders::PersistentDataPath() + "/editMain_history/"; }
 
 void MainHistory::InitializeStep() {
   vesk::RenderTexture* working = parts_.source->CurrentTexture();
@@ -74,9 +72,8 @@ void MainHistory::InitializeStep() {
   vesk::FileSystem::CreateDirectories(folder);
   cacheFolder = std::make_unique<Common::VeskCacheFolder>(folder);
   fileIndex = 0;
-  stepManager->newCacheObject({"", static_cast<int32_t>(parts_.components->mode()), working->width(),
-                               working->height(), ""},
-                              true);
+  stepManager->newCacheObject(
+      {"", static_cast<int32_t>(parts_.components->mode()), working->width(), working->height(), ""}, true);
 }
 
 vesk::Task MainHistory::SaveFileToStep(bool isReportToNative) {
@@ -92,9 +89,8 @@ vesk::Task MainHistory::SaveFileToStep(bool isReportToNative) {
   ++fileIndex;
   const std::string path = cacheFolder->FolderPath + "StepFile_" + std::to_string(fileIndex) + ".png";
   stepManager->RemoveStepIndexAfterComs(stepManager->CurrentStepIndex());
-  stepManager->newCacheObject({path, static_cast<int32_t>(parts_.components->mode()), working->width(),
-                               working->height(), ""},
-                              true);
+  stepManager->newCacheObject(
+      {path, static_cast<int32_t>(parts_.components->mode()), working->width(), working->height(), ""}, true);
   if (isReportToNative) ReportEditMainStepManagerState(stepManager->CanMovePrevious(), stepManager->CanMoveNext());
 
   std::vector<uint8_t> bytes;
@@ -169,8 +165,6 @@ std::string MainHistory::MainStepDetail() const {
   return detail;
 }
 
-void MainHistory::RequestMainStepDetailInfo() {
-  CallEditNativeAPI::ReportEditMainStepManagerDetail(MainStepDetail());
-}
+void MainHistory::RequestMainStepDetailInfo() { CallEditNativeAPI::ReportEditMainStepManagerDetail(MainStepDetail()); }
 
 }  // namespace VeskEditEngine::Message

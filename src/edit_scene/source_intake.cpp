@@ -8,8 +8,8 @@
 #include "algorithms/edit_extension_methold.h"
 #include "algorithms/extension_methold.h"
 #include "algorithms/text_pieces.h"
-#include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/canvas_view.h"
+#include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_message_controller.h"
 #include "edit_scene/edit_scene_parts.h"
 #include "edit_scene/face_records.h"
@@ -119,14 +119,14 @@ void SourceIntake::SetEditSourceTexture(std::string_view textureStr) {
 
   std::weak_ptr<char> session = parts_.session.Token();
   StartSceneTask("CallNativeToFaceDetected",
-                      parts_.faces->CallNativeToFaceDetected(currentTexture_.get(), [this, session] {
-                        if (!session.expired()) StartSceneTask("SetTavoEditMainSourcePrepared",
-                                                                    SetTavoEditMainSourcePrepared());
-                      }));
+                 parts_.faces->CallNativeToFaceDetected(currentTexture_.get(), [this, session] {
+                   if (!session.expired())
+                     StartSceneTask("SetTavoEditMainSourcePrepared", SetTavoEditMainSourcePrepared());
+                 }));
 }
 
-bool SourceIntake::SetEditMainSourceTextureWithAndroid(vesk::Texture* localTex, bool /*isByResume*/,
-                                                                     int32_t maxSize, int32_t rotateDegree) {
+bool SourceIntake::SetEditMainSourceTextureWithAndroid(vesk::Texture* localTex, bool /*isByResume*/, int32_t maxSize,
+                                                       int32_t rotateDegree) {
   if (!localTex || localTex->width() <= 0 || localTex->height() <= 0) {
     VeskLogger::LogError("SetEditMainSourceTextureWithAndroid: no picture to take; the working image is unchanged");
     return false;
@@ -139,8 +139,8 @@ bool SourceIntake::SetEditMainSourceTextureWithAndroid(vesk::Texture* localTex, 
     Vector2 fitted = EditExtensionMethold::SizeWithMaxSideLength(size, maxLength);
     // A very thin picture must keep at least one pixel across.
     fitted = {std::max(1.0f, std::trunc(fitted.x)), std::max(1.0f, std::trunc(fitted.y))};
-    VeskLogger::Log("传入图片尺寸超过最大尺寸 " + EM::floatToStringValue(maxLength) + ", 设置图片由 " +
-                    SizeText(size) + " 缩放至 " + SizeText(fitted) + " ");
+    VeskLogger::Log("传入图片尺寸超过最大尺寸 " + EM::floatToStringValue(maxLength) + ", 设置图片由 " + SizeText(size) +
+                    " 缩放至 " + SizeText(fitted) + " ");
     size = fitted;
   }
   const int w = static_cast<int>(size.x);
@@ -164,18 +164,19 @@ bool SourceIntake::SetEditMainSourceTextureWithAndroid(vesk::Texture* localTex, 
     rotateMaterial->SetFloat(EditSceneMessageController::Rotate, static_cast<float>(360 - rotateDegree));
     vesk::Graphics::Blit(localTex, currentTexture_.get(), rotateMaterial);
   } else {
-    if (rotateDegree != 0) VeskLogger::LogError("SetEditMainSourceTextureWithAndroid: no rotate material, copied unturned");
+    if (rotateDegree != 0)
+      VeskLogger::LogError("SetEditMainSourceTextureWithAndroid: no rotate material, copied unturned");
     vesk::Graphics::Blit(localTex, currentTexture_.get());
   }
 
-  parts_.canvas->PrepareCameraViewPort(size, {static_cast<float>(vesk::Screen::width()), static_cast<float>(vesk::Screen::height())});
+  parts_.canvas->PrepareCameraViewPort(
+      size, {static_cast<float>(vesk::Screen::width()), static_cast<float>(vesk::Screen::height())});
   VeskLogger::Log("收到编辑主数据：" + std::to_string(localTex->width()) + "," + std::to_string(localTex->height()));
   return true;
 }
 
-std::unique_ptr<vesk::Texture2D> SourceIntake::GetTextureFromPath(const std::string& path,
-                                                                                int32_t /*width*/,
-                                                                                int32_t /*height*/) {
+std::unique_ptr<vesk::Texture2D> SourceIntake::GetTextureFromPath(const std::string& path, int32_t /*width*/,
+                                                                  int32_t /*height*/) {
   return EditExtensionMethold::ImagePathToTexture2D(path, vesk::TextureWrapMode::Clamp, vesk::FilterMode::Point);
 }
 

@@ -8,23 +8,23 @@
 
 #include <cstdint>
 #include <stdexcept>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "components/edit_component_registry.h"
+#include "components/i_basic_brush_control.h"
+#include "components/i_edit_component_control.h"
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_builder.h"
 #include "edit_scene/edit_scene_message_controller.h"
-#include "components/i_basic_brush_control.h"
-#include "components/edit_component_registry.h"
-#include "components/i_edit_component_control.h"
 #include "host_bridge/vesk_logger.h"
-#include "platform/resources/component_templates.h"
 #include "platform/graphics/camera.h"
 #include "platform/host/host_context.h"
 #include "platform/host/recording_host_channel.h"
 #include "platform/input/input_state.h"
+#include "platform/resources/component_templates.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene_object.h"
 #include "support/gl_test_context.h"
@@ -117,8 +117,7 @@ class ForwardingComponent : public vesk::Component, public Common::IEditComponen
   Fake& fake_;
 };
 
-class ForwardingBrushComponent : public ForwardingComponent<FakeBrushComponent>,
-                                 public BasicBrush::IBasicBrushControl {
+class ForwardingBrushComponent : public ForwardingComponent<FakeBrushComponent>, public BasicBrush::IBasicBrushControl {
  public:
   using ForwardingComponent::ForwardingComponent;
   void SetCurrentBrushMode(BasicBrush::BasicBrushMode mode, bool enter) override {
