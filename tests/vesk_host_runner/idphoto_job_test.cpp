@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -13,6 +14,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "runner/idphoto_job.h"
+#include "runner/idphoto_pictures.h"
+#include "runner/picture_density.h"
 #include "support/log_capture.h"
 
 namespace vesk::host {
@@ -71,6 +74,11 @@ std::string SamplePortrait() {
   return fs::exists(path) ? path : std::string();
 }
 
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -93,13 +101,16 @@ TEST(IdPhotoJob, PortraitBecomesAnIdPhoto) {
   if (!analyzer) GTEST_SKIP() << "this build has no face detection (OpenCV and dlib)";
   const cv::Mat photo = cv::imread(portrait, cv::IMREAD_COLOR);
 
+  // A coloured background is what a viewer shows: opaque unless the cut-out is asked for.
   const struct {
     const char* output;
     const char* background;  // RRGGBB
     cv::Vec3b colour;        // BGR
+    bool keepAlpha;
   } cases[] = {
-      {"id.png", "FFFFFF", {255, 255, 255}},
-      {"id.jpg", "438EDB", {0xDB, 0x8E, 0x43}},
+      {"id.png", "438EDB", {0xDB, 0x8E, 0x43}, false},
+      {"id.jpg", "438EDB", {0xDB, 0x8E, 0x43}, false},
+      {"cut.png", "FFFFFF", {255, 255, 255}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
@@ -111,6 +122,7 @@ TEST(IdPhotoJob, PortraitBecomesAnIdPhoto) {
     options.compare = dir / "compare.png";
     options.mask = dir / "mask.png";
     options.color1 = options.color2 = c.background;
+    options.keepAlpha = c.keepAlpha;
     const JobRun run = RunJob(options, analyzer);
     if (run.status == kIdPhotoEngineFailed &&
         log.contains("Component template \"VeskEditEngine/IDPhoto/Edit_IDPhoto\" does not exist")) {
@@ -127,8 +139,9 @@ TEST(IdPhotoJob, PortraitBecomesAnIdPhoto) {
     const cv::Mat mask = cv::imread(options.mask, cv::IMREAD_GRAYSCALE);
     ASSERT_EQ(id.size(), photo.size());
     ASSERT_EQ(mask.size(), photo.size());
-    const bool png = c.output == std::string("id.png");
-    ASSERT_EQ(id.channels(), png ? 4 : 3) << "only a PNG keeps the cut-out";
+    EXPECT_EQ(ReadPictureDpi(ReadBytes(options.output)), 300) << "the sample's print resolution is kept";
+    const bool png = c.keepAlpha;
+    ASSERT_EQ(id.channels(), png ? 4 : 3) << "only --keep-alpha keeps the cut-out";
     cv::Mat colour = id;
     if (png) cv::cvtColor(id, colour, cv::COLOR_BGRA2BGR);
 
@@ -153,8 +166,10 @@ TEST(IdPhotoJob, PortraitBecomesAnIdPhoto) {
     ASSERT_EQ(compare.size(), cv::Size(2 * photo.cols, photo.rows));
     EXPECT_LT(cv::norm(compare(cv::Rect(0, 0, photo.cols, photo.rows)), photo, cv::NORM_L1) / photo.total(), 0.01)
         << "before on the left";
+    // The comparison is made from the picture before JPEG encoding.
+    const bool jpeg = !IsPngPath(options.output);
     EXPECT_LT(cv::norm(compare(cv::Rect(photo.cols, 0, photo.cols, photo.rows)), colour, cv::NORM_L1) / photo.total(),
-              0.01)
+              jpeg ? 8.0 : 0.01)
         << "after on the right";
   }
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/id_formats.h"
 #include "runner/idphoto_options.h"
 
 namespace vesk::host {
@@ -71,6 +72,42 @@ TEST(IdPhotoOptions, BackgroundsAndRetouch) {
   EXPECT_EQ(options.mask, "m.png");
 }
 
+TEST(IdPhotoOptions, FormatsSheetsAndBatches) {
+  IdPhotoOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse("p.jpg -o o.jpg --size Passport --level --dpi 600 --max-kb 40 --sheet a4 --report r.json --face 2 "
+                    "--log l.txt",
+                    options, error))
+      << error;
+  EXPECT_FALSE(options.batch);
+  EXPECT_EQ(options.PrintDpi(), 600);
+  EXPECT_TRUE(options.level);
+  EXPECT_EQ(options.face, 2);
+  EXPECT_EQ(options.logFile, "l.txt");
+
+  ASSERT_TRUE(Parse("a.jpg b.png -o results/ --format JPG", options, error)) << error;
+  EXPECT_TRUE(options.batch);
+  EXPECT_EQ(options.photos, (std::vector<std::string>{"a.jpg", "b.png"}));
+  EXPECT_EQ(options.batchType, ".jpg");
+  EXPECT_EQ(options.PrintDpi(), 300) << "the print resolution by default";
+
+  // Sizes of one's own: millimetres, inches and pixels, the last keeping its pixels.
+  const struct {
+    const char* text;
+    int width, height;  // pixels at 300 dpi
+  } sizes[] = {{"passport", 413, 531}, {"us", 600, 600}, {"30x40mm", 354, 472}, {"2x2in", 600, 600},
+               {"300x400px", 300, 400}};
+  for (const auto& c : sizes) {
+    const auto format = ParsePhotoFormat(c.text, 300, error);
+    ASSERT_TRUE(format) << c.text << ": " << error;
+    EXPECT_EQ(format->WidthPixels(300), c.width) << c.text;
+    EXPECT_EQ(format->HeightPixels(300), c.height) << c.text;
+    EXPECT_LT(format->headMinMm, format->headMaxMm) << c.text;
+    EXPECT_LT(format->eyeMaxMm + format->headMinMm * 0.4, format->heightMm) << c.text << ": the crown fits";
+  }
+  EXPECT_GE(StandardFormats().size(), 10u);
+}
+
 TEST(IdPhotoOptions, RefusesWhatItCannotTake) {
   const struct {
     const char* line;
@@ -78,7 +115,19 @@ TEST(IdPhotoOptions, RefusesWhatItCannotTake) {
   } cases[] = {
       {"p.jpg", "no output"},
       {"-o o.png", "no photo"},
-      {"p.jpg q.jpg -o o.png", "more than one photo"},
+      {"p.jpg q.jpg -o out/ --compare c.png", "--compare names one file"},
+      {"p.jpg q.jpg -o out/ --max-kb 40", "add --format jpg"},
+      {"p.jpg -o o.png --mode 0 --background blue", "--mode 0 keeps the photo's background"},
+      {"p.jpg -o o.png --max-kb 40", "name the output *.jpg"},
+      {"p.jpg -o o.jpg --keep-alpha", "a JPEG has no alpha"},
+      {"p.jpg -o o.png --size 5x5mm", "--size takes a format name"},
+      {"p.jpg -o o.png --size 35x45", "--size takes a format name"},
+      {"p.jpg -o o.png --size huge", "--size takes a format name"},
+      {"p.jpg -o o.png --sheet B9", "--sheet takes"},
+      {"p.jpg -o o.png --report r.txt", "--report writes JSON"},
+      {"p.jpg -o o.png --dpi 10", "from 72 to 1200"},
+      {"p.jpg -o o.png --face 4", "from 1 to 3"},
+      {"p.jpg -o o.png --format gif", "--format takes png or jpg"},
       {"p.jpg -o o.gif", "*.png or *.jpg"},
       {"p.jpg -o o.png --compare c.bmp", "--compare writes a PNG or a JPEG"},
       {"p.jpg -o o.png --fast", "unknown option --fast"},

@@ -1,7 +1,10 @@
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "commands/commands.h"
+#include "runner/engine_log.h"
+#include "runner/idphoto_batch.h"
 #include "runner/idphoto_job.h"
 
 namespace vesk::host {
@@ -17,7 +20,15 @@ int RunIdPhotoCommand(int argc, char** argv) {
     std::cout << IdPhotoUsage();
     return kIdPhotoWritten;
   }
-  return RunIdPhotoJob(options, MakeVisionAnalyzer(options.segmenter), std::cout, std::cerr);
+  // The engine's log is for whoever looks into a problem, not for every run.
+  EngineLogRoute log;
+  if (!log.Open(options.logFile, options.verbose, error)) {
+    std::cerr << "idphoto: " << error << "\n";
+    return kIdPhotoWriteFailed;
+  }
+  const PhotoAnalyzer analyzer = MakeVisionAnalyzer(options.segmenter);
+  if (options.batch) return RunIdPhotoBatch(options, analyzer, std::cout, std::cerr);
+  return RunIdPhotoJob(options, analyzer, std::cout, std::cerr);
 }
 
 }  // namespace vesk::host

@@ -1,5 +1,6 @@
 #include "commands/commands.h"
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -30,6 +31,13 @@ int RunLandmarksCommand(int argc, char** argv) {
   if (line.help) {
     std::cout << kUsage;
     return vision::kExitOk;
+  }
+  // The faces are JSON: a picture's name would only mislead whoever opens the file.
+  if (!std::filesystem::path(line.output).extension().empty() &&
+      std::filesystem::path(line.output).extension() != ".json") {
+    std::cerr << "landmarks: the faces are written as JSON: name the output *.json, not \"" << line.output
+              << "\" (the idphoto command's --landmarks draws them on the photo)\n";
+    return vision::kExitUsage;
   }
   const int status = vision::WriteFacesFile(line.photo, line.output, message);
   (status == vision::kExitOk ? std::cout : std::cerr) << "landmarks: " << message << "\n";

@@ -12,6 +12,7 @@ enum IdPhotoExit : int {
   kIdPhotoWriteFailed = 4,     // an output (or the work folder) could not be written
   kIdPhotoNoVision = 5,        // face detection or segmentation could not run
   kIdPhotoEngineFailed = 6,    // the engine did not start, answer in time, or save
+  kIdPhotoDoesNotFit = 7,      // the photo lacks room for the format, or no JPEG fits --max-kb
 };
 
 }  // namespace vesk::host

@@ -1,9 +1,13 @@
 #include "runner/idphoto_options.h"
 
+#include "runner/id_formats.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -97,6 +101,7 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
   options = IdPhotoOptions{};
   std::optional<int> mode;
   bool twoColours = false;
+  bool colourGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     // Every option but the flags takes one value.
@@ -133,6 +138,31 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
       options.help = true;
     } else if (arg == "--verbose") {
       options.verbose = true;
+    } else if (arg == "--keep-alpha") {
+      options.keepAlpha = true;
+    } else if (arg == "--level") {
+      options.level = true;
+    } else if (arg == "--log") {
+      if (!value(options.logFile)) return false;
+    } else if (arg == "--face") {
+      if (!value(text) || !bounded(text, 1, 3, options.face)) return false;
+    } else if (arg == "--dpi") {
+      if (!value(text) || !bounded(text, 72, 1200, options.dpi)) return false;
+    } else if (arg == "--max-kb") {
+      if (!value(text) || !bounded(text, 5, 100000, options.maxKb)) return false;
+    } else if (arg == "--size") {
+      if (!value(options.size)) return false;
+    } else if (arg == "--sheet") {
+      if (!value(options.sheet)) return false;
+    } else if (arg == "--report") {
+      if (!value(options.report)) return false;
+    } else if (arg == "--format") {
+      if (!value(text)) return false;
+      if (Lower(text) != "png" && Lower(text) != "jpg") {
+        error = "--format takes png or jpg, not \"" + text + "\"";
+        return false;
+      }
+      options.batchType = "." + Lower(text);
     } else if (arg == "-o" || arg == "--output") {
       if (!value(text)) return false;
       if (!options.output.empty()) {
@@ -157,6 +187,7 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
       }
       options.color1 = *first;
       options.color2 = *second;
+      colourGiven = true;
       twoColours = comma != std::string::npos;
     } else if (arg == "--mode") {
       int m = 0;
@@ -191,23 +222,55 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
     } else if (!arg.empty() && arg[0] == '-') {
       error = "unknown option " + arg;
       return false;
-    } else if (options.photo.empty()) {
-      options.photo = arg;
     } else {
-      error = "more than one photo: " + arg;
-      return false;
+      options.photos.push_back(arg);
     }
   }
   if (options.help) return true;
   options.backgroundMode = mode.value_or(twoColours ? 2 : 1);
-
-  if (options.photo.empty() || options.output.empty()) {
-    error = options.photo.empty() ? "no photo given" : "no output given (-o OUT.png or -o OUT.jpg)";
+  if (options.backgroundMode == 0 && colourGiven) {
+    error = "--mode 0 keeps the photo's background, so --background has nothing to colour: leave out one of them";
     return false;
+  }
+
+  if (options.photos.empty() || options.output.empty()) {
+    error = options.photos.empty() ? "no photo given" : "no output given (-o OUT.png or -o OUT.jpg)";
+    return false;
+  }
+  options.photo = options.photos.front();
+  std::error_code ec;
+  options.batch = options.photos.size() > 1 || options.output.ends_with('/') ||
+                  std::filesystem::is_directory(options.output, ec);
+  if (!options.size.empty() && !ParsePhotoFormat(options.size, options.PrintDpi(), error)) return false;
+  if (!options.sheet.empty() && !ParsePaper(options.sheet, error)) return false;
+  if (!options.report.empty() && Extension(options.report) != ".json") {
+    error = "--report writes JSON: name it *.json, not \"" + options.report + "\"";
+    return false;
+  }
+  if (options.batch) {
+    const char* single = !options.compare.empty() ? "--compare" : !options.landmarks.empty() ? "--landmarks"
+                         : !options.mask.empty()  ? "--mask" : !options.report.empty() ? "--report" : nullptr;
+    if (single) {
+      error = std::string(single) + " names one file, so it takes one photo, not a folder of results";
+      return false;
+    }
+    if (options.maxKb > 0 && options.batchType != ".jpg") {
+      error = "--max-kb sets a JPEG's quality: add --format jpg";
+      return false;
+    }
+    return true;
   }
   const std::string outputType = Extension(options.output);
   if (outputType != ".png" && outputType != ".jpg" && outputType != ".jpeg") {
     error = "the ID photo is a PNG or a JPEG: name the output *.png or *.jpg, not \"" + options.output + "\"";
+    return false;
+  }
+  if (options.maxKb > 0 && outputType == ".png") {
+    error = "--max-kb sets a JPEG's quality: name the output *.jpg";
+    return false;
+  }
+  if (options.keepAlpha && outputType != ".png") {
+    error = "--keep-alpha needs a PNG output: a JPEG has no alpha";
     return false;
   }
   const std::pair<const char*, const std::string*> pictures[] = {
@@ -226,7 +289,8 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
     const auto pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
     return !ea && !eb && pa == pb;
   };
-  const std::string* outputs[] = {&options.output, &options.compare, &options.landmarks, &options.mask};
+  const std::string* outputs[] = {&options.output, &options.compare, &options.landmarks, &options.mask,
+                                  &options.report};
   for (size_t i = 0; i < std::size(outputs); ++i) {
     if (outputs[i]->empty()) continue;
     if (same(*outputs[i], options.photo)) {
@@ -254,32 +318,58 @@ std::string IdPhotoUsage() {
     }
     names += item;
   }
-  return "usage: vesk-host idphoto PHOTO -o OUT.png|OUT.jpg [options]\n"
+  std::string formats = "  formats (--size):";
+  lineStart = 0;
+  for (const PhotoFormat& f : StandardFormats()) {
+    char item[96];
+    std::snprintf(item, sizeof item, " %s %gx%g mm (head %g-%g)", f.name.c_str(), f.widthMm, f.heightMm, f.headMinMm,
+                  f.headMaxMm);
+    if (formats.size() - lineStart + std::strlen(item) > 88) {
+      lineStart = formats.size() + 1;
+      formats += "\n   ";
+    }
+    formats += item;
+  }
+  return "usage: vesk-host idphoto PHOTO... -o OUT.png|OUT.jpg|FOLDER [options]\n"
          "  turns a head-and-shoulders portrait into an ID photo in one go: finds the face and\n"
-         "  the person, edits the photo in an engine session (retouch, new background) and\n"
-         "  saves the engine's picture; OUT.png keeps the person's outline in its alpha channel\n"
+         "  the person, edits the photo in an engine session (retouch, new background), crops it\n"
+         "  to a format and saves it, opaque, with its print resolution; several photos go into\n"
+         "  a FOLDER, each named after its photo\n"
          "options:\n"
          "  --background COLOR[,COLOR2]  RRGGBB (a # or 0x in front is fine) or white, blue, red,\n"
          "                               grey; default white\n"
          "  --mode N          0 keep the photo's background, 1 solid, 2 vertical gradient (first\n"
          "                    colour at the top), 3 radial (first colour in the centre);\n"
          "                    default 1, or 2 when two colours are given\n"
+         "  --keep-alpha      a PNG keeps the person's cut-out in its alpha channel\n"
+         "  --size FORMAT     crop to a format by name (below) or WxHmm, WxHin, WxHpx: head height\n"
+         "                    and eye line placed as the format asks, centred on the face\n"
+         "  --level           turn the head upright (by the line of the eyes) before cropping\n"
+         "  --dpi N           print resolution, 72..1200; default the photo's own, or 300\n"
+         "  --max-kb N        a JPEG at the best quality that fits in N KB\n"
+         "  --sheet PAPER     also a print sheet OUT_sheet.png|jpg of as many copies as fit, with\n"
+         "                    cut marks: A4, A5, A6, letter, 6x4in, 4x6in, 5x7in, 7x5in, WxHmm\n"
+         "  --report FILE     a compliance report as JSON (and a summary line)\n"
+         "  --face N          edit the N-th plausible face, largest first (default the largest)\n"
          "  --smooth S        skin smoothing, -1..1, default 0.5 (same as --retouch mopi=S)\n"
          "  --whiten W        skin whitening, -1..1, default 0.2 (same as --retouch meibai=W)\n"
          "  --retouch NAME=V  any retouch setting, -1..1, repeatable\n"
          "  --compare FILE    also write the photo and the result side by side (.png or .jpg)\n"
          "  --landmarks FILE  also write the photo with the landmarks found (before the engine runs)\n"
          "  --mask FILE       also write the person mask handed to the engine (likewise)\n"
+         "  --format png|jpg  the type of the results in a FOLDER; default png\n"
          "  --segmenter S     who finds the person: network, grabcut, or auto (default: the\n"
          "                    network, GrabCut when the network file is unavailable)\n"
-         "  --max-size N      longest side of the result, 64..16384, default 2048\n"
+         "  --max-size N      longest side the photo is edited at, 64..16384, default 2048\n"
          "  --enhance N       the engine refines the person mask over N pixels (0..512; default\n"
          "                    0 uses the host's mask as it is)\n"
-         "  --verbose         print the session script and every call the engine makes\n"
-         + names + "\n"
+         "  --log FILE        write the engine's log to FILE (it is not shown otherwise)\n"
+         "  --verbose         print the session script, every call the engine makes and its log\n"
+         + names + "\n" + formats + "\n"
          "  exit: 0 written, 1 usage, 2 photo missing, unreadable, corrupt, too small or too\n"
-         "        large, 3 no face (nothing written), 4 output not writable, 5 face detection\n"
-         "        or segmentation unavailable, 6 the engine failed (nothing written)\n";
+         "        large, 3 no usable face (nothing written), 4 output not writable, 5 face\n"
+         "        detection or segmentation unavailable, 6 the engine failed (nothing written),\n"
+         "        7 the photo lacks room for the format or the file size cannot be met\n";
 }
 
 }  // namespace vesk::host

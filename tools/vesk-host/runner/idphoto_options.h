@@ -9,7 +9,12 @@ namespace vesk::host {
 // What the idphoto job makes, as the command line asks for it.
 struct IdPhotoOptions {
   std::string photo;
-  std::string output;   // *.png (keeps the person's cut-out in alpha) or *.jpg / *.jpeg
+  std::string output;   // *.png or *.jpg / *.jpeg; both opaque unless keepAlpha
+  // Several photos go into a folder in one process: `photos` holds them all and `output`
+  // the folder, each result named after its photo with the `batchType` extension.
+  std::vector<std::string> photos;
+  bool batch = false;
+  std::string batchType = ".png";
   std::string compare;  // optional before/after picture, *.png or *.jpg
   // Optional pictures of what the host found, written before the engine runs: the photo
   // with the landmarks drawn, and the person mask (*.png or *.jpg each).
@@ -28,8 +33,25 @@ struct IdPhotoOptions {
   // Who finds the person: "auto" (the network, or GrabCut when it is unavailable),
   // "network" or "grabcut".
   std::string segmenter = "auto";
+  // A PNG keeps the engine's cut-out (alpha = the person) only when asked; otherwise
+  // both formats are opaque.
+  bool keepAlpha = false;
+  int face = 0;  // 1-based face to edit among the plausible ones, largest first; 0 the largest
+  // Print resolution written into the picture; 0 keeps the photo's own, or 300.
+  int dpi = 0;
+  std::string size;   // a photo format (id_formats.h); empty keeps the photo's framing
+  bool level = false; // turn the head upright (by the eyes' roll) before cropping
+  int maxKb = 0;      // JPEG only: the largest quality whose file fits in this many KB
+  // The paper of a print sheet (A4, 6x4in, ...) of as many copies as fit, written beside
+  // the output as OUT_sheet.png (or .jpg); empty for none.
+  std::string sheet;
+  std::string report; // the compliance report (*.json)
+  std::string logFile;  // the engine's log; without it (and --verbose) the log is dropped
   bool verbose = false;
   bool help = false;
+
+  // The DPI the result is made at: the one asked for, else 300.
+  int PrintDpi() const { return dpi > 0 ? dpi : 300; }
 };
 
 // The retouch names the engine knows, and what each does.
@@ -39,7 +61,7 @@ struct RetouchName {
 };
 const std::vector<RetouchName>& RetouchNames();
 
-// Parses "PHOTO -o OUT [options]" (argv[0], the command's name, is skipped). False with
+// Parses "PHOTO... -o OUT [options]" (argv[0], the command's name, is skipped). False with
 // `error` set on anything it cannot take; `options` then holds no meaning.
 bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& options,
                              std::string& error);

@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/io/image_codec.h"
+#include "runner/picture_density.h"
 
 namespace vesk::host {
 namespace {
@@ -90,11 +91,12 @@ std::optional<cv::Size> ProbePictureSize(std::span<const uint8_t> bytes) {
   return JpegSize(bytes);
 }
 
-bool LoadIdPhoto(const std::string& path, int maxSide, cv::Mat& bgr, std::string& error) {
+bool LoadIdPhoto(const std::string& path, int maxSide, cv::Mat& bgr, std::string& error, std::optional<int>* dpi) {
   bgr.release();
   const DecodeLimits limits;  // the engine's own
   std::vector<uint8_t> bytes;
   if (!ReadFile(path, limits.maxBytes, bytes, error)) return false;
+  if (dpi) *dpi = ReadPictureDpi(bytes);
 
   const std::optional<cv::Size> header = ProbePictureSize(bytes);
   if (!header) {
@@ -111,7 +113,8 @@ bool LoadIdPhoto(const std::string& path, int maxSide, cv::Mat& bgr, std::string
   // The engine's decoder refuses damaged data (a JPEG cut short and closed again, corrupt
   // entropy data) that the general decoder below would pad with grey; the general decoder
   // is still the one that turns the photo upright by its orientation tag.
-  if (!DecodeImage(bytes, limits, path)) {
+  const std::optional<Image> decoded = DecodeImage(bytes, limits, path);
+  if (!decoded) {
     error = "\"" + path + "\" is not a readable picture (corrupt or cut short)";
     return false;
   }
@@ -131,10 +134,18 @@ bool LoadIdPhoto(const std::string& path, int maxSide, cv::Mat& bgr, std::string
       }
     }
   }
-  try {
-    bgr = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8U, bytes.data()), flags);
-  } catch (const cv::Exception&) {
-    bgr.release();
+  if (!jpeg) {
+    // A PNG has no orientation to apply, and the engine's decoder keeps quiet about the
+    // colour profiles that the general one warns of on stderr.
+    const cv::Mat rgba(decoded->height, decoded->width, CV_8UC4, const_cast<uint8_t*>(decoded->rgba.data()));
+    cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+    cv::flip(bgr, bgr, 0);  // the engine's pictures are bottom row first
+  } else {
+    try {
+      bgr = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8U, bytes.data()), flags);
+    } catch (const cv::Exception&) {
+      bgr.release();
+    }
   }
   if (bgr.empty()) {
     error = "\"" + path + "\" is not a readable picture";

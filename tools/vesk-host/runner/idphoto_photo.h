@@ -21,7 +21,8 @@ std::optional<cv::Size> ProbePictureSize(std::span<const uint8_t> bytes);
 // Reads the photo upright (its orientation tag applied) as 8-bit BGR, scaled down to fit
 // `maxSide` when larger. False with `error` set, and `bgr` empty, for a missing,
 // unreadable, corrupt (also a JPEG cut short), tiny or huge photo, and for formats other
-// than PNG and JPEG.
-bool LoadIdPhoto(const std::string& path, int maxSide, cv::Mat& bgr, std::string& error);
+// than PNG and JPEG. `dpi`, when given, gets the print resolution the photo states.
+bool LoadIdPhoto(const std::string& path, int maxSide, cv::Mat& bgr, std::string& error,
+                 std::optional<int>* dpi = nullptr);
 
 }  // namespace vesk::host

@@ -1,6 +1,7 @@
 #include "runner/session.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -100,9 +101,28 @@ bool Session::Start() {
     err_ << "vesk-host: " << error << "\n";
     return false;
   }
+  // The engine's app folders (its history files among them) live in a folder of this
+  // session, removed with it, never in the user's own data folder.
+  if (!appFolders_.Create(error)) {
+    err_ << "vesk-host: " << error << "\n";
+    return false;
+  }
+  const std::string persistent = appFolders_.File("persistent"), cache = appFolders_.File("cache"),
+                    streaming = appFolders_.File("streaming");
+  for (const std::string* folder : {&persistent, &cache, &streaming}) {
+    std::error_code ec;
+    std::filesystem::create_directories(*folder, ec);
+    if (ec) {
+      err_ << "vesk-host: cannot create " << *folder << "\n";
+      return false;
+    }
+  }
   vesk_config config;
   vesk_config_init(&config);
   config.adopt_current_context = 1;
+  config.persistent_data_dir = persistent.c_str();
+  config.temporary_cache_dir = cache.c_str();
+  config.streaming_assets_dir = streaming.c_str();
   const vesk_host_channel channel{this, &Session::OnCall, &Session::OnRenderEvent};
   engine_ = vesk_engine_create(&config, &channel);
   if (engine_ == nullptr) {

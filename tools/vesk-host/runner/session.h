@@ -11,6 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include "runner/host_gl.h"
+#include "runner/idphoto_files.h"
 #include "runner/script.h"
 #include "vesk/vesk_engine.h"
 
@@ -66,6 +67,7 @@ class Session {
   std::ostream& err_;
   FaceFinder faceFinder_;
   CallObserver observer_;
+  WorkFolder appFolders_;  // declared before the engine, so it outlives it
   HostGl gl_;
   vesk_engine* engine_ = nullptr;
   double time_ = 0;
