@@ -13,6 +13,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "runner/face_choice.h"
 #include "runner/idphoto_job.h"
 #include "runner/idphoto_pictures.h"
 #include "runner/picture_density.h"
@@ -247,6 +248,78 @@ TEST(IdPhotoJob, BadInputStopsBeforeTheEngineWithItsOwnCode) {
   options.output = dir / "id.png";
   EXPECT_EQ(RunJob(options, PhotoAnalyzer{}).status, kIdPhotoNoVision);
   EXPECT_EQ(dir.Files(), (std::set<std::string>{"corrupt.jpg", "tiny.png", "fine.png", "tmp"}));
+}
+
+}  // namespace
+}  // namespace vesk::host
+
+namespace vesk::host {
+namespace {
+
+// Strong whitening (or darkening) fades out towards the face's edge: the change it makes
+// has no step anywhere, where a hard mask edge would draw a band around the face.
+TEST(IdPhotoJob, WhiteningFadesOutAtTheFaceEdge) {
+  const std::string portrait = SamplePortrait();
+  if (portrait.empty()) GTEST_SKIP() << "sample portrait unavailable: run scripts/fetch_sample.sh";
+  const PhotoAnalyzer analyzer = MakeVisionAnalyzer();
+  if (!analyzer) GTEST_SKIP() << "this build has no face detection (OpenCV and dlib)";
+  Folder dir("whiten");
+  cv::Mat luminance[2];
+  const float whiten[2] = {0.0f, -1.0f};
+  for (int i = 0; i < 2; ++i) {
+    IdPhotoOptions options;
+    options.photo = portrait;
+    options.output = dir / ("whiten" + std::to_string(i) + ".png");
+    options.retouch = {{"mopi", 0.0f}, {"meibai", whiten[i]}};
+    ASSERT_EQ(RunJob(options, analyzer).status, kIdPhotoWritten);
+    SaveForReview(options.output, "idphoto_whiten_" + std::to_string(i) + ".png");
+    cv::cvtColor(cv::imread(options.output, cv::IMREAD_COLOR), luminance[i], cv::COLOR_BGR2GRAY);
+    luminance[i].convertTo(luminance[i], CV_32F);
+  }
+  const cv::Mat change = luminance[0] - luminance[1];
+  double most = 0;
+  cv::minMaxLoc(change, nullptr, &most);
+  EXPECT_GT(most, 25) << "whitening -1 darkens the skin";
+  // The steepest step of the change, over 2 pixels, against the change itself.
+  cv::Mat dx, dy, step;
+  cv::Sobel(change, dx, CV_32F, 1, 0, 3, 1.0 / 8);
+  cv::Sobel(change, dy, CV_32F, 0, 1, 3, 1.0 / 8);
+  cv::magnitude(dx, dy, step);
+  // Steps where the photo itself has an edge (eyes, brows, the hairline) follow the
+  // picture; a step of the change on smooth skin is the mask's own edge.
+  cv::Mat photoDx, photoDy, photoStep;
+  cv::Sobel(luminance[0], photoDx, CV_32F, 1, 0, 3, 1.0 / 8);
+  cv::Sobel(luminance[0], photoDy, CV_32F, 0, 1, 3, 1.0 / 8);
+  cv::magnitude(photoDx, photoDy, photoStep);
+  cv::Mat steep = (step > most * 0.1) & (photoStep < 4);
+  // The features inside the face (brows, eyes, nose, mouth) are left out of the effect on
+  // purpose; the band is about the face's outline.
+  PhotoAnalysis analysis;
+  std::string error;
+  const cv::Mat photo = cv::imread(portrait, cv::IMREAD_COLOR);
+  ASSERT_TRUE(analyzer(photo, analysis, error) && !analysis.faces.empty()) << error;
+  const std::vector<cv::Point2f> points = FacePixels(analysis.faces[0], photo.size());
+  std::vector<cv::Point> inner, hull;
+  for (size_t i = 33; i < 104; ++i) inner.emplace_back(cvRound(points[i].x), cvRound(points[i].y));
+  cv::convexHull(inner, hull);
+  cv::Mat features(photo.size(), CV_8U, cv::Scalar(0));
+  cv::fillConvexPoly(features, hull, cv::Scalar(255));
+  cv::dilate(features, features, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(13, 13)));
+  steep.setTo(0, features);
+  // Around the face only: the outline and a face's width beyond it.
+  const cv::Rect face = cv::boundingRect(inner);
+  cv::Mat near(photo.size(), CV_8U, cv::Scalar(0));
+  near(cv::Rect(face.x - face.width, face.y - face.height, 3 * face.width, 3 * face.height) &
+       cv::Rect(0, 0, photo.cols, photo.rows)) = 255;
+  steep &= near;
+  if (const char* out = std::getenv("VESK_TEST_OUTPUT")) {
+    cv::Mat view;
+    change.convertTo(view, CV_8U, 255.0 / most);
+    cv::imwrite(std::string(out) + "/idphoto_whiten_change.png", view);
+    cv::imwrite(std::string(out) + "/idphoto_whiten_steps.png", steep);
+  }
+  EXPECT_LT(cv::countNonZero(steep), 20) << "pixels of smooth skin where the change steps by more than 10 % of its "
+                                            "depth per pixel";
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ std::array<vesk::Image, 3> PaintMasks(const Landmarks& canonical, const FaceMesh
   const Regions regions(canonical, E);
   // Feathering in the canonical face's pixels, from the eye's width.
   const float w = regions.eyeWidth();
-  const float edge = 0.12f * w, fine = 0.1f * w, broad = 0.3f * w;
+  const float edge = 0.12f * w, fine = 0.1f * w, broad = 0.3f * w, skinFade = 0.6f * w;
   const float foreheadTop = E[0].y;
 
   std::array<vesk::Image, 3> masks;
@@ -134,7 +134,7 @@ std::array<vesk::Image, 3> PaintMasks(const Landmarks& canonical, const FaceMesh
     for (int x = 0; x < size; ++x) {
       const Vector2 p = face.FromUV(Vector2((x + 0.5f) / size, (y + 0.5f) / size));
       const float faceDistance = regions.Face(p);
-      if (faceDistance > broad + edge) {
+      if (faceDistance > std::max(broad + edge, skinFade)) {
         for (auto& m : masks) m.pixel(x, y)[3] = 255;
         continue;  // far outside the face: every region is 0
       }
@@ -147,7 +147,11 @@ std::array<vesk::Image, 3> PaintMasks(const Landmarks& canonical, const FaceMesh
       const float lipsOut = Soft(regions.OuterLip(p), 0, edge);
       const float eyesOut = Soft(regions.Eye(p), 0, edge);
 
-      const float skin = std::min({inFace, 1 - brow, 1 - eyesOut, 1 - nostril, 1 - lipsOut});
+      // Skin effects (whitening above all) fade out over most of an eye's width beyond the
+      // face's outline (the skin likelihood keeps them off hair and clothes), so even a
+      // full-strength effect leaves no band along it.
+      const float skinEdge = Soft(faceDistance, edge, skinFade);
+      const float skin = std::min({skinEdge, 1 - brow, 1 - eyesOut, 1 - nostril, 1 - lipsOut});
       const float underEye = std::min(Soft(regions.UnderEye(p), broad, 0), 1 - eyesOut);
       const float lines = std::min(std::max(Soft(regions.Fold(p), broad * 0.5f, broad * 0.5f),
                                             Soft(regions.CrowsFeet(p), broad * 0.5f, broad * 0.5f)),
