@@ -130,7 +130,7 @@ bool PlanCrop(const std::vector<cv::Point2f>& face, const cv::Mat& mask, const P
     minX = std::min(minX, c.x), maxX = std::max(maxX, c.x), minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
   }
   const double tolerance = 1.0;  // a pixel of rounding
-  const double mmPerPhotoPixel = 1.0 / (plan.pixelsPerMm * s);
+  const double mmPerPhotoPixel = s / plan.pixelsPerMm;
   if (maxY > mask.rows + tolerance) {
     error = "the photo ends " + Mm((maxY - mask.rows) * mmPerPhotoPixel) + " above the bottom of the " + format.name +
             " format (the shoulders would be cut): take a photo with more below the chin";
