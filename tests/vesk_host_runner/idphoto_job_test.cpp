@@ -10,6 +10,9 @@
 #include <set>
 #include <sstream>
 
+#include <map>
+
+#include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -320,6 +323,118 @@ TEST(IdPhotoJob, WhiteningFadesOutAtTheFaceEdge) {
   }
   EXPECT_LT(cv::countNonZero(steep), 20) << "pixels of smooth skin where the change steps by more than 10 % of its "
                                             "depth per pixel";
+}
+
+}  // namespace
+}  // namespace vesk::host
+
+namespace vesk::host {
+namespace {
+
+std::string Slurp(const std::string& path) { return ReadAll(path); }
+
+// The whole ID-photo tool on the sample: a passport photo under a file size, its print
+// sheet and its compliance report.
+TEST(IdPhotoJob, PassportPhotoWithSheetAndReport) {
+  const std::string portrait = SamplePortrait();
+  if (portrait.empty()) GTEST_SKIP() << "sample portrait unavailable: run scripts/fetch_sample.sh";
+  const PhotoAnalyzer analyzer = MakeVisionAnalyzer();
+  if (!analyzer) GTEST_SKIP() << "this build has no face detection (OpenCV and dlib)";
+  Folder dir("passport");
+  IdPhotoOptions options;
+  options.photo = portrait;
+  options.output = dir / "passport.jpg";
+  options.size = "passport";
+  options.level = true;
+  options.maxKb = 40;
+  options.sheet = "6x4in";
+  options.report = dir / "report.json";
+  options.color1 = options.color2 = "438EDB";
+  const JobRun run = RunJob(options, analyzer);
+  ASSERT_EQ(run.status, kIdPhotoWritten) << run.err;
+  EXPECT_EQ(dir.Files(), (std::set<std::string>{"passport.jpg", "passport_sheet.jpg", "report.json", "tmp"}));
+  SaveForReview(options.output, "idphoto_passport.jpg");
+  SaveForReview(dir / "passport_sheet.jpg", "idphoto_passport_sheet.jpg");
+  SaveForReview(options.report, "idphoto_passport_report.json");
+
+  const std::vector<uint8_t> bytes = ReadBytes(options.output);
+  EXPECT_LE(bytes.size(), 40u * 1024);
+  EXPECT_EQ(ReadPictureDpi(bytes), 300);
+  const cv::Mat id = cv::imdecode(bytes, cv::IMREAD_COLOR);
+  ASSERT_EQ(id.size(), cv::Size(413, 531)) << "35 x 45 mm at 300 dpi";
+  // The new background at the top corners, the person in the lower middle.
+  const cv::Vec3b corner = id.at<cv::Vec3b>(5, 5), blue(0xDB, 0x8E, 0x43);
+  EXPECT_LT(cv::norm(cv::Vec3d(corner) - cv::Vec3d(blue)), 12) << "the background";
+  const cv::Mat sheet = cv::imread(dir / "passport_sheet.jpg", cv::IMREAD_COLOR);
+  EXPECT_EQ(sheet.size(), cv::Size(1200, 1800)) << "4 x 6 in at 300 dpi";
+  EXPECT_NE(run.out.find("6 copies (2 x 3) on 6x4in"), std::string::npos) << run.out;
+
+  const nlohmann::json report = nlohmann::json::parse(Slurp(options.report));
+  EXPECT_EQ(report["format"]["name"], "passport");
+  std::map<std::string, nlohmann::json> rules;
+  for (const auto& rule : report["rules"]) rules[rule["name"]] = rule;
+  for (const char* name : {"one face", "head height", "eye line", "resolution", "roll", "yaw", "pitch", "eyes open",
+                           "mouth closed", "face exposure", "face contrast", "sharpness", "background uniformity"}) {
+    ASSERT_TRUE(rules.contains(name)) << name;
+    EXPECT_TRUE(rules[name].contains("value") && rules[name].contains("limit")) << name;
+  }
+  for (const char* passing : {"one face", "head height", "eye line", "roll", "yaw", "pitch", "eyes open",
+                              "face exposure", "background uniformity"}) {
+    EXPECT_TRUE(rules[passing]["pass"]) << passing << ": " << rules[passing].dump();
+  }
+  // The sample is 512 pixels: a 35 x 45 mm photo at 300 dpi needs more, and she smiles.
+  EXPECT_FALSE(rules["resolution"]["pass"]);
+  EXPECT_FALSE(rules["mouth closed"]["pass"]);
+  EXPECT_FALSE(report["passed"]);
+  EXPECT_NE(run.out.find("rules pass; fails: resolution"), std::string::npos) << run.out;
+}
+
+// Several faces: the largest is edited and named, implausible ones are left out with the
+// reason, and --face picks another; a photo without room for the format says so.
+TEST(IdPhotoJob, ChoosesAmongFacesAndRefusesAPhotoWithoutRoom) {
+  const std::string portrait = SamplePortrait();
+  if (portrait.empty()) GTEST_SKIP() << "sample portrait unavailable: run scripts/fetch_sample.sh";
+  const PhotoAnalyzer vision = MakeVisionAnalyzer();
+  if (!vision) GTEST_SKIP() << "this build has no face detection (OpenCV and dlib)";
+  // Beside the real face: the same face upside down (the kind of face a badge gives) and
+  // a smaller copy in the corner.
+  const PhotoAnalyzer crowded = [&](const cv::Mat& bgr, PhotoAnalysis& analysis, std::string& error) {
+    if (!vision(bgr, analysis, error) || analysis.faces.empty()) return false;
+    HostFace flipped = analysis.faces[0], small = analysis.faces[0];
+    for (size_t i = 1; i < flipped.points.size(); i += 2) flipped.points[i] = 1 - flipped.points[i];
+    for (float& v : small.points) v = 0.1f + v * 0.4f;
+    analysis.faces = {analysis.faces[0], flipped, small};
+    return true;
+  };
+  Folder dir("faces");
+  IdPhotoOptions options;
+  options.photo = portrait;
+  options.output = dir / "id.png";
+  JobRun run = RunJob(options, crowded);
+  ASSERT_EQ(run.status, kIdPhotoWritten) << run.err;
+  EXPECT_NE(run.out.find("face 2 of 3 left out: its landmarks are not in a face's order"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("2 face(s) in"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("editing face 1, the largest"), std::string::npos) << run.out;
+  options.face = 2;
+  run = RunJob(options, crowded);
+  ASSERT_EQ(run.status, kIdPhotoWritten) << run.err;
+  EXPECT_NE(run.out.find("editing face 2\n"), std::string::npos) << run.out;
+  options.face = 3;
+  run = RunJob(options, crowded);
+  EXPECT_EQ(run.status, kIdPhotoNoFace);
+  EXPECT_NE(run.err.find("more faces than the 2"), std::string::npos) << run.err;
+
+  // The sample with its top cut off: the hair reaches the edge.
+  const cv::Mat photo = cv::imread(portrait, cv::IMREAD_COLOR);
+  ASSERT_TRUE(cv::imwrite(dir / "cut.png", photo.rowRange(45, photo.rows)));
+  options = IdPhotoOptions{};
+  options.photo = dir / "cut.png";
+  options.output = dir / "cut_id.png";
+  options.size = "passport";
+  run = RunJob(options, vision);
+  EXPECT_EQ(run.status, kIdPhotoDoesNotFit) << run.err;
+  EXPECT_NE(run.err.find("top edge of the photo"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "cut_id.png"));
 }
 
 }  // namespace
