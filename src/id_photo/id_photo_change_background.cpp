@@ -75,6 +75,7 @@ IDPhotoChangeBackground::IDPhotoChangeBackground()
 IDPhotoChangeBackground::~IDPhotoChangeBackground() = default;
 
 void IDPhotoChangeBackground::Prepare() {
+  MarkChanged();
   SetColorWithMode(0, vesk::Color::white(), vesk::Color::white());
   // A mask of an earlier preparation belongs to another picture.
   SetBGMaskTexture(nullptr, nullptr, false);
@@ -82,6 +83,7 @@ void IDPhotoChangeBackground::Prepare() {
 
 void IDPhotoChangeBackground::SetBGMaskTexture(vesk::Texture* PortraitMaskTexture, vesk::Texture* burshMaskTexture,
                                                bool isShowBrushMask) {
+  MarkChanged();
   BackgroundColorMaterial->SetTexture(portraitTexId_, PortraitMaskTexture);
   BackgroundColorMaterial->SetFloat(hasPortraitId_, PortraitMaskTexture != nullptr ? 1.0f : 0.0f);
   // An unset texture samples as black: no extra person area.
@@ -89,6 +91,7 @@ void IDPhotoChangeBackground::SetBGMaskTexture(vesk::Texture* PortraitMaskTextur
 }
 
 void IDPhotoChangeBackground::SetColorWithMode(int32_t mode, vesk::Color color1, vesk::Color color2) {
+  MarkChanged();
   BackgroundColorMaterial->SetInt(modeId_, mode);
   BackgroundColorMaterial->SetColor(color1Id_, color1);
   BackgroundColorMaterial->SetColor(color2Id_, color2);
@@ -102,6 +105,23 @@ void IDPhotoChangeBackground::Repaint(vesk::CommandBuffer& commandBuffer, vesk::
   // Without its shader the material would draw nothing; a copy still carries the picture.
   vesk::Material* material = BackgroundColorMaterial->shader() ? BackgroundColorMaterial.get() : nullptr;
   commandBuffer.Blit(InputTex, OutputTex, material);
+}
+
+ChainStage::Declaration IDPhotoChangeBackground::Declare() const {
+  using enum ChainImage;
+  return {"background", {Warped, WarpedMask, BrushMask}, {Background}};
+}
+
+void IDPhotoChangeBackground::Record(vesk::CommandBuffer& commands, const ChainTextures& t) {
+  using enum ChainImage;
+  SetBGMaskTexture(t.Read(WarpedMask), t.Read(BrushMask), showBrushMask_);
+  Repaint(commands, t.Read(Warped), t.Write(Background));
+}
+
+void IDPhotoChangeBackground::SetShowBrushMask(bool show) {
+  if (show == showBrushMask_) return;
+  showBrushMask_ = show;
+  MarkChanged();
 }
 
 bool IDPhotoChangeBackground::PrepareMaskFromPath(const std::string& path, int32_t width, int32_t height,

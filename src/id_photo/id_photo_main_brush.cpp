@@ -4,8 +4,10 @@
 #include <string>
 
 #include "host_bridge/vesk_logger.h"
+#include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_main.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
 
@@ -14,13 +16,15 @@ namespace VeskEditEngine::IDPhoto {
 void IDPhotoMain::ShowBrushMask(bool isShow) {
   if (!RequirePipeline("ShowBrushMask")) return;
   isShowBrushMask = isShow;
+  ShowBrushMaskInChain(isShow);
 }
 
 void IDPhotoMain::ClearBrush() {
   if (!RequirePipeline("ClearBrush") || !brushEffectTexture) return;
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
+  const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
   vesk::Graphics::Blit(blackTexture_.get(), brushEffectTexture.get());
-  vesk::RenderTexture::SetActive(previous);
+  chain_.InputChanged(ChainImage::BrushMask);
+  if (chain_.Holds(ChainImage::Output)) RecordChanges(ChangeBackground);
 }
 
 void IDPhotoMain::ResetBrushMaskToNormalState(bool /*isSaveCurrentBrushStep*/) {

@@ -17,11 +17,13 @@ vesk::SceneObject* CreateIDPhotoTemplate(vesk::Scene& scene, vesk::SceneObject* 
   vesk::SceneObject& root =
       parent ? vesk::SceneObject::Create(*parent, "Edit_IDPhoto") : vesk::SceneObject::Create(scene, "Edit_IDPhoto");
   IDPhotoMain& main = root.AddComponent<IDPhotoMain>();
-  main.Preprocessing = &root.AddComponent<IDPhotoPreprocessing>();
-  main.SoftSkin = &root.AddComponent<IDPhotoSoftSkin>();
-  main.FaceOptimize = &root.AddComponent<IDPhotoFaceOptimize>();
-  main.ChangeBackground = &root.AddComponent<IDPhotoChangeBackground>();
-  main.Sticker = &root.AddComponent<IDPhotoSticker>();
+  IDPhotoStages stages;
+  stages.Preprocessing = &root.AddComponent<IDPhotoPreprocessing>();
+  stages.SoftSkin = &root.AddComponent<IDPhotoSoftSkin>();
+  stages.FaceOptimize = &root.AddComponent<IDPhotoFaceOptimize>();
+  stages.ChangeBackground = &root.AddComponent<IDPhotoChangeBackground>();
+  stages.Sticker = &root.AddComponent<IDPhotoSticker>();
+  main.SetStages(stages);
   return &root;
 }
 
