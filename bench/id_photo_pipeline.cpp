@@ -2,7 +2,8 @@
 // whole chain, every run finished on the GPU. Each figure is also given as a ratio
 // ("x_copies") to the same number of plain full-size copies measured in the same run, so
 // the stage cost reads as "so many copies' worth". An idle frame (nothing changed) against
-// one full-size copy: it should cost next to nothing and draw nothing. Then the first render of a 3000 x 4000 photo, from the component's preparation
+// one full-size copy: it should cost next to nothing and draw nothing. The frame that asks
+// for a 3000 x 4000 save against a plain read-back of its pixels. Then the first render of a 3000 x 4000 photo, from the component's preparation
 // to the host hearing "reportInitRendererComplete", against one full-size copy, with the
 // GL memory the component holds for it; and the same through the whole engine, from the
 // source message on. Outputs are checked after timing, so a fast wrong path fails.
@@ -17,6 +18,7 @@
 #include <variant>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "face_model/detected_face_data.h"
@@ -34,6 +36,7 @@
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/mesh.h"
+#include "platform/graphics/read_back.h"
 #include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
@@ -267,17 +270,12 @@ class BenchTextures final : public VeskEditEngine::IDPhoto::ChainTextures {
   const IDPhotoMain& m_;
 };
 
-// The commands of one stage (or of all of them), recorded as the chain records them.
+// The commands of one stage, recorded as the chain records them.
 void RecordStage(const IDPhotoMain& m, Stage stage, CommandBuffer& list) {
   const auto& s = m.stages();
-  const BenchTextures textures(m);
   using VeskEditEngine::IDPhoto::ChainStage;
   ChainStage* const stages[] = {s.SoftSkin, s.FaceOptimize, s.ChangeBackground, s.Sticker};
-  if (stage == kTotal) {
-    for (ChainStage* one : stages) one->Record(list, textures);
-  } else {
-    stages[stage - 1]->Record(list, textures);
-  }
+  stages[stage - 1]->Record(list, BenchTextures(m));
 }
 
 void BM_IDPhotoReplay(benchmark::State& state) {
@@ -296,18 +294,28 @@ void BM_IDPhotoReplay(benchmark::State& state) {
     world.Frame();  // records and runs the chain once: every target holds its content
     world.Frame();  // ... and the component's list is empty again
     IDPhotoMain& m = *world.main;
-    // The camera replays only what this run measures.
+    // One stage: the camera replays only its list. The whole chain: a strength change,
+    // which records every stage again, and the frame that runs it.
     CommandBuffer list("bench");
-    RecordStage(m, stage, list);
+    if (stage != kTotal) RecordStage(m, stage, list);
     world.camera->AddCommandBuffer(CameraEvent::AfterEverything, &list);
-    const size_t draws = DrawCount(list);
+    size_t draws = DrawCount(list);
+    if (stage == kTotal) {
+      const uint64_t before = gl::DrawsIssued();
+      m.SetStrengthWithMode(2, "mopi", 0.6f, true);
+      world.Frame();
+      draws = size_t(gl::DrawsIssued() - before);
+    }
     for (int i = 0; i < 2; ++i) world.camera->Render();  // warm up
     Graphics::Finish();
 
     double total = 0;
+    int run = 0;
     for (auto _ : state) {
+      if (stage == kTotal) m.SetStrengthWithMode(2, "mopi", ++run % 2 ? 0.7f : 0.6f, true);
       const auto start = Clock::now();
-      world.camera->Render();
+      if (stage == kTotal) world.Frame();
+      else world.camera->Render();
       Graphics::Finish();
       const double t = Seconds(start, Clock::now());
       state.SetIterationTime(t);
@@ -363,6 +371,66 @@ void BM_IDPhotoIdleFrame(benchmark::State& state) {
     if (std::abs(int(c.r) - 0x43) > 6 || std::abs(int(c.b) - 0xDB) > 6) {
       state.SkipWithError("the idle frames lost the result");
     }
+  }
+  log::setSink({});
+}
+
+// The frame that asks for a 3000 x 4000 save of the picture as shown: the final picture
+// is composed and read back in it, encoded and written on the worker afterwards. Set
+// against a plain read-back of the same pixels in the same run; the limit is 2 x.
+void BM_IDPhotoSaveFrame3000x4000(benchmark::State& state) {
+  log::setSink([](log::Level, std::string_view) {});
+  {
+    World world(3000, 4000);
+    if (!world.ok()) {
+      state.SkipWithError("no GL context");
+      return;
+    }
+    world.Prepare();
+    world.Settings();
+    for (int frames = 0; !world.Reported() && frames < 10; ++frames) world.Frame();
+    const std::string path = (std::filesystem::temp_directory_path() / "vesk_bench_idphoto_save.png").string();
+    auto& output = *dynamic_cast<RenderTexture*>(world.main->ChainTexture(ChainImage::Output));
+
+    auto saves = [&] {
+      size_t n = 0;
+      for (const auto& e : world.host.log()) n += e.methodName == "onEditImagedSavedSuccess";
+      return n;
+    };
+    double total = 0, readBack = 0;
+    for (auto _ : state) {
+      Graphics::Finish();
+      auto start = Clock::now();
+      world.main->RequestFinalTexture(path, true);
+      world.Frame();
+      Graphics::Finish();
+      const double t = Seconds(start, Clock::now());
+      state.SetIterationTime(t);
+      total += t;
+
+      state.PauseTiming();
+      // The peer: the same pixels read back, nothing else.
+      start = Clock::now();
+      const Image pixels = ReadBackImage(output);
+      Graphics::Finish();
+      readBack += Seconds(start, Clock::now());
+      benchmark::DoNotOptimize(pixels.rgba.data());
+      // The worker finishes the file before the next request.
+      const size_t before = saves();
+      for (int i = 0; i < 2000 && saves() == before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        world.Frame();
+      }
+      state.ResumeTiming();
+    }
+    const double iterations = double(state.iterations());
+    state.counters["frame_ms"] = total / iterations * 1e3;
+    state.counters["read_back_ms"] = readBack / iterations * 1e3;
+    state.counters["x_read_back"] = total / readBack;
+    state.counters["limit"] = 2;
+    const auto saved = ImageFile::Read(path);
+    if (!saved || saved->width != 3000 || saved->height != 4000) state.SkipWithError("no 3000 x 4000 PNG was saved");
+    std::filesystem::remove(path);
   }
   log::setSink({});
 }
@@ -507,6 +575,7 @@ BENCHMARK(BM_IDPhotoIdleFrame)
     ->Args({3000, 4000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IDPhotoSaveFrame3000x4000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IDPhotoFirstRender3000x4000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IDPhotoFirstRenderFromSourceMessage)->Iterations(2)->Unit(benchmark::kMillisecond);
 

@@ -130,10 +130,12 @@ int ChainPlan::RunStart(const std::vector<bool>& changed, const std::vector<Chai
 }
 
 void ChainPlan::MarkRan(int start) {
-  for (int k = std::max(start, 0); k < stageCount(); ++k) {
-    if (stages_[k].passThrough) continue;
-    for (ChainImage w : stages_[k].writes) holder_[slot_[int(w)]] = int(w);
-  }
+  for (int k = std::max(start, 0); k < stageCount(); ++k) MarkStageRan(k);
+}
+
+void ChainPlan::MarkStageRan(int k) {
+  if (k < 0 || k >= stageCount() || stages_[k].passThrough) return;
+  for (ChainImage w : stages_[k].writes) holder_[slot_[int(w)]] = int(w);
 }
 
 void ChainPlan::Forget() { std::fill(holder_.begin(), holder_.end(), -1); }

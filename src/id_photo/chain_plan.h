@@ -45,6 +45,8 @@ class ChainPlan {
   int RunStart(const std::vector<bool>& changed, const std::vector<ChainImage>& changedInputs, int first = 0) const;
   // Records that stages `start` to the end have run.
   void MarkRan(int start);
+  // Records that stage k alone has run.
+  void MarkStageRan(int k);
   // Every slot forgets what it holds (new targets): the next run starts at the beginning.
   void Forget();
   void ForgetSize(ChainImageSize size);

@@ -23,8 +23,8 @@ bool Contains(const std::vector<ChainImage>& images, ChainImage image) {
 // The view of the chain one stage records with: only what it declared.
 class IDPhotoChain::StageTextures final : public ChainTextures {
  public:
-  StageTextures(const IDPhotoChain& chain, ChainStage::Declaration declaration, vesk::RenderTexture* onlyOutput)
-      : chain_(chain), declaration_(std::move(declaration)), onlyOutput_(onlyOutput) {}
+  StageTextures(const IDPhotoChain& chain, ChainStage::Declaration declaration)
+      : chain_(chain), declaration_(std::move(declaration)) {}
 
   vesk::Texture* Read(ChainImage image) const override {
     if (!Contains(declaration_.reads, image)) Refuse(image, "reads");
@@ -32,7 +32,7 @@ class IDPhotoChain::StageTextures final : public ChainTextures {
   }
   vesk::RenderTexture* Write(ChainImage image) const override {
     if (!Contains(declaration_.writes, image)) Refuse(image, "writes");
-    return onlyOutput_ != nullptr ? onlyOutput_ : chain_.TargetOf(image);
+    return chain_.TargetOf(image);
   }
 
  private:
@@ -43,7 +43,6 @@ class IDPhotoChain::StageTextures final : public ChainTextures {
 
   const IDPhotoChain& chain_;
   ChainStage::Declaration declaration_;
-  vesk::RenderTexture* onlyOutput_;
 };
 
 IDPhotoChain::IDPhotoChain() = default;
@@ -55,11 +54,6 @@ void IDPhotoChain::AddPassThrough(std::string_view name, std::initializer_list<C
                                   std::initializer_list<ChainImage> to) {
   passThroughs_.push_back(std::make_unique<PassThroughStage>(name, from, to));
   stages_.push_back(passThroughs_.back().get());
-}
-
-void IDPhotoChain::AddOnRequest(ChainStage& stage) {
-  onRequest_.push_back(&stage);
-  for (ChainImage r : stage.Declare().reads) Keep(r);
 }
 
 void IDPhotoChain::Keep(ChainImage image) {
@@ -99,7 +93,6 @@ void IDPhotoChain::Release() {
   targets_.clear();
   stages_.clear();
   passThroughs_.clear();
-  onRequest_.clear();
   kept_.clear();
   plan_ = ChainPlan();
   bound_.fill(nullptr);
@@ -174,7 +167,7 @@ int IDPhotoChain::RecordFrom(int start, vesk::CommandBuffer& commands) {
     ChainStage& stage = *stages_[k];
     ChainStage::Declaration declaration = stage.Declare();
     if (!declaration.passThrough) {
-      stage.Record(commands, StageTextures(*this, std::move(declaration), nullptr));
+      stage.Record(commands, StageTextures(*this, std::move(declaration)));
       ++recorded;
     }
     stage.ClearChanged();
@@ -190,15 +183,13 @@ int IDPhotoChain::RecordFrom(int start, vesk::CommandBuffer& commands) {
   return recorded;
 }
 
-void IDPhotoChain::RecordOnRequest(ChainStage& stage, vesk::CommandBuffer& commands, vesk::RenderTexture* output) {
-  if (!prepared_) return;
+void IDPhotoChain::RecordOnly(ChainStage& stage, vesk::CommandBuffer& commands) {
+  const auto it = std::find(stages_.begin(), stages_.end(), &stage);
+  if (!prepared_ || it == stages_.end()) return;
   ChainStage::Declaration declaration = stage.Declare();
-  if (declaration.writes.size() != 1) {
-    throw std::logic_error("ID-photo chain: on-request stage " + std::string(declaration.name) +
-                           " must write one image");
-  }
-  stage.Record(commands, StageTextures(*this, std::move(declaration), output));
-  stage.ClearChanged();
+  if (declaration.passThrough) return;
+  stage.Record(commands, StageTextures(*this, std::move(declaration)));
+  plan_.MarkStageRan(int(it - stages_.begin()));
 }
 
 }  // namespace VeskEditEngine::IDPhoto

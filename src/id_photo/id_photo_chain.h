@@ -21,7 +21,7 @@ namespace VeskEditEngine::IDPhoto {
 // The ID-photo chain: its stages in order, the render targets its plan asks for, and the
 // recording of the part of it that must run again.
 //
-//   chain.Add(stage) ... ;  chain.AddOnRequest(finalStage);  chain.Keep(Output);
+//   chain.Add(stage) ... ;  chain.Keep(Output);
 //   chain.Prepare(w, h);    chain.Bind(Source, picture); ...
 //   chain.Record(commands)  records the stages whose settings or inputs changed (and the
 //                           ones after them) and nothing when nothing changed.
@@ -40,8 +40,6 @@ class IDPhotoChain {
   // Keeps the place of a stage not built yet (see PassThroughStage); the chain owns it.
   void AddPassThrough(std::string_view name, std::initializer_list<ChainImage> from,
                       std::initializer_list<ChainImage> to);
-  // A stage recorded only when asked for (the saved picture); what it reads is kept.
-  void AddOnRequest(ChainStage& stage);
   // `image` must still hold its content at the end of the chain (the displayed picture).
   void Keep(ChainImage image);
 
@@ -66,8 +64,8 @@ class IDPhotoChain {
   int Record(vesk::CommandBuffer& commands, const ChainStage* first = nullptr);
   // Records every stage, changed or not.
   int RecordAll(vesk::CommandBuffer& commands);
-  // Records an on-request stage, its single output going to `output`.
-  void RecordOnRequest(ChainStage& stage, vesk::CommandBuffer& commands, vesk::RenderTexture* output);
+  // Records `stage` alone (a declared one), for an image needed before the chain ran.
+  void RecordOnly(ChainStage& stage, vesk::CommandBuffer& commands);
 
   // Where `image` lives now: an external texture, a target of the plan, or null.
   vesk::Texture* TextureOf(ChainImage image) const;
@@ -84,7 +82,6 @@ class IDPhotoChain {
 
   std::vector<std::unique_ptr<ChainStage>> passThroughs_;
   std::vector<ChainStage*> stages_;
-  std::vector<ChainStage*> onRequest_;
   std::vector<ChainImage> kept_;
   ChainPlan plan_;
   bool prepared_ = false;

@@ -16,8 +16,9 @@ void DeclareIDPhotoChain(IDPhotoChain& chain, const IDPhotoStages& stages, IDPho
   chain.AddPassThrough("reshaping", {Retouched, PersonMask}, {Warped, WarpedMask});  // not built yet
   chain.Add(*stages.ChangeBackground);  // warped, warpedMask, brushMask -> background
   chain.Add(*stages.Sticker);           // background -> output, stickerMask
-  chain.AddOnRequest(finalComposite);   // output, warped, masks -> final
+  chain.Add(finalComposite);            // output, warped, masks -> final
   chain.Keep(Output);                   // what the canvas shows
+  chain.Keep(Final);                    // what a save reads back
 }
 
 }  // namespace VeskEditEngine::IDPhoto

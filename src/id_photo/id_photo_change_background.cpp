@@ -6,6 +6,7 @@
 #include "host_bridge/vesk_logger.h"
 #include "id_photo/photo_enhance.h"
 #include "platform/gl/capabilities.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/render_texture.h"
@@ -175,7 +176,7 @@ bool IDPhotoChangeBackground::PrepareMask(vesk::Texture& mask, int32_t width, in
   vesk::RenderTexture* output = input ? TargetOfSize(maskPhotoOutputTexture, freshOutput, width, height) : nullptr;
   if (output == nullptr) return false;
 
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
+  const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
   bool drawn = false;
   if (enhance) {
     if (orgTexture != nullptr) {
@@ -196,12 +197,8 @@ bool IDPhotoChangeBackground::PrepareMask(vesk::Texture& mask, int32_t width, in
       VeskLogger::LogError("BGMaskMaterial: the mask copy shader is not available");
     }
   }
-  if (!drawn) {
-    vesk::RenderTexture::SetActive(previous);
-    return false;
-  }
+  if (!drawn) return false;
   vesk::Graphics::Blit(input, output);
-  vesk::RenderTexture::SetActive(previous);
 
   if (freshInput) maskPhotoInputTexture = std::move(freshInput);
   if (freshOutput) maskPhotoOutputTexture = std::move(freshOutput);

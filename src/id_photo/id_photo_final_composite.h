@@ -15,8 +15,8 @@ namespace VeskEditEngine::IDPhoto {
 class IDPhotoChangeBackground;
 
 // The saved picture: the displayed result with an alpha channel that is the foreground's
-// coverage (person mask, brush mask when the background is replaced, sticker). Recorded
-// only when a final image is asked for.
+// coverage (person mask, brush mask when the background is replaced, sticker). The last
+// stage of the chain, kept up to date so that a save is only a read-back.
 class IDPhotoFinalComposite final : public ChainStage {
  public:
   static constexpr std::string_view kShaderName = "VeskEditEngine/IDPhoto/Shader/FinalAlpha";

@@ -17,7 +17,6 @@
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/read_back.h"
-#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/io/file_system.h"
 #include "platform/io/image_codec.h"
@@ -155,15 +154,15 @@ void IDPhotoMain::SaveFinalTexture(const std::string& savePath) {
   write->path = savePath;
   write->png = EndsWithPngExtension(savePath);
 
-  if (vesk::Texture* output = chain_.TextureOf(ChainImage::Output)) {
-    const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
-    if (const vesk::TemporaryRenderTexture t(output->width(), output->height()); t) {
+  if (vesk::RenderTexture* final = chain_.TargetOf(ChainImage::Final)) {
+    if (!chain_.Holds(ChainImage::Final)) {
+      // Nothing rendered yet: compose the picture as it stands (the composite is one blit).
       vesk::CommandBuffer compose("IDPhoto.Final");
-      chain_.RecordOnRequest(*finalComposite_, compose, t.get());
+      chain_.RecordOnly(*finalComposite_, compose);
       vesk::Graphics::ExecuteCommandBuffer(compose);
-      VeskLogger::Log("生成PNG同时修改透明通道图片.....");
-      write->pixels = vesk::ReadBackImage(*t);
     }
+    VeskLogger::Log("生成PNG同时修改透明通道图片.....");
+    write->pixels = vesk::ReadBackImage(*final);
   }
   if (write->pixels.empty()) {
     VeskLogger::LogError("IDPhotoMain: the final image could not be made: " + savePath);

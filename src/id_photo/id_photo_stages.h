@@ -22,7 +22,8 @@ struct IDPhotoStages {
 };
 
 // The chain in order, one line a stage. Levels run before it, once per preparation,
-// on the working image itself.
+// on the working image itself. The saved picture is composed with every run, so a save
+// only reads it back.
 void DeclareIDPhotoChain(IDPhotoChain& chain, const IDPhotoStages& stages, IDPhotoFinalComposite& finalComposite);
 
 }  // namespace VeskEditEngine::IDPhoto

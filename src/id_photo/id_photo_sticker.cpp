@@ -4,6 +4,7 @@
 
 #include "algorithms/edit_extension_methold.h"
 #include "host_bridge/vesk_logger.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/shader.h"
@@ -67,9 +68,10 @@ void IDPhotoSticker::SetSticker(const std::string& sticker) {
     stickerMaterial->SetInt(alphaModeId_, 0);
     return;
   }
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
-  vesk::Graphics::Blit(image.get(), stickerTex.get());
-  vesk::RenderTexture::SetActive(previous);
+  {
+    const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
+    vesk::Graphics::Blit(image.get(), stickerTex.get());
+  }
 
   stickerMaterial->SetMainTexture(stickerTex.get());
   stickerMaterial->SetInt(alphaModeId_, 1);

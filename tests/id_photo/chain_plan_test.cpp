@@ -25,9 +25,10 @@ std::vector<Declaration> IDPhotoShape() {
           {"face", {MadeUp}, {Retouched}},
           {"reshaping", {Retouched, PersonMask}, {Warped, WarpedMask}, true},
           {"background", {Warped, WarpedMask, BrushMask}, {Background}},
-          {"sticker", {Background}, {Output, StickerMask}}};
+          {"sticker", {Background}, {Output, StickerMask}},
+          {"final", {Output, Warped, WarpedMask, BrushMask, StickerMask}, {Final}}};
 }
-const std::vector<ChainImage> kKept = {Output, Warped, WarpedMask, StickerMask};
+const std::vector<ChainImage> kKept = {Output, Final};
 
 // Runs `plan` from `start` the way targets behave, and fails on any read of a slot that
 // holds another image by then.
@@ -57,10 +58,11 @@ TEST(ChainPlan, SharesTargetsWithoutLosingAnImageStillToBeRead) {
   EXPECT_EQ(plan.RootOf(MadeUp), Smoothed);
   EXPECT_EQ(plan.RootOf(Warped), Retouched);
   EXPECT_TRUE(plan.IsExternal(WarpedMask));
-  // smoothed, retouched, background, output, sticker mask in four targets: the smoothed
-  // picture's target takes the background once face optimisation has read it.
+  // Six images in four targets: the smoothed picture's target takes the background once
+  // face optimisation has read it, and the final picture once the sticker has.
   EXPECT_EQ(plan.slotCount(), 4);
   EXPECT_EQ(plan.SlotOf(Background), plan.SlotOf(Smoothed));
+  EXPECT_EQ(plan.SlotOf(Final), plan.SlotOf(Smoothed));
   EXPECT_NE(plan.SlotOf(Output), plan.SlotOf(StickerMask));
   ExpectEveryReadFindsItsImage(stages, plan, 0);
 }
@@ -72,9 +74,10 @@ TEST(ChainPlan, ABuiltStageInPlaceOfAPassThroughGetsTargetsOfItsOwn) {
   EXPECT_NE(plan.SlotOf(Warped), plan.SlotOf(Retouched));
   EXPECT_EQ(plan.slotSize(plan.SlotOf(WarpedMask)), VeskEditEngine::IDPhoto::ChainImageSize::Mask);
   ExpectEveryReadFindsItsImage(stages, plan, 0);
-  // Every image the later stages read survives a whole run, so a change of the
-  // background alone runs background and sticker only.
-  EXPECT_EQ(plan.RunStart({false, false, false, false, true, false}, {}, 0), 4);
+  // The warped picture survives a whole run, so a change of the background alone runs
+  // background, sticker and final composite only.
+  plan.MarkRan(0);
+  EXPECT_EQ(plan.RunStart({false, false, false, false, true}, {}, 0), 4);
 }
 
 struct RunCase {
@@ -102,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, ChainRunStart,
     testing::Values(RunCase{"nothing changed", {}, {}, 0, -1},
                     RunCase{"skin setting", {true}, {}, 0, 0},
-                    RunCase{"sticker", {false, false, false, false, false, true}, {}, 0, 5},
+                    // The background's target now holds the final picture.
+                    RunCase{"sticker", {false, false, false, false, false, true}, {}, 0, 4},
+                    RunCase{"final composite", {false, false, false, false, false, false, true}, {}, 0, 6},
                     RunCase{"background", {false, false, false, false, true}, {}, 0, 4},
                     // The smoothed picture's target now holds the background: start earlier.
                     RunCase{"face optimisation", {false, false, true}, {}, 0, 0},
@@ -111,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // A background-only request leaves a pending skin change for later.
                     RunCase{"skin, asked from the background", {true}, {}, 4, -1},
                     RunCase{"skin and sticker, asked from the background", {true, false, false, false, false, true},
-                            {}, 4, 5}),
+                            {}, 4, 4}),
     [](const testing::TestParamInfo<RunCase>& info) {
       std::string name = info.param.what;
       for (char& ch : name) {

@@ -100,8 +100,8 @@ TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
   const vesk::Image org = ReadTarget(*source);
   EXPECT_EQ(Compare(ReadChain(ChainImage::Output), org).max, 0);
   EXPECT_EQ(Compare(ReadChain(ChainImage::Warped), org).max, 0);
-  // Planned: smoothed, retouched (kept as the warped picture), background, output and
-  // sticker mask, with the smoothed picture's target reused for the background.
+  // Planned: smoothed, retouched (kept as the warped picture), background, output, sticker
+  // mask and final picture, with the smoothed picture's target reused twice.
   EXPECT_EQ(main->chainTargetCount(), 4);
 
   // Nothing is drawn before the first render request.
@@ -291,6 +291,24 @@ TEST_F(IDPhotoMainTest, BackgroundAndStickerChangesReRecordOnlyPhaseTwo) {
   EXPECT_EQ(log.count("整体流程渲染完成！"), 1u);
   EXPECT_EQ(log.count("背景，涂抹，贴纸渲染完成！"), 0u);
   EXPECT_EQ(main->stages().ChangeBackground->mode(), 1);
+}
+
+TEST_F(IDPhotoMainTest, IdleFramesDrawNothingAndKeepShowingTheResult) {
+  Prepare(SyntheticPortrait());
+  main->SetRenderingParams("mopi,0.8|baiya,0.5###1,0000FF,0000FF");
+  ASSERT_GT(DrawsOver(1), 0u);
+  const vesk::Image shown = ReadChain(ChainImage::Output);
+
+  EXPECT_EQ(DrawsOver(5), 0u);
+  EXPECT_TRUE(main->recordedCommands()->empty());
+  EXPECT_EQ(main->displayMaterial()->mainTexture(), main->ChainTexture(ChainImage::Output));
+  EXPECT_EQ(Compare(ReadChain(ChainImage::Output), shown).max, 0);
+  // A request that changes no stage draws nothing either; a real change draws again.
+  main->CancelStyleMakeup();
+  EXPECT_EQ(DrawsOver(1), 0u);
+  main->SetStrengthWithMode(2, "mopi", 0.2f, true);
+  EXPECT_GT(DrawsOver(1), 0u);
+  EXPECT_EQ(DrawsOver(2), 0u);
 }
 
 TEST_F(IDPhotoMainTest, BrushMaskFollowsTheStickerOperations) {

@@ -14,17 +14,20 @@
 #include "runner/idphoto_job.h"
 #include "support/log_capture.h"
 
+#include <unistd.h>
+
 namespace vesk::host {
 namespace {
 
 namespace fs = std::filesystem;
 
 // A fresh folder per test, which also takes the job's work folder (TMPDIR points into
-// it while the folder lives), so a test can see that nothing is left behind.
+// it while the folder lives), so a test can see that nothing is left behind. Per
+// process: test binaries of several build folders may run at the same time.
 class Folder {
  public:
   explicit Folder(const std::string& name)
-      : path_(fs::temp_directory_path() / ("vesk_idphoto_job_" + name)) {
+      : path_(fs::temp_directory_path() / ("vesk_idphoto_job_" + std::to_string(::getpid()) + "_" + name)) {
     fs::remove_all(path_);
     fs::create_directories(path_ / "tmp");
     const char* tmpdir = std::getenv("TMPDIR");
