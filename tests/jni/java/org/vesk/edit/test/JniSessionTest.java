@@ -127,8 +127,10 @@ public final class JniSessionTest {
     for (HostEditCallback.Call call : canvas) {
       checkArgs(call, Float.class, Float.class, Float.class, Float.class, Float.class,
           Float.class, Float.class, Float.class, Float.class);
-      check(call.args[0].equals(1080f) && call.args[1].equals(1920f),
-          "the canvas report starts with the screen size: " + call);
+      // The square portrait fits the 1080-wide screen.
+      check(call.args[0].equals(1080f) && call.args[1].equals(1920f) && call.args[2].equals(1080f)
+              && call.args[3].equals(1080f),
+          "the canvas report gives the screen and the fitted canvas: " + call);
     }
     check(names.contains("reportInitRendererComplete"), "the first render is reported");
 
