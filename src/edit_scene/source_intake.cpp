@@ -33,8 +33,11 @@ using vesk::Vector2;
 
 namespace {
 
+// Appended piece by piece: "(" + std::string&& trips a false -Wrestrict in this compiler.
 std::string SizeText(Vector2 size) {
-  return "(" + EM::floatToStringValue(size.x) + ", " + EM::floatToStringValue(size.y) + ")";
+  std::string text = "(";
+  text.append(EM::floatToStringValue(size.x)).append(", ").append(EM::floatToStringValue(size.y)).append(")");
+  return text;
 }
 
 bool IsQuarterTurn(int32_t degrees) { return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270; }
