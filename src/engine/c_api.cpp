@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/c_api_channel.h"
 #include "engine/engine.h"
 #include "platform/gl/objects.h"
 #include "platform/host/c_host_channel.h"
@@ -32,6 +33,34 @@ std::string OrEmpty(const char* text) { return text ? text : ""; }
 
 }  // namespace
 
+namespace vesk {
+
+vesk_engine* CreateEngineHandle(const vesk_config* config, std::unique_ptr<HostChannel> host) {
+  return Guarded("vesk_engine_create", [&]() -> vesk_engine* {
+    if (config != nullptr && config->struct_size != sizeof(vesk_config)) {
+      log::error("vesk_engine_create: vesk_config.struct_size is " + std::to_string(config->struct_size) +
+                 ", this library's vesk_config has " + std::to_string(sizeof(vesk_config)) +
+                 " bytes; fill it with vesk_config_init. No engine created");
+      return nullptr;
+    }
+    EngineConfig engineConfig;
+    if (config != nullptr) {
+      engineConfig.adoptCurrentContext = config->adopt_current_context != 0;
+      engineConfig.desktopEditor = config->desktop_editor != 0;
+      engineConfig.folders.persistentDataPath = OrEmpty(config->persistent_data_dir);
+      engineConfig.folders.temporaryCachePath = OrEmpty(config->temporary_cache_dir);
+      engineConfig.folders.streamingAssetsPath = OrEmpty(config->streaming_assets_dir);
+      engineConfig.resourceOverrideDirectory = OrEmpty(config->resource_override_dir);
+      engineConfig.maxImagePixels = config->max_image_pixels;
+    }
+    auto engine = Engine::Create(engineConfig, std::move(host));
+    if (!engine) return nullptr;
+    return new vesk_engine{std::move(engine)};
+  }, nullptr);
+}
+
+}  // namespace vesk
+
 extern "C" {
 
 void vesk_config_init(vesk_config* config) {
@@ -42,27 +71,9 @@ void vesk_config_init(vesk_config* config) {
 
 vesk_engine* vesk_engine_create(const vesk_config* config, const vesk_host_channel* host) {
   return Guarded("vesk_engine_create", [&]() -> vesk_engine* {
-    if (config != nullptr && config->struct_size != sizeof(vesk_config)) {
-      vesk::log::error("vesk_engine_create: vesk_config.struct_size is " + std::to_string(config->struct_size) +
-                       ", this library's vesk_config has " + std::to_string(sizeof(vesk_config)) +
-                       " bytes; fill it with vesk_config_init. No engine created");
-      return nullptr;
-    }
-    vesk::EngineConfig engineConfig;
-    if (config != nullptr) {
-      engineConfig.adoptCurrentContext = config->adopt_current_context != 0;
-      engineConfig.desktopEditor = config->desktop_editor != 0;
-      engineConfig.folders.persistentDataPath = OrEmpty(config->persistent_data_dir);
-      engineConfig.folders.temporaryCachePath = OrEmpty(config->temporary_cache_dir);
-      engineConfig.folders.streamingAssetsPath = OrEmpty(config->streaming_assets_dir);
-      engineConfig.resourceOverrideDirectory = OrEmpty(config->resource_override_dir);
-      engineConfig.maxImagePixels = config->max_image_pixels;
-    }
     std::unique_ptr<vesk::HostChannel> channel;
     if (host != nullptr) channel = std::make_unique<vesk::CHostChannel>(*host);
-    auto engine = vesk::Engine::Create(engineConfig, std::move(channel));
-    if (!engine) return nullptr;
-    return new vesk_engine{std::move(engine)};
+    return vesk::CreateEngineHandle(config, std::move(channel));
   }, nullptr);
 }
 

@@ -3,15 +3,16 @@
 #include <functional>
 #include <utility>
 
+#include "engine/edit_components.h"
 #include "engine/edit_scene_layout.h"
 #include "host_bridge/engine_environment.h"
-#include "id_photo/id_photo_template.h"
 #include "platform/gl/egl_context.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_state.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/host/host_context.h"
+#include "platform/host/utf8.h"
 #include "platform/input/input_state.h"
 #include "platform/io/app_folders.h"
 #include "platform/log/log.h"
@@ -94,8 +95,7 @@ std::unique_ptr<Engine> Engine::Create(const EngineConfig& config,
   // An adopted context comes with whatever state its owner left.
   Graphics::ResetState();
   InputState::Of(runtime);
-  // Components the scene controller loads by resource path.
-  VeskEditEngine::IDPhoto::RegisterIDPhotoTemplate();
+  RegisterEditComponents();
   engine->layout_ = std::make_unique<EditSceneLayout>(runtime);
   // A freshly loaded scene starts before the host can send it anything.
   engine->runtime_->scene().Start();
@@ -117,6 +117,11 @@ Engine::~Engine() {
 
 bool Engine::PostMessage(std::string object, std::string method,
                          std::optional<std::string> argument) {
+  if (!utf8::IsValid(object) || !utf8::IsValid(method) || (argument && !utf8::IsValid(*argument))) {
+    log::error("Host message " + utf8::Repaired(object) + "." + utf8::Repaired(method) +
+               " refused: its text is not UTF-8");
+    return false;
+  }
   return runtime_->PostMessage(std::move(object), std::move(method), std::move(argument));
 }
 

@@ -64,11 +64,16 @@ TEST_F(EngineApi, BadInputIsLoggedAndChangesNothing) {
   vesk_engine_send_message(engine, "NoSuchObject", "Anything", "1,2");
   vesk_engine_send_message(engine, "EditController", "NoSuchMethod", nullptr);
   vesk_engine_send_message(engine, "EditController", "EditEngineLaunch", "unexpected");
+  EXPECT_NE(vesk_engine_send_message(engine, "EditController", "EditEngineLaunch\xE9", nullptr), 0);
+  EXPECT_NE(vesk_engine_send_message(engine, "EditSceneMessageController", "RequestFinalTexture",
+                                     "0#caf\xE9.png#"),
+            0);
   vesk_engine_set_screen_size(engine, -5, 0);
   Frames(2);
   EXPECT_TRUE(log.contains("NoSuchObject"));
   EXPECT_TRUE(log.contains("NoSuchMethod"));
   EXPECT_EQ(log.count("启动EditEngineLaunch"), 0u) << "a no-argument method refuses a text";
+  EXPECT_EQ(log.count("its text is not UTF-8"), 2u);
   // The engine still works afterwards.
   vesk_engine_send_message(engine, "EditController", "EditEngineLaunch", nullptr);
   Frames(1);

@@ -1,19 +1,32 @@
-# The shared library exports exactly the functions the public headers mark with VESK_API.
-# Run as: cmake -DLIBRARY=<.so> -DHEADERS=<include/vesk> -DNM=<nm> -P exported_symbols.cmake
-file(GLOB headers ${HEADERS}/*.h)
-set(declared "")
-foreach(header IN LISTS headers)
-  file(STRINGS ${header} lines REGEX "^VESK_API ")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "[ *](vesk_[A-Za-z0-9_]+)\\(")
-      list(APPEND declared ${CMAKE_MATCH_1})
-    endif()
+# The shared library exports exactly the functions the public headers mark with VESK_API,
+# and the JNI entry points that the sources in JNI_SOURCES (when given) mark JNIEXPORT.
+# Run as: cmake -DLIBRARY=<.so> -DHEADERS=<include/vesk> [-DJNI_SOURCES=<src/jni>] -DNM=<nm>
+#         -P exported_symbols.cmake
+# The names of the functions that files matching `pattern` mark with `mark` at the start of
+# a line, the name matching `name`.
+function(marked_functions out pattern mark name)
+  file(GLOB files ${pattern})
+  set(found "")
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} lines REGEX "^${mark} ")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "[ *](${name})\\(")
+        list(APPEND found ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
   endforeach()
-endforeach()
-list(SORT declared)
-if(NOT declared)
-  message(FATAL_ERROR "no VESK_API function found in ${HEADERS}")
+  if(NOT found)
+    message(FATAL_ERROR "no ${mark} function found in ${pattern}")
+  endif()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+marked_functions(declared "${HEADERS}/*.h" VESK_API "vesk_[A-Za-z0-9_]+")
+if(JNI_SOURCES)
+  marked_functions(entries "${JNI_SOURCES}/*.cpp" JNIEXPORT "Java_[A-Za-z0-9_]+")
+  list(APPEND declared ${entries})
 endif()
+list(SORT declared)
 
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
