@@ -34,7 +34,7 @@ std::unique_ptr<vesk::Texture2D> EditExtensionMethold::ImagePathToTexture2D(cons
   texture->name = path;
   texture->SetFilterMode(filterMode);
   texture->SetWrapMode(wrapMode);
-  const bool decoded = texture->LoadImage(*bytes);
+  const bool decoded = texture->LoadImage(*bytes, vesk::Graphics::maxImagePixels());
   Wipe(*bytes);
   if (!decoded) return nullptr;  // the decoder has logged why
   return texture;

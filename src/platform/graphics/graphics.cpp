@@ -1,5 +1,6 @@
 #include "platform/graphics/graphics.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/gl/framebuffer_ops.h"
@@ -126,6 +127,10 @@ void Graphics::SetScreenSize(int width, int height) {
 }
 
 Vector2Int Graphics::screenSize() { return detail::TargetSize(nullptr); }
+
+void Graphics::SetMaxImagePixels(int64_t pixels) { State().maxImagePixels = std::max<int64_t>(pixels, 0); }
+
+int64_t Graphics::maxImagePixels() { return State().maxImagePixels; }
 
 void Graphics::ReleaseCachedResources() { State().ReleaseCached(); }
 

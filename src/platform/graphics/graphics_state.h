@@ -71,6 +71,7 @@ class GraphicsState {
   std::vector<Temporary> temporaries;
   uint64_t poolFrame = 0;
   std::unordered_map<std::string, std::shared_ptr<Shader>> shaders;
+  int64_t maxImagePixels = 0;
 
  private:
   gl::ContextState gl_;
