@@ -12,10 +12,12 @@
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
 #include "id_photo/id_photo_final_composite.h"
+#include "id_photo/id_photo_makeup_stage.h"
+#include "id_photo/id_photo_mask_brush.h"
 #include "id_photo/id_photo_preprocessing.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
-#include "id_photo/solid_texture.h"
+#include "makeup/id_photo_makeup.h"
 #include "platform/gl/capabilities.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/command_buffer.h"
@@ -75,8 +77,7 @@ IDPhotoMain::IDPhotoMain()
     : finalComposite_(std::make_unique<IDPhotoFinalComposite>(nullptr)),
       finalMaterial(MaterialOf(kFinalShader, "finalMaterial")),
       GuassBlurMaterial(MaterialOf(kGuassBlurShader, "GuassBlurMaterial")),
-      BilateralMaterial(MaterialOf(kBilateralShader, "BilateralMaterial")),
-      blackTexture_(SolidTexture({0, 0, 0, 0}, "IP_Black")) {}
+      BilateralMaterial(MaterialOf(kBilateralShader, "BilateralMaterial")) {}
 
 void IDPhotoMain::SetStages(const IDPhotoStages& stages) {
   stages_ = stages;
@@ -85,6 +86,9 @@ void IDPhotoMain::SetStages(const IDPhotoStages& stages) {
   FaceOptimize = stages.FaceOptimize;
   ChangeBackground = stages.ChangeBackground;
   Sticker = stages.Sticker;
+  Makeup = stages.Makeup;
+  ColorBrush = stages.ColorBrush;
+  makeupStage_ = Makeup ? std::make_unique<IDPhotoMakeupStage>(*Makeup) : nullptr;
   finalComposite_ = std::make_unique<IDPhotoFinalComposite>(ChangeBackground);
 }
 
@@ -139,7 +143,11 @@ void IDPhotoMain::Prepare(vesk::RenderTexture* source, vesk::Camera* camera, ves
 
   halfFarClipPlane = camera->farClipPlane * 0.5f;
   FaceOptimize->Prepare(guassBlurTexture.get(), bilateralTexture.get(), faceMeshs[0], faceData, halfFarClipPlane);
-  // Makeup and reshaping would be prepared here; they pass their input on for now.
+  // Makeup samples the smoothed picture as the face without makeup.
+  Makeup->Prepare(chain_.TargetOf(ChainImage::Smoothed), guassBlurTexture.get(), faceMeshs[0], faceData,
+                  halfFarClipPlane);
+  MakeupChanged();
+  // Reshaping would be prepared here; it passes its input on for now.
   ChangeBackground->Prepare();
   Sticker->Prepare(orgTextureSize, halfFarClipPlane);
 
@@ -159,7 +167,7 @@ bool IDPhotoMain::InitTargetsAndBlurCopies(vesk::RenderTexture& source, vesk::Ca
   const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
   // Until the first render every target shows the source.
   chain_.Release();
-  DeclareIDPhotoChain(chain_, stages_, *finalComposite_);
+  DeclareIDPhotoChain(chain_, stages_, {*makeupStage_, *finalComposite_});
   if (!chain_.Prepare(source.width(), source.height(), &source)) return false;
   chain_.Bind(ChainImage::Source, &source);
 
@@ -226,25 +234,29 @@ void IDPhotoMain::RunSkinAnalysis() {
 void IDPhotoMain::InitBrushMask(vesk::Vector2Int imagePreviewSize) {
   vesk::Vector2Int canvas = imagePreviewSize;
   if (canvas.x <= 0 || canvas.y <= 0) canvas = {int(orgTextureSize.x), int(orgTextureSize.y)};
-  const int h = BlurCopyHeight(canvas.x, canvas.y);
-  brushEffectTexture = SmallTarget(kBlurCopyWidth, h, "IP_brushEffectTexture");
-  initBrushTexture = SmallTarget(kBlurCopyWidth, h, "IP_initBrushTexture");
-  // Nothing painted: black everywhere.
-  const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
-  vesk::Graphics::Blit(blackTexture_.get(), brushEffectTexture.get());
-  vesk::Graphics::Blit(blackTexture_.get(), initBrushTexture.get());
-  chain_.Bind(ChainImage::BrushMask, brushEffectTexture.get());
-  currentBrushMode = BasicBrush::BasicBrushMode::None;
+  if (!maskBrush) {
+    // A stroke changes the brush mask: background and what follows it draw again.
+    maskBrush = std::make_unique<IDPhotoMaskBrush>(*ColorBrush, [this] {
+      chain_.InputChanged(ChainImage::BrushMask);
+      isRepaintPhase2 = true;
+    });
+  }
+  maskBrush->Prepare(canvas, mainCamera.get(), [this](std::string_view path) {
+    return textureAutoLoader->LoadResource(std::string(path));
+  });
+  chain_.Bind(ChainImage::BrushMask, maskBrush->BrushMask());
 }
 
 // ---------------------------------------------------------------------------------------
 // Recording and frames
 
 void IDPhotoMain::RecordChanges(const ChainStage* first) {
+  if (maskBrush) chain_.Bind(ChainImage::BrushMask, maskBrush->BrushMask());
   if (chain_.Record(*commandBuffer, first) > 0) ClearCommandsAfterFrame();
 }
 
 void IDPhotoMain::RecordWholeChain() {
+  if (maskBrush) chain_.Bind(ChainImage::BrushMask, maskBrush->BrushMask());
   if (chain_.RecordAll(*commandBuffer) > 0) ClearCommandsAfterFrame();
 }
 
@@ -279,7 +291,10 @@ void IDPhotoMain::Update() {
     isRepaintPhase2 = false;
     RecordChanges(ChangeBackground);
     VeskLogger::Log("背景，涂抹，贴纸渲染完成！");
+  } else if (brushMaskDrawn_ && chain_.Holds(ChainImage::Output)) {
+    RecordChanges(ChangeBackground);
   }
+  brushMaskDrawn_ = false;
 }
 
 vesk::Task IDPhotoMain::FirstRenderReport() {
@@ -339,8 +354,6 @@ void IDPhotoMain::ReleaseTargets() {
   Drop(maskPhotoOutputTexture);
   Drop(bilateralTexture);
   chain_.Release();
-  Drop(brushEffectTexture);
-  Drop(initBrushTexture);
   Drop(sourceCopy_);
 }
 
@@ -353,12 +366,14 @@ void IDPhotoMain::Cleanup(bool /*fullyCleanup*/) {
   if (commandBuffer) commandBuffer->Clear();
   commandBuffer.reset();
   clearPending_ = false;
+  brushWatched_ = brushMaskDrawn_ = false;
   ReleaseTargets();
   if (m_ALGO_Skin) m_ALGO_Skin->Dispose();
   m_ALGO_Skin.reset();
-  currentBrushMode = BasicBrush::BasicBrushMode::None;
+  if (maskBrush) maskBrush->Cleanup();
   if (SoftSkin) SoftSkin->Cleanup();
   if (FaceOptimize) FaceOptimize->Cleanup();
+  if (Makeup) Makeup->Cleanup();
   if (Sticker) Sticker->Cleanup();
 
   isRepaintPhase1 = isRepaintPhase2 = false;

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "edit_scene/i_basic_brush_control.h"
-#include "edit_scene/i_edit_component_control.h"
-#include "edit_scene/interface_id_photo_controller.h"
+#include "components/i_basic_brush_control.h"
+#include "components/i_edit_component_control.h"
+#include "components/i_step_control.h"
+#include "components/interface_id_photo_controller.h"
 #include "face_model/vesk_face_feature.h"
-#include "history/i_step_control.h"
 #include "history/tavo_resource_auto_cached_loader.h"
 #include "id_photo/chain_image.h"
 #include "id_photo/id_photo_chain.h"
@@ -33,19 +33,25 @@ class Texture;
 class Texture2D;
 }  // namespace vesk
 
+namespace VeskEditEngine::Brush {
+class KalBrush;
+}
+
 namespace VeskCommomAlgo {
 class ALGO_Skin;
 }
 
 namespace VeskEditEngine::IDPhoto {
 
+class IDPhotoMakeupStage;
+class IDPhotoMaskBrush;
 
 // The ID-photo edit component. Its stages form a declared chain (id_photo_stages.h,
 // id_photo_chain.h): each stage names the images it reads and writes, the chain plans
 // the render targets and records only the part of the chain a change makes stale:
 //
 //   skin smoothing     source                        -> smoothed
-//   makeup             smoothed                      -> madeUp       (pass-through for now)
+//   makeup             smoothed                      -> madeUp
 //   face optimisation  madeUp                        -> retouched
 //   reshaping          retouched, personMask         -> warped, warpedMask (pass-through)
 //   background         warped, warpedMask, brushMask -> background
@@ -57,8 +63,11 @@ namespace VeskEditEngine::IDPhoto {
 // run again, once. The recorded list runs in that frame and is emptied at its end: the
 // targets keep the result, so a frame with nothing changed draws nothing.
 //
-// Makeup and reshaping are not part of this build, and the mask brush is reduced to an
-// empty (black) brush mask; their settings are logged as unavailable.
+// Reshaping is not part of this build: its settings are logged as unavailable. Style
+// makeup loads its packages asynchronously: a style in the render parameters completes,
+// and asks for the repaint, when the last package has been dealt with. The mask brush
+// (IDPhotoMaskBrush) paints corrections into the brush mask that background replacement
+// and the saved alpha read.
 // After a Prepare that found no face, every later operation logs and changes nothing.
 // Argument grammars raise Common::ParseError (caught per message by the dispatcher).
 class IDPhotoMain : public vesk::Component,
@@ -126,7 +135,7 @@ class IDPhotoMain : public vesk::Component,
   void ShowBrushMask(bool isShow) override;
   void ClearBrush() override;
 
-  // ---- IBasicBrushControl (brush mask; reduced in this build) ------------------------
+  // ---- IBasicBrushControl (the mask brush) -------------------------------------------
   void SetCurrentBrushMode(BasicBrush::BasicBrushMode brushMode, bool isEnterBrushMode) override;
   void SetBrushSize(BasicBrush::BasicBrushMode brushMode, float size) override;
   void SetBrush(const std::string& para) override;
@@ -135,7 +144,7 @@ class IDPhotoMain : public vesk::Component,
   void SetBrushMaskHighlightColor(vesk::Color normalModeColor, vesk::Color brushModeColor) override;
   void ResetBrushMask() override;
 
-  // ---- IStepControl (brush history; a single empty step in this build) --------------
+  // ---- IStepControl (the mask brush's steps) -----------------------------------------
   void MoveNext() override;
   void MovePrevious() override;
   bool CanMoveNext() override;
@@ -161,11 +170,12 @@ class IDPhotoMain : public vesk::Component,
   const vesk::CommandBuffer* recordedCommands() const { return commandBuffer.get(); }
   vesk::RenderTexture* blurCopy() const { return guassBlurTexture.get(); }
   vesk::RenderTexture* bilateralCopy() const { return bilateralTexture.get(); }
-  vesk::RenderTexture* brushMask() const { return brushEffectTexture.get(); }
+  // The brush mask (red = extra person area); null without a pipeline.
+  vesk::RenderTexture* brushMask() const;
   const vesk::Material& bilateralMaterial() const { return *BilateralMaterial; }
   const VeskCommomAlgo::ALGO_Skin* skinAnalyser() const { return m_ALGO_Skin.get(); }
   const IDPhotoStages& stages() const { return stages_; }
-  BasicBrush::BasicBrushMode brushMode() const { return currentBrushMode; }
+  BasicBrush::BasicBrushMode brushMode() const;
 
  protected:
   void Update() override;
@@ -184,8 +194,11 @@ class IDPhotoMain : public vesk::Component,
   void ApplyDeformationList(std::string_view list);
   void ApplyBackground(std::string_view section);
   void ApplySticker(std::string_view section);
-  // "strength|styleConfig": runs `completion` once the style is applied.
-  void ApplyMakeupSection(std::string_view section, const std::function<void(float)>& completion);
+  // "strength|styleConfig": runs `completion` once the style is applied (at once for an
+  // empty config, which cancels the style; later when packages load).
+  void ApplyMakeupSection(std::string_view section, std::function<void(float)> completion);
+  // Makeup settings changed: the makeup stage draws again at the next recording.
+  void MakeupChanged();
   void RouteSoftSkin(std::string_view name, float value);
   void ShowBrushMaskInChain(bool show);
 
@@ -210,12 +223,19 @@ class IDPhotoMain : public vesk::Component,
 
   // Stages this build lacks. Their settings are logged as unavailable once per
   // preparation, so a streaming slider does not flood the log.
-  enum MissingStage : uint32_t { kMissingMakeup = 1, kMissingDeformation = 2, kMissingBrush = 4 };
+  enum MissingStage : uint32_t { kMissingDeformation = 1 };
   void LogMissingStage(MissingStage stage);
   uint32_t missingLogged_ = 0;
 
   // Hands a freshly prepared person mask to the chain.
   void UseNewMask();
+  // Brush strokes and steps reach the brush mask as the frame draws (the stroke engine
+  // draws after the chain); at the end of such a frame the chain learns of it, and the
+  // next frame draws background and what follows again.
+  void WatchBrushMask();
+  vesk::Task BrushMaskDrawn();
+  bool brushWatched_ = false;
+  bool brushMaskDrawn_ = false;
 
   // ---- Stages and materials -----------------------------------------------------------
   IDPhotoStages stages_;
@@ -224,6 +244,8 @@ class IDPhotoMain : public vesk::Component,
   IDPhotoFaceOptimize* FaceOptimize = nullptr;
   IDPhotoChangeBackground* ChangeBackground = nullptr;
   IDPhotoSticker* Sticker = nullptr;
+  IDPhotoMakeup* Makeup = nullptr;
+  std::unique_ptr<IDPhotoMakeupStage> makeupStage_;
   std::unique_ptr<IDPhotoFinalComposite> finalComposite_;
   IDPhotoChain chain_;
 
@@ -237,9 +259,9 @@ class IDPhotoMain : public vesk::Component,
   // The prepared person mask (host mask size); the chain's personMask.
   std::unique_ptr<vesk::RenderTexture> maskPhotoInputTexture;
   std::unique_ptr<vesk::RenderTexture> maskPhotoOutputTexture;
-  // The brush mask (red = extra person area) and its state at the start of a brush pass.
-  std::unique_ptr<vesk::RenderTexture> brushEffectTexture;
-  std::unique_ptr<vesk::RenderTexture> initBrushTexture;
+  // The stroke engine of the mask brush (on the template) and the brush itself.
+  Brush::KalBrush* ColorBrush = nullptr;
+  std::unique_ptr<IDPhotoMaskBrush> maskBrush;
 
   // ---- State --------------------------------------------------------------------------
   vesk::WeakRef<vesk::RenderTexture> orgTexture;  // the working image; not owned
@@ -256,8 +278,6 @@ class IDPhotoMain : public vesk::Component,
   float halfFarClipPlane = 0;
   std::unique_ptr<VeskCommomAlgo::ALGO_Skin> m_ALGO_Skin;
   std::unique_ptr<Common::TavoResourceAutoCachedLoader<std::shared_ptr<vesk::Texture2D>>> textureAutoLoader;
-  // The brush mode last set (the brush itself is not part of this build).
-  BasicBrush::BasicBrushMode currentBrushMode = BasicBrush::BasicBrushMode::None;
 
   bool prepared_ = false;
   bool clearPending_ = false;  // a task empties the list at the end of this frame
@@ -266,8 +286,6 @@ class IDPhotoMain : public vesk::Component,
   // Tasks waiting for a frame hold a weak reference and end quietly once it has gone:
   // replaced at Cleanup, dropped with the component.
   std::shared_ptr<char> lifetime_ = std::make_shared<char>(0);
-  // 4 x 4 transparent black, for the brush mask's first state.
-  std::unique_ptr<vesk::Texture2D> blackTexture_;
 };
 
 }  // namespace VeskEditEngine::IDPhoto

@@ -12,7 +12,9 @@
 #include "id_photo/id_photo_main.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
+#include "id_photo/id_photo_makeup_stage.h"
 #include "id_photo/soft_skin_enum_instance.h"
+#include "makeup/id_photo_makeup.h"
 
 namespace VeskEditEngine::IDPhoto {
 
@@ -58,17 +60,15 @@ void IDPhotoMain::LogMissingStage(MissingStage stage) {
   if (missingLogged_ & stage) return;
   missingLogged_ |= stage;
   switch (stage) {
-    case kMissingMakeup:
-      VeskLogger::LogWarning("IDPhotoMain: style makeup is not available in this build; makeup settings are ignored");
-      break;
     case kMissingDeformation:
       VeskLogger::LogWarning(
           "IDPhotoMain: face reshaping is not available in this build; reshaping settings are ignored");
       break;
-    case kMissingBrush:
-      VeskLogger::LogWarning("IDPhotoMain: the mask brush is not available in this build; brush input is ignored");
-      break;
   }
+}
+
+void IDPhotoMain::MakeupChanged() {
+  if (makeupStage_) makeupStage_->MarkChanged();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -131,14 +131,21 @@ void IDPhotoMain::ShowBrushMaskInChain(bool show) {
   if (ChangeBackground) ChangeBackground->SetShowBrushMask(show);
 }
 
-void IDPhotoMain::ApplyMakeupSection(std::string_view section, const std::function<void(float)>& completion) {
+void IDPhotoMain::ApplyMakeupSection(std::string_view section, std::function<void(float)> completion) {
   const auto cut = Common::cutAtFirst(section, '|');
   if (!cut) throw Common::ParseError(section, "makeup strength|style config", "no \"|\"");
   const float strength = EM::floatValue(cut->first);
-  // With no makeup stage a style config cannot load: it completes at once, like an
-  // empty (cancelling) one.
-  if (!cut->second.empty()) LogMissingStage(kMissingMakeup);
-  completion(strength);
+  MakeupChanged();
+  if (cut->second.empty()) {
+    Makeup->CancelStyleMakeup();
+    completion(strength);
+    return;
+  }
+  // The packages load asynchronously; what they bring draws at the next recording.
+  Makeup->SetStyleMakeupInfos(std::string(cut->second), [this, completion = std::move(completion), strength] {
+    MakeupChanged();
+    completion(strength);
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -159,6 +166,8 @@ void IDPhotoMain::SetRenderingParams(const std::string& args) {
   ApplySoftSkinList(softSkin);
   ApplyDeformationList(deformation);
   ApplyBackground(background);
+  Makeup->Reset();
+  MakeupChanged();
   initRendererCount += 1;
 
   if (makeup.empty()) {
@@ -185,7 +194,8 @@ void IDPhotoMain::SetStrengthWithMode(int32_t type, const std::string& name, flo
       RouteSoftSkin(name, strength);
       break;
     case IDPhotoType::Makeup:
-      LogMissingStage(kMissingMakeup);
+      Makeup->SetStyleMakeupStrength(strength);
+      MakeupChanged();
       break;
     case IDPhotoType::Deformation:
       LogMissingStage(kMissingDeformation);
@@ -198,17 +208,21 @@ void IDPhotoMain::SetStrengthWithMode(int32_t type, const std::string& name, flo
 
 void IDPhotoMain::CancelStyleMakeup() {
   if (!RequirePipeline("CancelStyleMakeup")) return;
+  Makeup->CancelStyleMakeup();
+  MakeupChanged();
   isRepaintPhase1 = true;
 }
 
 void IDPhotoMain::ChangeMakeup(const std::string& makeupArgs, std::function<void()> callback) {
   if (!RequirePipeline("ChangeMakeup")) return;
+  Makeup->Reset();
+  MakeupChanged();
   if (makeupArgs.empty()) {
     isRepaintPhase1 = true;
     if (callback) callback();
     return;
   }
-  ApplyMakeupSection(makeupArgs, [this, &callback](float strength) {
+  ApplyMakeupSection(makeupArgs, [this, callback = std::move(callback)](float strength) {
     SetStrengthWithMode(int32_t(IDPhotoType::Makeup), "", strength, true);
     VeskLogger::Log("设置完成，开始渲染");
     isRepaintPhase1 = true;
@@ -220,6 +234,8 @@ void IDPhotoMain::SetFaceMaskTexture(vesk::RenderTexture* faceMaskTex) {
   if (!RequirePipeline("SetFaceMaskTexture")) return;
   SoftSkin->SetFaceMaskTexture(faceMaskTex);
   FaceOptimize->SetFaceMaskTexture(faceMaskTex);
+  Makeup->SetFaceMaskTexture(faceMaskTex);
+  MakeupChanged();
 }
 
 void IDPhotoMain::SetBackgroundMaskTexture(int32_t tid, int32_t width, int32_t height, int32_t enhanceOperatorSize) {

@@ -1,5 +1,6 @@
 // The idphoto job end to end: a real engine through the session runner.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
