@@ -208,7 +208,10 @@ class IDPhotoMain : public vesk::Component,
   void RecordWholeChain();
   // A recorded list runs in its frame; this empties it once that frame has ended.
   void ClearCommandsAfterFrame();
-  vesk::Task ClearAtEndOfFrame();
+  // Runs `action` at the end of this frame, once however often it is asked for; `pending`
+  // says it is on its way.
+  void OnceAtEndOfFrame(bool& pending, std::string name, std::function<void()> action);
+  vesk::Task AtEndOfFrame(bool& pending, std::function<void()> action);
 
   void RenderBefore();
   // Applies the six sections and records the whole chain; then `action`, if any.
@@ -233,7 +236,6 @@ class IDPhotoMain : public vesk::Component,
   // draws after the chain); at the end of such a frame the chain learns of it, and the
   // next frame draws background and what follows again.
   void WatchBrushMask();
-  vesk::Task BrushMaskDrawn();
   bool brushWatched_ = false;
   bool brushMaskDrawn_ = false;
 

@@ -3,7 +3,6 @@
 
 #include "id_photo/id_photo_main.h"
 #include "id_photo/id_photo_mask_brush.h"
-#include "platform/runtime/task_scheduler.h"
 
 namespace VeskEditEngine::IDPhoto {
 
@@ -73,18 +72,10 @@ void IDPhotoMain::MovePrevious() {
 }
 
 void IDPhotoMain::WatchBrushMask() {
-  if (brushWatched_) return;
-  brushWatched_ = true;
-  StartOwnedTask("IDPhotoMain.BrushMaskDrawn", BrushMaskDrawn());
-}
-
-vesk::Task IDPhotoMain::BrushMaskDrawn() {
-  const std::weak_ptr<char> alive = lifetime_;
-  co_await vesk::WaitForEndOfFrame{};
-  if (alive.expired()) co_return;
-  brushWatched_ = false;
-  chain_.InputChanged(ChainImage::BrushMask);
-  brushMaskDrawn_ = true;
+  OnceAtEndOfFrame(brushWatched_, "IDPhotoMain.BrushMaskDrawn", [this] {
+    chain_.InputChanged(ChainImage::BrushMask);
+    brushMaskDrawn_ = true;
+  });
 }
 bool IDPhotoMain::CanMoveNext() { return maskBrush && maskBrush->CanMoveNext(); }
 bool IDPhotoMain::CanMovePrevious() { return maskBrush && maskBrush->CanMovePrevious(); }
