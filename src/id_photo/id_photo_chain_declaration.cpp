@@ -9,15 +9,17 @@
 
 namespace VeskEditEngine::IDPhoto {
 
-void DeclareIDPhotoChain(IDPhotoChain& chain, const IDPhotoStages& stages, const IDPhotoOwnStages& own) {
+void DeclareIDPhotoChain(IDPhotoChain& chain, const IDPhotoStages& stages, IDPhotoMakeupStage* makeup,
+                         IDPhotoFinalComposite& finalComposite) {
   using enum ChainImage;
-  chain.Add(*stages.SoftSkin);                                               // source -> smoothed
-  chain.Add(own.makeup);                                                     // smoothed -> madeUp
+  chain.Add(*stages.SoftSkin);  // source -> smoothed
+  if (makeup) chain.Add(*makeup);                                            // smoothed -> madeUp
+  else chain.AddPassThrough("makeup", {Smoothed}, {MadeUp});
   chain.Add(*stages.FaceOptimize);                                           // madeUp -> retouched
   chain.AddPassThrough("reshaping", {Retouched, PersonMask}, {Warped, WarpedMask});  // not built yet
   chain.Add(*stages.ChangeBackground);  // warped, warpedMask, brushMask -> background
   chain.Add(*stages.Sticker);           // background -> output, stickerMask
-  chain.Add(own.finalComposite);        // output, warped, masks -> final
+  chain.Add(finalComposite);            // output, warped, masks -> final
   chain.Keep(Output);                   // what the canvas shows
   chain.Keep(Final);                    // what a save reads back
 }

@@ -11,13 +11,14 @@
 #include "id_photo/algo_skin.h"
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
-#include "id_photo/id_photo_final_composite.h"
 #include "id_photo/id_photo_makeup_stage.h"
 #include "id_photo/id_photo_mask_brush.h"
+#include "id_photo/id_photo_final_composite.h"
 #include "id_photo/id_photo_preprocessing.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
 #include "makeup/id_photo_makeup.h"
+#include "id_photo/solid_texture.h"
 #include "platform/gl/capabilities.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/command_buffer.h"
@@ -77,7 +78,8 @@ IDPhotoMain::IDPhotoMain()
     : finalComposite_(std::make_unique<IDPhotoFinalComposite>(nullptr)),
       finalMaterial(MaterialOf(kFinalShader, "finalMaterial")),
       GuassBlurMaterial(MaterialOf(kGuassBlurShader, "GuassBlurMaterial")),
-      BilateralMaterial(MaterialOf(kBilateralShader, "BilateralMaterial")) {}
+      BilateralMaterial(MaterialOf(kBilateralShader, "BilateralMaterial")),
+      blackTexture_(SolidTexture({0, 0, 0, 0}, "IP_Black")) {}
 
 void IDPhotoMain::SetStages(const IDPhotoStages& stages) {
   stages_ = stages;
@@ -87,7 +89,6 @@ void IDPhotoMain::SetStages(const IDPhotoStages& stages) {
   ChangeBackground = stages.ChangeBackground;
   Sticker = stages.Sticker;
   Makeup = stages.Makeup;
-  ColorBrush = stages.ColorBrush;
   makeupStage_ = Makeup ? std::make_unique<IDPhotoMakeupStage>(*Makeup) : nullptr;
   finalComposite_ = std::make_unique<IDPhotoFinalComposite>(ChangeBackground);
 }
@@ -143,10 +144,10 @@ void IDPhotoMain::Prepare(vesk::RenderTexture* source, vesk::Camera* camera, ves
 
   halfFarClipPlane = camera->farClipPlane * 0.5f;
   FaceOptimize->Prepare(guassBlurTexture.get(), bilateralTexture.get(), faceMeshs[0], faceData, halfFarClipPlane);
-  // Makeup samples the smoothed picture as the face without makeup.
-  Makeup->Prepare(chain_.TargetOf(ChainImage::Smoothed), guassBlurTexture.get(), faceMeshs[0], faceData,
-                  halfFarClipPlane);
-  MakeupChanged();
+  if (makeupStage_) {
+    makeupStage_->Prepare(source->width(), source->height(), guassBlurTexture.get(), faceMeshs[0], faceData,
+                          halfFarClipPlane);
+  }
   // Reshaping would be prepared here; it passes its input on for now.
   ChangeBackground->Prepare();
   Sticker->Prepare(orgTextureSize, halfFarClipPlane);
@@ -167,7 +168,7 @@ bool IDPhotoMain::InitTargetsAndBlurCopies(vesk::RenderTexture& source, vesk::Ca
   const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
   // Until the first render every target shows the source.
   chain_.Release();
-  DeclareIDPhotoChain(chain_, stages_, {*makeupStage_, *finalComposite_});
+  DeclareIDPhotoChain(chain_, stages_, makeupStage_.get(), *finalComposite_);
   if (!chain_.Prepare(source.width(), source.height(), &source)) return false;
   chain_.Bind(ChainImage::Source, &source);
 
@@ -234,29 +235,31 @@ void IDPhotoMain::RunSkinAnalysis() {
 void IDPhotoMain::InitBrushMask(vesk::Vector2Int imagePreviewSize) {
   vesk::Vector2Int canvas = imagePreviewSize;
   if (canvas.x <= 0 || canvas.y <= 0) canvas = {int(orgTextureSize.x), int(orgTextureSize.y)};
-  if (!maskBrush) {
-    // A stroke changes the brush mask: background and what follows it draw again.
-    maskBrush = std::make_unique<IDPhotoMaskBrush>(*ColorBrush, [this] {
-      chain_.InputChanged(ChainImage::BrushMask);
-      isRepaintPhase2 = true;
-    });
+  if (stages_.ColorBrush == nullptr) {
+    VeskLogger::LogError("IDPhotoMain: the template has no stroke engine; the brush mask stays empty");
+    return;
   }
+  if (!maskBrush) maskBrush = std::make_unique<IDPhotoMaskBrush>(*stages_.ColorBrush, [this] { BrushMaskChanged(); });
   maskBrush->Prepare(canvas, mainCamera.get(), [this](std::string_view path) {
     return textureAutoLoader->LoadResource(std::string(path));
   });
   chain_.Bind(ChainImage::BrushMask, maskBrush->BrushMask());
 }
 
+void IDPhotoMain::BrushMaskChanged() {
+  chain_.Bind(ChainImage::BrushMask, maskBrush ? maskBrush->BrushMask() : nullptr);
+  chain_.InputChanged(ChainImage::BrushMask);
+  isRepaintPhase2 = true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Recording and frames
 
 void IDPhotoMain::RecordChanges(const ChainStage* first) {
-  if (maskBrush) chain_.Bind(ChainImage::BrushMask, maskBrush->BrushMask());
   if (chain_.Record(*commandBuffer, first) > 0) ClearCommandsAfterFrame();
 }
 
 void IDPhotoMain::RecordWholeChain() {
-  if (maskBrush) chain_.Bind(ChainImage::BrushMask, maskBrush->BrushMask());
   if (chain_.RecordAll(*commandBuffer) > 0) ClearCommandsAfterFrame();
 }
 
@@ -297,10 +300,7 @@ void IDPhotoMain::Update() {
     isRepaintPhase2 = false;
     RecordChanges(ChangeBackground);
     VeskLogger::Log("背景，涂抹，贴纸渲染完成！");
-  } else if (brushMaskDrawn_ && chain_.Holds(ChainImage::Output)) {
-    RecordChanges(ChangeBackground);
   }
-  brushMaskDrawn_ = false;
 }
 
 vesk::Task IDPhotoMain::FirstRenderReport() {
@@ -371,15 +371,14 @@ void IDPhotoMain::Cleanup(bool /*fullyCleanup*/) {
   textureAutoLoader.reset();
   if (commandBuffer) commandBuffer->Clear();
   commandBuffer.reset();
-  clearPending_ = false;
-  brushWatched_ = brushMaskDrawn_ = false;
+  clearPending_ = brushWatched_ = false;
   ReleaseTargets();
   if (m_ALGO_Skin) m_ALGO_Skin->Dispose();
   m_ALGO_Skin.reset();
   if (maskBrush) maskBrush->Cleanup();
   if (SoftSkin) SoftSkin->Cleanup();
   if (FaceOptimize) FaceOptimize->Cleanup();
-  if (Makeup) Makeup->Cleanup();
+  if (makeupStage_) makeupStage_->Cleanup();
   if (Sticker) Sticker->Cleanup();
 
   isRepaintPhase1 = isRepaintPhase2 = false;

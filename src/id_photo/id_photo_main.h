@@ -10,9 +10,9 @@
 
 #include "components/i_basic_brush_control.h"
 #include "components/i_edit_component_control.h"
-#include "components/i_step_control.h"
 #include "components/interface_id_photo_controller.h"
 #include "face_model/vesk_face_feature.h"
+#include "components/i_step_control.h"
 #include "history/tavo_resource_auto_cached_loader.h"
 #include "id_photo/chain_image.h"
 #include "id_photo/id_photo_chain.h"
@@ -32,10 +32,6 @@ class RenderTexture;
 class Texture;
 class Texture2D;
 }  // namespace vesk
-
-namespace VeskEditEngine::Brush {
-class KalBrush;
-}
 
 namespace VeskCommomAlgo {
 class ALGO_Skin;
@@ -66,7 +62,7 @@ class IDPhotoMaskBrush;
 // Reshaping is not part of this build: its settings are logged as unavailable. Style
 // makeup loads its packages asynchronously: a style in the render parameters completes,
 // and asks for the repaint, when the last package has been dealt with. The mask brush
-// (IDPhotoMaskBrush) paints corrections into the brush mask that background replacement
+// (IDPhotoMaskBrush) paints corrections into the brush mask, which background replacement
 // and the saved alpha read.
 // After a Prepare that found no face, every later operation logs and changes nothing.
 // Argument grammars raise Common::ParseError (caught per message by the dispatcher).
@@ -135,7 +131,7 @@ class IDPhotoMain : public vesk::Component,
   void ShowBrushMask(bool isShow) override;
   void ClearBrush() override;
 
-  // ---- IBasicBrushControl (the mask brush) -------------------------------------------
+  // ---- IBasicBrushControl (the mask brush) -----------------------------------------
   void SetCurrentBrushMode(BasicBrush::BasicBrushMode brushMode, bool isEnterBrushMode) override;
   void SetBrushSize(BasicBrush::BasicBrushMode brushMode, float size) override;
   void SetBrush(const std::string& para) override;
@@ -144,7 +140,7 @@ class IDPhotoMain : public vesk::Component,
   void SetBrushMaskHighlightColor(vesk::Color normalModeColor, vesk::Color brushModeColor) override;
   void ResetBrushMask() override;
 
-  // ---- IStepControl (the mask brush's steps) -----------------------------------------
+  // ---- IStepControl (the mask brush's history) -----------------------------------
   void MoveNext() override;
   void MovePrevious() override;
   bool CanMoveNext() override;
@@ -170,7 +166,6 @@ class IDPhotoMain : public vesk::Component,
   const vesk::CommandBuffer* recordedCommands() const { return commandBuffer.get(); }
   vesk::RenderTexture* blurCopy() const { return guassBlurTexture.get(); }
   vesk::RenderTexture* bilateralCopy() const { return bilateralTexture.get(); }
-  // The brush mask (red = extra person area); null without a pipeline.
   vesk::RenderTexture* brushMask() const;
   const vesk::Material& bilateralMaterial() const { return *BilateralMaterial; }
   const VeskCommomAlgo::ALGO_Skin* skinAnalyser() const { return m_ALGO_Skin.get(); }
@@ -187,6 +182,12 @@ class IDPhotoMain : public vesk::Component,
   bool InitTargetsAndBlurCopies(vesk::RenderTexture& source, vesk::Camera& camera);
   void RunSkinAnalysis();
   void InitBrushMask(vesk::Vector2Int imagePreviewSize);
+  // The brush changed its mask: background and the saved alpha must follow.
+  void BrushMaskChanged();
+  // Strokes and steps reach the brush mask as the frame draws (the stroke engine draws
+  // after the chain): at the end of such a frame the mask counts as changed.
+  void WatchBrushMask();
+  bool brushWatched_ = false;
   void ReleaseTargets();
 
   // Grammars shared by SetRenderingParams and the final render.
@@ -194,12 +195,11 @@ class IDPhotoMain : public vesk::Component,
   void ApplyDeformationList(std::string_view list);
   void ApplyBackground(std::string_view section);
   void ApplySticker(std::string_view section);
-  // "strength|styleConfig": runs `completion` once the style is applied (at once for an
-  // empty config, which cancels the style; later when packages load).
+  // "strength|styleConfig": runs `completion` once the style is applied.
   void ApplyMakeupSection(std::string_view section, std::function<void(float)> completion);
-  // Makeup settings changed: the makeup stage draws again at the next recording.
-  void MakeupChanged();
   void RouteSoftSkin(std::string_view name, float value);
+  // Makeup settings changed: the makeup stage and what follows it are drawn again.
+  void MakeupChanged();
   void ShowBrushMaskInChain(bool show);
 
   // Records what the changes made stale, from `first` on (null: anywhere in the chain).
@@ -226,18 +226,12 @@ class IDPhotoMain : public vesk::Component,
 
   // Stages this build lacks. Their settings are logged as unavailable once per
   // preparation, so a streaming slider does not flood the log.
-  enum MissingStage : uint32_t { kMissingDeformation = 1 };
+  enum MissingStage : uint32_t { kMissingMakeup = 1, kMissingDeformation = 2 };
   void LogMissingStage(MissingStage stage);
   uint32_t missingLogged_ = 0;
 
   // Hands a freshly prepared person mask to the chain.
   void UseNewMask();
-  // Brush strokes and steps reach the brush mask as the frame draws (the stroke engine
-  // draws after the chain); at the end of such a frame the chain learns of it, and the
-  // next frame draws background and what follows again.
-  void WatchBrushMask();
-  bool brushWatched_ = false;
-  bool brushMaskDrawn_ = false;
 
   // ---- Stages and materials -----------------------------------------------------------
   IDPhotoStages stages_;
@@ -261,8 +255,7 @@ class IDPhotoMain : public vesk::Component,
   // The prepared person mask (host mask size); the chain's personMask.
   std::unique_ptr<vesk::RenderTexture> maskPhotoInputTexture;
   std::unique_ptr<vesk::RenderTexture> maskPhotoOutputTexture;
-  // The stroke engine of the mask brush (on the template) and the brush itself.
-  Brush::KalBrush* ColorBrush = nullptr;
+  // The mask brush: strokes, passes and undo of the brush mask (red = extra person area).
   std::unique_ptr<IDPhotoMaskBrush> maskBrush;
 
   // ---- State --------------------------------------------------------------------------
@@ -288,6 +281,8 @@ class IDPhotoMain : public vesk::Component,
   // Tasks waiting for a frame hold a weak reference and end quietly once it has gone:
   // replaced at Cleanup, dropped with the component.
   std::shared_ptr<char> lifetime_ = std::make_shared<char>(0);
+  // 4 x 4 transparent black, for the brush mask's first state.
+  std::unique_ptr<vesk::Texture2D> blackTexture_;
 };
 
 }  // namespace VeskEditEngine::IDPhoto

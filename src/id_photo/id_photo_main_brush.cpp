@@ -27,7 +27,6 @@ void IDPhotoMain::ClearBrush() {
 void IDPhotoMain::ResetBrushMaskToNormalState(bool isSaveCurrentBrushStep) {
   if (!RequirePipeline("ResetBrushMaskToNormalState") || !maskBrush) return;
   maskBrush->ResetBrushMaskToNormalState(isSaveCurrentBrushStep);
-  WatchBrushMask();
 }
 
 void IDPhotoMain::OnBrushTouchPositionChanged(vesk::Vector2 v1, int32_t touchPhase) {
@@ -72,10 +71,7 @@ void IDPhotoMain::MovePrevious() {
 }
 
 void IDPhotoMain::WatchBrushMask() {
-  OnceAtEndOfFrame(brushWatched_, "IDPhotoMain.BrushMaskDrawn", [this] {
-    chain_.InputChanged(ChainImage::BrushMask);
-    brushMaskDrawn_ = true;
-  });
+  OnceAtEndOfFrame(brushWatched_, "IDPhotoMain.BrushMaskDrawn", [this] { BrushMaskChanged(); });
 }
 bool IDPhotoMain::CanMoveNext() { return maskBrush && maskBrush->CanMoveNext(); }
 bool IDPhotoMain::CanMovePrevious() { return maskBrush && maskBrush->CanMovePrevious(); }

@@ -60,15 +60,14 @@ void IDPhotoMain::LogMissingStage(MissingStage stage) {
   if (missingLogged_ & stage) return;
   missingLogged_ |= stage;
   switch (stage) {
+    case kMissingMakeup:
+      VeskLogger::LogWarning("IDPhotoMain: style makeup is not available in this build; makeup settings are ignored");
+      break;
     case kMissingDeformation:
       VeskLogger::LogWarning(
           "IDPhotoMain: face reshaping is not available in this build; reshaping settings are ignored");
       break;
   }
-}
-
-void IDPhotoMain::MakeupChanged() {
-  if (makeupStage_) makeupStage_->MarkChanged();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -135,17 +134,25 @@ void IDPhotoMain::ApplyMakeupSection(std::string_view section, std::function<voi
   const auto cut = Common::cutAtFirst(section, '|');
   if (!cut) throw Common::ParseError(section, "makeup strength|style config", "no \"|\"");
   const float strength = EM::floatValue(cut->first);
-  MakeupChanged();
+  if (!Makeup) {
+    // With no makeup stage a style config cannot load: it completes at once, like an
+    // empty (cancelling) one.
+    if (!cut->second.empty()) LogMissingStage(kMissingMakeup);
+    completion(strength);
+    return;
+  }
   if (cut->second.empty()) {
     Makeup->CancelStyleMakeup();
     completion(strength);
     return;
   }
-  // The packages load asynchronously; what they bring draws at the next recording.
-  Makeup->SetStyleMakeupInfos(std::string(cut->second), [this, completion = std::move(completion), strength] {
-    MakeupChanged();
-    completion(strength);
-  });
+  Makeup->SetStyleMakeupInfos(std::string(cut->second),
+                              [completion = std::move(completion), strength] { completion(strength); });
+}
+
+void IDPhotoMain::MakeupChanged() {
+  if (makeupStage_) makeupStage_->MarkChanged();
+  isRepaintPhase1 = true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -166,18 +173,17 @@ void IDPhotoMain::SetRenderingParams(const std::string& args) {
   ApplySoftSkinList(softSkin);
   ApplyDeformationList(deformation);
   ApplyBackground(background);
-  Makeup->Reset();
-  MakeupChanged();
+  if (Makeup) Makeup->Reset();
   initRendererCount += 1;
 
   if (makeup.empty()) {
-    isRepaintPhase1 = true;
+    MakeupChanged();
     return;
   }
   ApplyMakeupSection(makeup, [this](float strength) {
     SetStrengthWithMode(int32_t(IDPhotoType::Makeup), "", strength, true);
     VeskLogger::Log("SetRenderingParams 设置完成，开始渲染");
-    isRepaintPhase1 = true;
+    MakeupChanged();
   });
 }
 
@@ -194,8 +200,12 @@ void IDPhotoMain::SetStrengthWithMode(int32_t type, const std::string& name, flo
       RouteSoftSkin(name, strength);
       break;
     case IDPhotoType::Makeup:
-      Makeup->SetStyleMakeupStrength(strength);
-      MakeupChanged();
+      if (Makeup) {
+        Makeup->SetStyleMakeupStrength(strength);
+        MakeupChanged();
+      } else {
+        LogMissingStage(kMissingMakeup);
+      }
       break;
     case IDPhotoType::Deformation:
       LogMissingStage(kMissingDeformation);
@@ -208,24 +218,25 @@ void IDPhotoMain::SetStrengthWithMode(int32_t type, const std::string& name, flo
 
 void IDPhotoMain::CancelStyleMakeup() {
   if (!RequirePipeline("CancelStyleMakeup")) return;
-  Makeup->CancelStyleMakeup();
-  MakeupChanged();
-  isRepaintPhase1 = true;
+  // Cancelling when nothing is applied changes no picture: the repaint then draws nothing.
+  const bool applied = Makeup && Makeup->enabledItems() > 0;
+  if (Makeup) Makeup->CancelStyleMakeup();
+  if (applied) MakeupChanged();
+  else isRepaintPhase1 = true;
 }
 
 void IDPhotoMain::ChangeMakeup(const std::string& makeupArgs, std::function<void()> callback) {
   if (!RequirePipeline("ChangeMakeup")) return;
-  Makeup->Reset();
-  MakeupChanged();
+  if (Makeup) Makeup->Reset();
   if (makeupArgs.empty()) {
-    isRepaintPhase1 = true;
+    MakeupChanged();
     if (callback) callback();
     return;
   }
   ApplyMakeupSection(makeupArgs, [this, callback = std::move(callback)](float strength) {
     SetStrengthWithMode(int32_t(IDPhotoType::Makeup), "", strength, true);
     VeskLogger::Log("设置完成，开始渲染");
-    isRepaintPhase1 = true;
+    MakeupChanged();
     if (callback) callback();
   });
 }
@@ -234,8 +245,10 @@ void IDPhotoMain::SetFaceMaskTexture(vesk::RenderTexture* faceMaskTex) {
   if (!RequirePipeline("SetFaceMaskTexture")) return;
   SoftSkin->SetFaceMaskTexture(faceMaskTex);
   FaceOptimize->SetFaceMaskTexture(faceMaskTex);
-  Makeup->SetFaceMaskTexture(faceMaskTex);
-  MakeupChanged();
+  if (Makeup) {
+    Makeup->SetFaceMaskTexture(faceMaskTex);
+    if (makeupStage_) makeupStage_->MarkChanged();
+  }
 }
 
 void IDPhotoMain::SetBackgroundMaskTexture(int32_t tid, int32_t width, int32_t height, int32_t enhanceOperatorSize) {

@@ -7,40 +7,34 @@ class KalBrush;
 namespace VeskEditEngine::IDPhoto {
 
 class IDPhotoChain;
+class IDPhotoMakeup;
+class IDPhotoMakeupStage;
 class IDPhotoChangeBackground;
 class IDPhotoFaceOptimize;
 class IDPhotoFinalComposite;
-class IDPhotoMakeup;
-class IDPhotoMakeupStage;
 class IDPhotoPreprocessing;
 class IDPhotoSoftSkin;
 class IDPhotoSticker;
 
-// The stage components on the ID-photo template, handed to IDPhotoMain by the template,
-// and the mask brush's stroke engine beside them.
+// The stage components on the ID-photo template, handed to IDPhotoMain by the template.
 struct IDPhotoStages {
   IDPhotoPreprocessing* Preprocessing = nullptr;
   IDPhotoSoftSkin* SoftSkin = nullptr;
-  IDPhotoMakeup* Makeup = nullptr;
   IDPhotoFaceOptimize* FaceOptimize = nullptr;
   IDPhotoChangeBackground* ChangeBackground = nullptr;
   IDPhotoSticker* Sticker = nullptr;
+  // Optional: without them makeup passes the picture on and the brush mask stays empty.
+  IDPhotoMakeup* Makeup = nullptr;
   Brush::KalBrush* ColorBrush = nullptr;
 
-  bool complete() const {
-    return Preprocessing && SoftSkin && Makeup && FaceOptimize && ChangeBackground && Sticker && ColorBrush;
-  }
-};
-
-// Stages IDPhotoMain makes itself rather than finding them on the template.
-struct IDPhotoOwnStages {
-  IDPhotoMakeupStage& makeup;
-  IDPhotoFinalComposite& finalComposite;
+  bool complete() const { return Preprocessing && SoftSkin && FaceOptimize && ChangeBackground && Sticker; }
 };
 
 // The chain in order, one line a stage. Levels run before it, once per preparation,
 // on the working image itself. The saved picture is composed with every run, so a save
 // only reads it back.
-void DeclareIDPhotoChain(IDPhotoChain& chain, const IDPhotoStages& stages, const IDPhotoOwnStages& own);
+// `makeup` is null when the template has no makeup stage.
+void DeclareIDPhotoChain(IDPhotoChain& chain, const IDPhotoStages& stages, IDPhotoMakeupStage* makeup,
+                         IDPhotoFinalComposite& finalComposite);
 
 }  // namespace VeskEditEngine::IDPhoto

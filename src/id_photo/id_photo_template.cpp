@@ -11,7 +11,6 @@
 #include "id_photo/id_photo_sticker.h"
 #include "makeup/id_photo_makeup.h"
 #include "platform/graphics/mesh.h"
-#include "platform/resources/component_templates.h"
 #include "platform/scene/scene_object.h"
 
 namespace VeskEditEngine::IDPhoto {
@@ -23,10 +22,10 @@ vesk::SceneObject* CreateIDPhotoTemplate(vesk::Scene& scene, vesk::SceneObject* 
   IDPhotoStages stages;
   stages.Preprocessing = &root.AddComponent<IDPhotoPreprocessing>();
   stages.SoftSkin = &root.AddComponent<IDPhotoSoftSkin>();
-  stages.Makeup = &root.AddComponent<IDPhotoMakeup>();
   stages.FaceOptimize = &root.AddComponent<IDPhotoFaceOptimize>();
   stages.ChangeBackground = &root.AddComponent<IDPhotoChangeBackground>();
   stages.Sticker = &root.AddComponent<IDPhotoSticker>();
+  stages.Makeup = &root.AddComponent<IDPhotoMakeup>();
   // The mask brush's stroke engine: unit-quad stamps, free to hang over the mask's edges.
   stages.ColorBrush = &root.AddComponent<Brush::KalBrush>();
   stages.ColorBrush->BrushDefaultMesh = std::shared_ptr<vesk::Mesh>(vesk::Mesh::CreateQuad());

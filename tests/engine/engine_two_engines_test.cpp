@@ -11,6 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include <unistd.h>
+
 #include "face_model/test_data.h"
 #include "platform/io/image_file.h"
 #include "support/gl_test_context.h"
@@ -24,7 +26,8 @@ namespace fs = std::filesystem;
 fs::path WorkFolder() {
   static const fs::path folder = [] {
     fs::path f = fs::temp_directory_path() /
-                 (std::string("vesk_two_engines_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 (std::string("vesk_two_engines_") + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(f);
     fs::create_directories(f);
     return f;
@@ -117,10 +120,14 @@ class Session {
              "0#" + savedPath() + "#mopi,0.8|meibai,0.5###1,438EDB,438EDB##0");
         break;
       default:
-        if (step_ > 21 && (Saved(desktopEditor_) || step_ > 600)) return false;
-        // The picture is encoded and written on the engine's worker thread: frames come
-        // at an app's pace meanwhile, not as fast as the loop can turn.
-        if (step_ > 21) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Done once the file is there and, for a host, its answer has arrived (the file
+        // is written on the worker; the answer follows on a later frame).
+        if (step_ > 21 && fs::exists(savedPath()) && (desktopEditor_ || host.heard("onEditImagedSavedSuccess"))) {
+          return false;
+        }
+        if (step_ > 2000) return false;
+        // Frames are quick here; give the worker time on a busy machine.
+        if (step_ > 80) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     vesk_engine_run_frame(engine_, ++frame_ / 60.0);
     return true;
@@ -132,10 +139,6 @@ class Session {
 
   std::string savedPath() const { return (WorkFolder() / (name_ + "_saved.png")).string(); }
   std::optional<vesk::Image> Saved() const { return vesk::ImageFile::Read(savedPath()); }
-  // Done: the file is there, and a host has been told (an editor-mode engine tells none).
-  bool Saved(bool editor) const {
-    return fs::exists(savedPath()) && (editor || host.heard("onEditImagedSavedSuccess"));
-  }
   // The on-screen view, read back in the engine's context.
   vesk::Image View() const {
     int width = 0, height = 0;
@@ -152,7 +155,7 @@ class Session {
   }
 
   std::string name_, picturePath_, persistent_, cache_;
-  bool desktopEditor_ = false;
+  bool desktopEditor_;
   vesk_engine* engine_ = nullptr;
   int step_ = 0;
   int frame_ = 0;
