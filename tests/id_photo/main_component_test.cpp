@@ -320,7 +320,7 @@ TEST_F(IDPhotoMainTest, IdleFramesDrawNothingAndKeepShowingTheResult) {
   EXPECT_EQ(DrawsOver(2), 0u);
 }
 
-TEST_F(IDPhotoMainTest, ABrushStrokeReachesTheShownPictureInTheNextFrames) {
+TEST_F(IDPhotoMainTest, ABrushStrokeReachesTheShownAndTheSavedPicture) {
   Prepare(SyntheticPortrait());
   // All background: the replaced colour everywhere until the brush widens the person.
   const std::string maskPath = OutputPath("background.png");
@@ -349,6 +349,15 @@ TEST_F(IDPhotoMainTest, ABrushStrokeReachesTheShownPictureInTheNextFrames) {
   EXPECT_LE(corner[0], 5);
   // Then the frames are idle again.
   EXPECT_EQ(DrawsOver(3), 0u);
+
+  // And the saved picture keeps the stroke as foreground: opaque there, cut away far off.
+  const std::string path = OutputPath("stroke.png");
+  main->RequestFinalTexture(path, true);
+  ASSERT_TRUE(FramesUntil("onEditImagedSavedSuccess"));
+  const auto saved = vesk::ImageFile::Read(path);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->pixel(kPortraitSize / 2, kPortraitSize / 2)[3], 255);
+  EXPECT_EQ(saved->pixel(8, 8)[3], 0);
 }
 
 TEST_F(IDPhotoMainTest, BrushMaskFollowsTheStickerOperations) {
