@@ -11,7 +11,7 @@ namespace vesk::host::vision {
 
 // Longest side of the copy a large photo is segmented on; the edge is then brought to
 // full size by a guided filter steered by the full-size photo.
-constexpr int kSilhouetteWorkSide = 1024;
+constexpr int kSilhouetteWorkSide = 640;
 
 // Turns the network's coarse person probability (any size; it is stretched over the
 // photo) into the ID photo's person mask: 8-bit, the photo's size, 255 = person.
