@@ -11,9 +11,11 @@
 #include "id_photo/algo_skin.h"
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
+#include "id_photo/id_photo_mask_brush.h"
 #include "id_photo/id_photo_preprocessing.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
+#include "makeup/id_photo_makeup.h"
 #include "platform/gl/capabilities.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/command_buffer.h"
@@ -135,7 +137,9 @@ void IDPhotoMain::Prepare(vesk::RenderTexture* source, vesk::Camera* camera, ves
   if (FaceOptimize) {
     FaceOptimize->Prepare(guassBlurTexture.get(), bilateralTexture.get(), faceMeshs[0], faceData, halfFarClipPlane);
   }
-  // Makeup and reshaping would be prepared here; their steps are plain copies for now.
+  // Makeup samples the skin-smoothed picture (TempTexture) as the face without makeup.
+  if (Makeup) Makeup->Prepare(TempTexture.get(), guassBlurTexture.get(), faceMeshs[0], faceData, halfFarClipPlane);
+  // Reshaping would be prepared here; its step is a plain copy for now.
   if (ChangeBackground) ChangeBackground->Prepare();
   if (Sticker) Sticker->Prepare(orgTextureSize, halfFarClipPlane);
 
@@ -226,15 +230,14 @@ void IDPhotoMain::RunSkinAnalysis() {
 void IDPhotoMain::InitBrushMask(vesk::Vector2Int imagePreviewSize) {
   vesk::Vector2Int canvas = imagePreviewSize;
   if (canvas.x <= 0 || canvas.y <= 0) canvas = {int(orgTextureSize.x), int(orgTextureSize.y)};
-  const int h = BlurCopyHeight(canvas.x, canvas.y);
-  brushEffectTexture = SmallTarget(kBlurCopyWidth, h, "IP_brushEffectTexture");
-  initBrushTexture = SmallTarget(kBlurCopyWidth, h, "IP_initBrushTexture");
-  // Nothing painted: black everywhere.
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
-  vesk::Graphics::Blit(blackTexture_.get(), brushEffectTexture.get());
-  vesk::Graphics::Blit(blackTexture_.get(), initBrushTexture.get());
-  vesk::RenderTexture::SetActive(previous);
-  currentBrushMode = BasicBrush::BasicBrushMode::None;
+  if (ColorBrush == nullptr) {
+    VeskLogger::LogError("IDPhotoMain: the template has no stroke engine; the brush mask stays empty");
+    return;
+  }
+  if (!maskBrush) maskBrush = std::make_unique<IDPhotoMaskBrush>(*ColorBrush, [this] { isRepaintPhase2 = true; });
+  maskBrush->Prepare(canvas, mainCamera.get(), [this](std::string_view path) {
+    return textureAutoLoader->LoadResource(std::string(path));
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -261,7 +264,8 @@ void IDPhotoMain::RecordPhase1() {
   else cb.Blit(source, TempTexture.get());
   cb.Blit(TempTexture.get(), InputTexture.get());
   // Makeup: draws onto InputTexture, then InputTexture is copied to OutputTexture.
-  cb.Blit(InputTexture.get(), OutputTexture.get());
+  if (Makeup) Makeup->Repaint(cb, InputTexture.get(), OutputTexture.get());
+  else cb.Blit(InputTexture.get(), OutputTexture.get());
   if (FaceOptimize) FaceOptimize->Repaint(cb, InputTexture.get(), OutputTexture.get());
   // Reshaping: OutputTexture warped into InputTexture, and the person mask with it.
   cb.Blit(OutputTexture.get(), InputTexture.get());
@@ -274,7 +278,7 @@ void IDPhotoMain::RecordPhase2() {
   if (!hasPipeline()) return;
   vesk::CommandBuffer& cb = *commandBuffer;
   if (ChangeBackground) {
-    ChangeBackground->SetBGMaskTexture(maskPhotoOutputTexture.get(), brushEffectTexture.get(), isShowBrushMask);
+    ChangeBackground->SetBGMaskTexture(maskPhotoOutputTexture.get(), BrushMask(), isShowBrushMask);
     ChangeBackground->Repaint(cb, InputTexture.get(), OutputTexture.get());
   } else {
     cb.Blit(InputTexture.get(), OutputTexture.get());
@@ -369,8 +373,6 @@ void IDPhotoMain::ReleaseTargets() {
   Drop(InputTexture);
   Drop(OutputTexture);
   Drop(TempTexture);
-  Drop(brushEffectTexture);
-  Drop(initBrushTexture);
   Drop(sourceCopy_);
 }
 
@@ -385,9 +387,10 @@ void IDPhotoMain::Cleanup(bool /*fullyCleanup*/) {
   ReleaseTargets();
   if (m_ALGO_Skin) m_ALGO_Skin->Dispose();
   m_ALGO_Skin.reset();
-  currentBrushMode = BasicBrush::BasicBrushMode::None;
+  if (maskBrush) maskBrush->Cleanup();
   if (SoftSkin) SoftSkin->Cleanup();
   if (FaceOptimize) FaceOptimize->Cleanup();
+  if (Makeup) Makeup->Cleanup();
   if (Sticker) Sticker->Cleanup();
 
   isRepaintPhase1 = isRepaintPhase2 = false;
