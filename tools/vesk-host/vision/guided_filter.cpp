@@ -98,4 +98,11 @@ cv::Mat GuidedUpsample(const cv::Mat& guide, const cv::Mat& guideSmall, const cv
   return out;
 }
 
+cv::Mat UpsampleMaskToPhoto(const cv::Mat& bgr, const cv::Mat& work, const cv::Mat& soft, int radius, double eps) {
+  cv::Mat grey, greyWork;
+  cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+  cv::cvtColor(work, greyWork, cv::COLOR_BGR2GRAY);
+  return GuidedUpsample(grey, greyWork, soft, radius, eps);
+}
+
 }  // namespace vesk::host::vision

@@ -187,12 +187,10 @@ bool RefineSilhouette(const cv::Mat& bgr, const std::vector<FaceLandmarks>& face
     FillEnclosedHoles(person, kHoleShare);
 
     // The outline's softness, brought to full size along the full-size photo's edges.
-    cv::Mat soft, grey, greyWork;
+    cv::Mat soft;
     person.convertTo(soft, CV_32F, 1.0 / 255.0);
-    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
-    cv::cvtColor(work, greyWork, cv::COLOR_BGR2GRAY);
     const int radius = std::max(1, static_cast<int>(std::lround(std::max(work.cols, work.rows) / 512.0)));
-    mask = GuidedUpsample(grey, greyWork, soft, radius, kEdgeEps);
+    mask = UpsampleMaskToPhoto(bgr, work, soft, radius, kEdgeEps);
     return true;
   } catch (const cv::Exception& e) {
     mask.release();
