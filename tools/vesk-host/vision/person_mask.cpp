@@ -103,9 +103,7 @@ bool ComputeGrabCutPersonMask(const cv::Mat& bgr, const std::vector<FaceLandmark
     const int personLike = cv::countNonZero((cut & 1) != 0);  // GC_FGD and GC_PR_FGD are odd
     const int total = static_cast<int>(cut.total());
     if (personLike >= kMinSamples && total - personLike >= kMinSamples) {
-      cv::Mat backgroundModel, foregroundModel;
-      cv::grabCut(work, cut, cv::Rect(), backgroundModel, foregroundModel, kGrabCutIterations,
-                  cv::GC_INIT_WITH_MASK);
+      SeededGrabCut(work, cut, kGrabCutIterations);
     }
     const cv::Mat person = CleanCut((cut & 1) != 0, seeds);
 

@@ -145,8 +145,7 @@ cv::Mat CutAlongEdges(const cv::Mat& bgr, const cv::Mat& p, const cv::Mat& seeds
   const int unsure = cv::countNonZero(trimap == cv::GC_PR_BGD) + cv::countNonZero(trimap == cv::GC_PR_FGD);
   const int person = cv::countNonZero((trimap & 1) != 0);
   if (unsure > 0 && person >= kMinCutSamples && static_cast<int>(trimap.total()) - person >= kMinCutSamples) {
-    cv::Mat backgroundModel, personModel;
-    cv::grabCut(bgr, trimap, cv::Rect(), backgroundModel, personModel, 1, cv::GC_INIT_WITH_MASK);
+    SeededGrabCut(bgr, trimap, 1);
   }
   return ((trimap & 1) != 0) | seeds;  // GC_FGD and GC_PR_FGD are odd
 }
