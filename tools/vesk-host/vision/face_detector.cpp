@@ -1,4 +1,4 @@
-// The only file that includes dlib: its headers are slow to compile.
+// With shape_model_reader.cpp, the only files that include dlib: its headers are slow to compile.
 #include "vision/face_detector.h"
 
 #include <algorithm>
@@ -10,6 +10,8 @@
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/opencv/cv_image.h>
 #include <opencv2/imgproc.hpp>
+
+#include "vision/shape_model_reader.h"
 
 namespace vesk::host::vision {
 namespace {
@@ -74,7 +76,8 @@ bool FaceDetector::Load(std::string& error) {
       // embedded text, the predictor from 100 MB); they are unpacked side by side.
       auto predictor = std::async(std::launch::async, [] {
         dlib::shape_predictor p;
-        dlib::deserialize(VESK_DLIB_SHAPE_MODEL) >> p;
+        std::string ignored;
+        if (!ReadShapePredictor(VESK_DLIB_SHAPE_MODEL, p, ignored)) dlib::deserialize(VESK_DLIB_SHAPE_MODEL) >> p;
         return p;
       });
       auto models = std::make_unique<Models>();
