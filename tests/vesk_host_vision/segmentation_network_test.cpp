@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 
 #include <flatbuffers/flatbuffers.h>
@@ -105,6 +106,26 @@ TEST(TfliteModel, RefusesWhatIsNotAModel) {
     EXPECT_FALSE(TfliteModel::Parse(c.bytes, error)) << c.what;
     EXPECT_NE(error.find("not a usable network file"), std::string::npos) << c.what << ": " << error;
   }
+}
+
+// Damaged copies of the real file (bytes overwritten at random places): each is read or
+// refused, and one that reads is built or refused, never a crash or a read out of bounds.
+TEST(TfliteModel, DamagedFilesAreReadOrRefusedSafely) {
+  VESK_REQUIRE_MODEL();
+  std::mt19937 random(19);
+  std::uniform_int_distribution<size_t> at(0, modelBytes.size() - 1);
+  std::uniform_int_distribution<int> byte(0, 255);
+  int refused = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    std::vector<uint8_t> bytes = modelBytes;
+    // Most damage lands in the weights; aim half of it at the tables in the first 4 KiB.
+    for (int k = 0; k < 4; ++k) bytes[trial % 2 ? at(random) % 4096 : at(random)] = static_cast<uint8_t>(byte(random));
+    std::string error;
+    const std::optional<TfliteModel> model = TfliteModel::Parse(std::move(bytes), error);
+    if (!model || !SegmentationNetwork::Create(*model, error)) ++refused;
+  }
+  EXPECT_GT(refused, 0) << "damage goes unnoticed";
+  std::printf("damaged files refused: %d of 60\n", refused);
 }
 
 // A one-operator model built with flatbuffers' generic builder: input [1, 4, 4, 3] through
