@@ -26,7 +26,9 @@ TEST(SegmenterChoice, NamesTheThreeChoices) {
   for (const auto& c : cases) {
     SegmenterChoice choice = SegmenterChoice::kAuto;
     EXPECT_EQ(ParseSegmenterChoice(c.text, choice), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(choice, c.choice) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(choice, c.choice) << c.text;
+    }
   }
 }
 

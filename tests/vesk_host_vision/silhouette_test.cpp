@@ -110,7 +110,8 @@ TEST(Silhouette, TheSamplePortraitIsOnePersonWithoutGhosts) {
   EXPECT_GT(test::PersonShare(mask, {190, 190, 60, 40}), 0.99) << "inside the collar ring";
   EXPECT_EQ(GhostPixels(mask, 3), 0);
   const cv::Mat helmet = mask(cv::Rect(340, 400, 100, 80));
-  EXPECT_TRUE(cv::countNonZero(helmet >= 230) == helmet.total() || cv::countNonZero(helmet <= 25) == helmet.total())
+  const int area = static_cast<int>(helmet.total());
+  EXPECT_TRUE(cv::countNonZero(helmet >= 230) == area || cv::countNonZero(helmet <= 25) == area)
       << "the helmet is in or out, whole";
 }
 
