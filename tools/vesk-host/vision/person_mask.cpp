@@ -107,11 +107,7 @@ bool ComputeGrabCutPersonMask(const cv::Mat& bgr, const std::vector<FaceLandmark
     }
     const cv::Mat person = CleanCut((cut & 1) != 0, seeds);
 
-    cv::Mat soft;
-    person.convertTo(soft, CV_32F, 1.0 / 255.0);
-    cv::GaussianBlur(soft, soft, cv::Size(3, 3), 0);  // take the stair steps off the cut
-    const int radius = std::max(2, static_cast<int>(std::lround(std::max(work.cols, work.rows) / 120.0)));
-    mask = UpsampleMaskToPhoto(bgr, work, soft, radius, kEdgeEps);
+    mask = UpsampleMaskToPhoto(bgr, work, person, 512.0 / 120.0, 2, kEdgeEps, true);
     return true;
   } catch (const cv::Exception& e) {
     mask.release();

@@ -186,10 +186,7 @@ bool RefineSilhouette(const cv::Mat& bgr, const std::vector<FaceLandmarks>& face
     FillEnclosedHoles(person, kHoleShare);
 
     // The outline's softness, brought to full size along the full-size photo's edges.
-    cv::Mat soft;
-    person.convertTo(soft, CV_32F, 1.0 / 255.0);
-    const int radius = std::max(1, static_cast<int>(std::lround(std::max(work.cols, work.rows) / 512.0)));
-    mask = UpsampleMaskToPhoto(bgr, work, soft, radius, kEdgeEps);
+    mask = UpsampleMaskToPhoto(bgr, work, person, 1.0, 1, kEdgeEps, false);
     return true;
   } catch (const cv::Exception& e) {
     mask.release();
