@@ -11,7 +11,7 @@ const cv::Size kPhoto(600, 800);
 
 TEST(FaceChoice, RefusesWhatIsNotAFace) {
   const auto face = [](float eyes = 60, float degrees = 0, cv::Point2f at = {300, 330}) {
-    return test::FaceLandmarks(at, eyes, degrees);
+    return fixture::FaceLandmarks(at, eyes, degrees);
   };
   auto upsideDown = face();
   for (cv::Point2f& q : upsideDown) q.y = 660 - q.y;  // mouth over the eyes
@@ -45,9 +45,9 @@ TEST(FaceChoice, RefusesWhatIsNotAFace) {
 }
 
 TEST(FaceChoice, TakesTheLargestPlausibleFaceOrTheOneAskedFor) {
-  const HostFace large = test::ToHostFace(test::FaceLandmarks({300, 330}, 60), kPhoto);
-  const HostFace small = test::ToHostFace(test::FaceLandmarks({500, 100}, 24), kPhoto);
-  HostFace patch = test::ToHostFace(test::FaceLandmarks({100, 600}, 40, 90), kPhoto);  // a face lying on its side
+  const HostFace large = fixture::ToHostFace(fixture::FaceLandmarks({300, 330}, 60), kPhoto);
+  const HostFace small = fixture::ToHostFace(fixture::FaceLandmarks({500, 100}, 24), kPhoto);
+  HostFace patch = fixture::ToHostFace(fixture::FaceLandmarks({100, 600}, 40, 90), kPhoto);  // a face lying on its side
   const std::vector<HostFace> found = {large, patch, small};
 
   FaceChoice choice;

@@ -35,11 +35,11 @@ TEST(IdCrop, PlacesTheHeadAsTheFormatAsks) {
     for (const float degrees : {0.0f, 9.0f}) {
       SCOPED_TRACE(std::string(name) + (degrees != 0 ? " tilted" : ""));
       const cv::Point2f eyes(300, 330);
-      const cv::Mat mask = test::PersonMask(kPhoto, eyes, 60, degrees);
+      const cv::Mat mask = fixture::PersonMask(kPhoto, eyes, 60, degrees);
       const auto format = ParsePhotoFormat(name, 300, error);
       ASSERT_TRUE(format) << error;
       CropPlan plan;
-      ASSERT_TRUE(PlanCrop(test::FaceLandmarks(eyes, 60, degrees), mask, *format, 300, true, true, plan, error)) << error;
+      ASSERT_TRUE(PlanCrop(fixture::FaceLandmarks(eyes, 60, degrees), mask, *format, 300, true, true, plan, error)) << error;
       EXPECT_TRUE(plan.padded.empty());
       EXPECT_NEAR(plan.head.rollDegrees, degrees, 0.1);
 
@@ -77,10 +77,10 @@ TEST(IdCrop, SaysWhenThePhotoLacksRoom) {
       {"no room beside, new background", wide, {60, 330}, true, "cut off by the photo"},
   };
   for (const auto& c : cases) {
-    cv::Mat mask = test::PersonMask(c.photo, c.eyes, 60);
+    cv::Mat mask = fixture::PersonMask(c.photo, c.eyes, 60);
     CropPlan plan;
     error.clear();
-    const bool fits = PlanCrop(test::FaceLandmarks(c.eyes, 60), mask, *passport, 300, false, c.backgroundReplaced,
+    const bool fits = PlanCrop(fixture::FaceLandmarks(c.eyes, 60), mask, *passport, 300, false, c.backgroundReplaced,
                                plan, error);
     if (std::string(c.fragment).empty()) {
       EXPECT_TRUE(fits) << c.what << ": " << error;

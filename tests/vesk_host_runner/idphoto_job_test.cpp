@@ -20,7 +20,10 @@
 #include "runner/idphoto_job.h"
 #include "runner/idphoto_pictures.h"
 #include "runner/picture_density.h"
+#include "synthetic_face.h"
 #include "support/log_capture.h"
+
+#include <unistd.h>
 
 namespace vesk::host {
 namespace {
@@ -28,7 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh folder per test, which also takes the job's work folder (TMPDIR points into
-// it while the folder lives), so a test can see that nothing is left behind.
+// it while the folder lives), so a test can see that nothing is left behind. Per
+// process: test binaries of several build folders may run at the same time.
 class Folder {
  public:
   explicit Folder(const std::string& name)
@@ -134,6 +138,7 @@ TEST(IdPhotoJob, PortraitBecomesAnIdPhoto) {
     }
     ASSERT_EQ(run.status, kIdPhotoWritten) << run.err;
     EXPECT_NE(run.out.find("512 x 512 ID photo"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("idphoto: person mask by "), std::string::npos) << "the job says who found the person";
     EXPECT_EQ(dir.Files(), (std::set<std::string>{c.output, "compare.png", "mask.png", "tmp"}))
         << "nothing but the outputs, and the work folder is gone";
     SaveForReview(options.output, std::string("idphoto_") + c.output);
@@ -259,22 +264,30 @@ TEST(IdPhotoJob, BadInputStopsBeforeTheEngineWithItsOwnCode) {
 namespace vesk::host {
 namespace {
 
-// Strong whitening (or darkening) fades out towards the face's edge: the change it makes
-// has no step anywhere, where a hard mask edge would draw a band around the face.
+// Strong whitening (or darkening) fades out towards the face's edge: on an evenly
+// skin-coloured photo the only thing that shapes the change is the face mask, and its
+// outline must leave no step (a hard mask edge draws a band around the face).
 TEST(IdPhotoJob, WhiteningFadesOutAtTheFaceEdge) {
-  const std::string portrait = SamplePortrait();
-  if (portrait.empty()) GTEST_SKIP() << "sample portrait unavailable: run scripts/fetch_sample.sh";
-  const PhotoAnalyzer analyzer = MakeVisionAnalyzer();
-  if (!analyzer) GTEST_SKIP() << "this build has no face detection (OpenCV and dlib)";
   Folder dir("whiten");
+  const cv::Size size(400, 520);
+  const cv::Point2f eyes(200, 210);
+  const std::vector<cv::Point2f> points = fixture::FaceLandmarks(eyes, 70);
+  ASSERT_TRUE(cv::imwrite(dir / "skin.png", cv::Mat(size, CV_8UC3, cv::Scalar(140, 165, 215))));
+  const PhotoAnalyzer drawn = [&](const cv::Mat&, PhotoAnalysis& analysis, std::string&) {
+    analysis = PhotoAnalysis{};
+    analysis.faces = {fixture::ToHostFace(points, size)};
+    analysis.mask = fixture::PersonMask(size, eyes, 70);
+    return true;
+  };
   cv::Mat luminance[2];
   const float whiten[2] = {0.0f, -1.0f};
   for (int i = 0; i < 2; ++i) {
     IdPhotoOptions options;
-    options.photo = portrait;
+    options.photo = dir / "skin.png";
     options.output = dir / ("whiten" + std::to_string(i) + ".png");
     options.retouch = {{"mopi", 0.0f}, {"meibai", whiten[i]}};
-    ASSERT_EQ(RunJob(options, analyzer).status, kIdPhotoWritten);
+    const JobRun run = RunJob(options, drawn);
+    ASSERT_EQ(run.status, kIdPhotoWritten) << run.err;
     SaveForReview(options.output, "idphoto_whiten_" + std::to_string(i) + ".png");
     cv::cvtColor(cv::imread(options.output, cv::IMREAD_COLOR), luminance[i], cv::COLOR_BGR2GRAY);
     luminance[i].convertTo(luminance[i], CV_32F);
@@ -282,47 +295,30 @@ TEST(IdPhotoJob, WhiteningFadesOutAtTheFaceEdge) {
   const cv::Mat change = luminance[0] - luminance[1];
   double most = 0;
   cv::minMaxLoc(change, nullptr, &most);
-  EXPECT_GT(most, 25) << "whitening -1 darkens the skin";
-  // The steepest step of the change, over 2 pixels, against the change itself.
+  ASSERT_GT(most, 20) << "whitening -1 darkens the skin";
+  // The features inside the face (brows, eyes, nose, mouth) are left out of the effect on
+  // purpose; the band is about the face's outline.
+  std::vector<cv::Point> inner, hull;
+  for (size_t i = 33; i < 104; ++i) inner.emplace_back(cvRound(points[i].x), cvRound(points[i].y));
+  cv::convexHull(inner, hull);
+  cv::Mat outside(size, CV_8U, cv::Scalar(255));
+  cv::fillConvexPoly(outside, hull, cv::Scalar(0));
+  cv::erode(outside, outside, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(41, 41)));
   cv::Mat dx, dy, step;
   cv::Sobel(change, dx, CV_32F, 1, 0, 3, 1.0 / 8);
   cv::Sobel(change, dy, CV_32F, 0, 1, 3, 1.0 / 8);
   cv::magnitude(dx, dy, step);
-  // Steps where the photo itself has an edge (eyes, brows, the hairline) follow the
-  // picture; a step of the change on smooth skin is the mask's own edge.
-  cv::Mat photoDx, photoDy, photoStep;
-  cv::Sobel(luminance[0], photoDx, CV_32F, 1, 0, 3, 1.0 / 8);
-  cv::Sobel(luminance[0], photoDy, CV_32F, 0, 1, 3, 1.0 / 8);
-  cv::magnitude(photoDx, photoDy, photoStep);
-  cv::Mat steep = (step > most * 0.1) & (photoStep < 4);
-  // The features inside the face (brows, eyes, nose, mouth) are left out of the effect on
-  // purpose; the band is about the face's outline.
-  PhotoAnalysis analysis;
-  std::string error;
-  const cv::Mat photo = cv::imread(portrait, cv::IMREAD_COLOR);
-  ASSERT_TRUE(analyzer(photo, analysis, error) && !analysis.faces.empty()) << error;
-  const std::vector<cv::Point2f> points = FacePixels(analysis.faces[0], photo.size());
-  std::vector<cv::Point> inner, hull;
-  for (size_t i = 33; i < 104; ++i) inner.emplace_back(cvRound(points[i].x), cvRound(points[i].y));
-  cv::convexHull(inner, hull);
-  cv::Mat features(photo.size(), CV_8U, cv::Scalar(0));
-  cv::fillConvexPoly(features, hull, cv::Scalar(255));
-  cv::dilate(features, features, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(13, 13)));
-  steep.setTo(0, features);
-  // Around the face only: the outline and a face's width beyond it.
-  const cv::Rect face = cv::boundingRect(inner);
-  cv::Mat near(photo.size(), CV_8U, cv::Scalar(0));
-  near(cv::Rect(face.x - face.width, face.y - face.height, 3 * face.width, 3 * face.height) &
-       cv::Rect(0, 0, photo.cols, photo.rows)) = 255;
-  steep &= near;
+  double steepest = 0;
+  cv::Point where;
+  cv::minMaxLoc(step, nullptr, &steepest, nullptr, &where, outside);
+  // The change fades over more than five pixels on a face of 70-pixel eye distance; a hard
+  // mask edge, cut by the face mesh, steps by a third of the depth in one pixel.
+  EXPECT_LT(steepest / most, 0.2) << "steepest step of the change per pixel, against its depth " << most << ", at " << where;
   if (const char* out = std::getenv("VESK_TEST_OUTPUT")) {
     cv::Mat view;
     change.convertTo(view, CV_8U, 255.0 / most);
     cv::imwrite(std::string(out) + "/idphoto_whiten_change.png", view);
-    cv::imwrite(std::string(out) + "/idphoto_whiten_steps.png", steep);
   }
-  EXPECT_LT(cv::countNonZero(steep), 20) << "pixels of smooth skin where the change steps by more than 10 % of its "
-                                            "depth per pixel";
 }
 
 }  // namespace

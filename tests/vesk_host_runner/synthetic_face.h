@@ -8,7 +8,7 @@
 
 #include "runner/session.h"
 
-namespace vesk::host::test {
+namespace vesk::host::fixture {
 
 // A face of the 106-point layout, drawn from simple shapes: eyes `eyes` pixels apart with
 // their middle at `centre` (photo pixels, top row first), turned by `degrees` (clockwise
@@ -84,4 +84,4 @@ inline cv::Mat PersonMask(cv::Size size, cv::Point2f centre, float eyes, float d
   return mask;
 }
 
-}  // namespace vesk::host::test
+}  // namespace vesk::host::fixture

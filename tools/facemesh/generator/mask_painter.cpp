@@ -122,8 +122,9 @@ std::array<vesk::Image, 3> PaintMasks(const Landmarks& canonical, const FaceMesh
   const Regions regions(canonical, E);
   // Feathering in the canonical face's pixels, from the eye's width.
   const float w = regions.eyeWidth();
-  const float edge = 0.12f * w, fine = 0.1f * w, broad = 0.3f * w, skinFade = 0.6f * w;
+  const float edge = 0.12f * w, fine = 0.1f * w, broad = 0.3f * w, skinFade = 0.35f * w;
   const float foreheadTop = E[0].y;
+  const float browLine = (canonical[35].y + canonical[40].y) / 2;
 
   std::array<vesk::Image, 3> masks;
   for (auto& m : masks) {
@@ -147,10 +148,11 @@ std::array<vesk::Image, 3> PaintMasks(const Landmarks& canonical, const FaceMesh
       const float lipsOut = Soft(regions.OuterLip(p), 0, edge);
       const float eyesOut = Soft(regions.Eye(p), 0, edge);
 
-      // Skin effects (whitening above all) fade out over most of an eye's width beyond the
-      // face's outline (the skin likelihood keeps them off hair and clothes), so even a
-      // full-strength effect leaves no band along it.
-      const float skinEdge = Soft(faceDistance, edge, skinFade);
+      // Skin effects (whitening above all) fade across the face's outline, over an eye's
+      // width, so even a full-strength effect leaves no band along it. The mesh ends at
+      // the forehead's arc: towards it the fade moves inside the face.
+      const float towardsTop = std::clamp((p.y - browLine) / (foreheadTop - browLine), 0.0f, 1.0f);
+      const float skinEdge = Soft(faceDistance + skinFade * towardsTop, skinFade, skinFade);
       const float skin = std::min({skinEdge, 1 - brow, 1 - eyesOut, 1 - nostril, 1 - lipsOut});
       const float underEye = std::min(Soft(regions.UnderEye(p), broad, 0), 1 - eyesOut);
       const float lines = std::min(std::max(Soft(regions.Fold(p), broad * 0.5f, broad * 0.5f),
