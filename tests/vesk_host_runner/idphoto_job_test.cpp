@@ -375,7 +375,7 @@ TEST(IdPhotoJob, PassportPhotoWithSheetAndReport) {
     EXPECT_TRUE(rules[name].contains("value") && rules[name].contains("limit")) << name;
   }
   for (const char* passing : {"one face", "head height", "eye line", "roll", "yaw", "pitch", "eyes open",
-                              "face exposure", "background uniformity"}) {
+                              "face exposure", "face contrast", "sharpness", "background uniformity"}) {
     EXPECT_TRUE(rules[passing]["pass"]) << passing << ": " << rules[passing].dump();
   }
   // The sample is 512 pixels: a 35 x 45 mm photo at 300 dpi needs more, and she smiles.

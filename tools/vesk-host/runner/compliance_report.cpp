@@ -20,8 +20,10 @@ constexpr double kMaxRoll = 8, kMaxYaw = 15, kMaxPitch = 15;
 constexpr double kMinEyeOpen = 0.5, kMaxMouthGap = 0.12;
 // The face's mean luminance and its spread, on 0..255.
 constexpr double kMinExposure = 80, kMaxExposure = 215, kMinContrast = 12, kMaxContrast = 80;
-// The spread of the Laplacian over the face, scaled to eyes 64 pixels apart.
-constexpr double kMinSharpness = 12;
+// The spread of the Laplacian over the face, scaled to eyes 64 pixels apart: the sample
+// portrait, a little soft, measures about 12, a sharp drawn face about 19, and the same
+// face blurred by 3 pixels at that scale under 2.
+constexpr double kMinSharpness = 6;
 // Photo pixels per result pixel: below 1 the result is enlarged.
 constexpr double kMinResolution = 0.9;
 // The background's colour spread (mean of the channels' standard deviations).
