@@ -327,8 +327,6 @@ TEST(IdPhotoJob, WhiteningFadesOutAtTheFaceEdge) {
 namespace vesk::host {
 namespace {
 
-std::string Slurp(const std::string& path) { return ReadAll(path); }
-
 // The whole ID-photo tool on the sample: a passport photo under a file size, its print
 // sheet and its compliance report.
 TEST(IdPhotoJob, PassportPhotoWithSheetAndReport) {
@@ -365,7 +363,7 @@ TEST(IdPhotoJob, PassportPhotoWithSheetAndReport) {
   EXPECT_EQ(sheet.size(), cv::Size(1200, 1800)) << "4 x 6 in at 300 dpi";
   EXPECT_NE(run.out.find("6 copies (2 x 3) on 6x4in"), std::string::npos) << run.out;
 
-  const nlohmann::json report = nlohmann::json::parse(Slurp(options.report));
+  const nlohmann::json report = nlohmann::json::parse(ReadAll(options.report));
   EXPECT_EQ(report["format"]["name"], "passport");
   std::map<std::string, nlohmann::json> rules;
   for (const auto& rule : report["rules"]) rules[rule["name"]] = rule;

@@ -48,11 +48,6 @@ ComplianceRule Within(std::string name, double value, std::string unit, double l
           value >= low && value <= high};
 }
 
-cv::Point2f Apply(const cv::Mat& m, cv::Point2f p) {
-  return {static_cast<float>(m.at<double>(0, 0) * p.x + m.at<double>(0, 1) * p.y + m.at<double>(0, 2)),
-          static_cast<float>(m.at<double>(1, 0) * p.x + m.at<double>(1, 1) * p.y + m.at<double>(1, 2))};
-}
-
 }  // namespace
 
 std::vector<ComplianceRule> CheckCompliance(const ComplianceInputs& in) {
@@ -82,7 +77,7 @@ std::vector<ComplianceRule> CheckCompliance(const ComplianceInputs& in) {
   // The face in the delivered picture.
   std::vector<cv::Point> outline;
   for (int i = 0; i <= 42; ++i) {
-    const cv::Point2f p = in.plan ? Apply(in.plan->transform, photoPoints[static_cast<size_t>(i)])
+    const cv::Point2f p = in.plan ? TransformPoint(in.plan->transform, photoPoints[static_cast<size_t>(i)])
                                   : photoPoints[static_cast<size_t>(i)];
     outline.emplace_back(cvRound(p.x), cvRound(p.y));
   }

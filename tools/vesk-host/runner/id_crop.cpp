@@ -24,11 +24,6 @@ cv::Mat LevelTurn(const std::vector<cv::Point2f>& face, bool level) {
   return cv::getRotationMatrix2D(middle, level ? EyeLineDegrees(face) : 0.0, 1.0);
 }
 
-cv::Point2f Apply(const cv::Mat& m, cv::Point2f p) {
-  return {static_cast<float>(m.at<double>(0, 0) * p.x + m.at<double>(0, 1) * p.y + m.at<double>(0, 2)),
-          static_cast<float>(m.at<double>(1, 0) * p.x + m.at<double>(1, 1) * p.y + m.at<double>(1, 2))};
-}
-
 // The share of person pixels along one edge of the mask, between `from` and `to` (pixels
 // along that edge).
 double PersonAtEdge(const cv::Mat& mask, char edge, int from, int to) {
@@ -56,7 +51,7 @@ bool MeasureHead(const std::vector<cv::Point2f>& face, const cv::Mat& mask, bool
   cv::Mat upright = mask;
   if (level) cv::warpAffine(mask, upright, turn, mask.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
   std::vector<cv::Point2f> p(face.size());
-  for (size_t i = 0; i < face.size(); ++i) p[i] = Apply(turn, face[i]);
+  for (size_t i = 0; i < face.size(); ++i) p[i] = TransformPoint(turn, face[i]);
 
   head = HeadMeasure{};
   head.rollDegrees = EyeLineDegrees(face);
@@ -122,9 +117,9 @@ bool PlanCrop(const std::vector<cv::Point2f>& face, const cv::Mat& mask, const P
   // The result's corners in the photo: how far beyond each edge they reach, in pixels.
   cv::Mat back;
   cv::invertAffineTransform(plan.transform, back);
-  const cv::Point2f corners[] = {Apply(back, {0, 0}), Apply(back, {static_cast<float>(plan.size.width), 0}),
-                                 Apply(back, {0, static_cast<float>(plan.size.height)}),
-                                 Apply(back, {static_cast<float>(plan.size.width), static_cast<float>(plan.size.height)})};
+  const cv::Point2f corners[] = {TransformPoint(back, {0, 0}), TransformPoint(back, {static_cast<float>(plan.size.width), 0}),
+                                 TransformPoint(back, {0, static_cast<float>(plan.size.height)}),
+                                 TransformPoint(back, {static_cast<float>(plan.size.width), static_cast<float>(plan.size.height)})};
   float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
   for (const cv::Point2f& c : corners) {
     minX = std::min(minX, c.x), maxX = std::max(maxX, c.x), minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
@@ -162,6 +157,11 @@ bool PlanCrop(const std::vector<cv::Point2f>& face, const cv::Mat& mask, const P
     plan.padded.push_back(e.name);
   }
   return true;
+}
+
+cv::Point2f TransformPoint(const cv::Mat& m, cv::Point2f p) {
+  return {static_cast<float>(m.at<double>(0, 0) * p.x + m.at<double>(0, 1) * p.y + m.at<double>(0, 2)),
+          static_cast<float>(m.at<double>(1, 0) * p.x + m.at<double>(1, 1) * p.y + m.at<double>(1, 2))};
 }
 
 cv::Mat ApplyCrop(const cv::Mat& picture, const CropPlan& plan) {

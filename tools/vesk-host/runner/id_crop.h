@@ -45,6 +45,9 @@ bool MeasureHead(const std::vector<cv::Point2f>& face, const cv::Mat& mask, bool
 bool PlanCrop(const std::vector<cv::Point2f>& face, const cv::Mat& mask, const PhotoFormat& format, int dpi,
               bool level, bool backgroundReplaced, CropPlan& plan, std::string& error);
 
+// A point through a 2 x 3 affine transform.
+cv::Point2f TransformPoint(const cv::Mat& affine, cv::Point2f p);
+
 // The picture (any 8-bit type) cropped by `plan`; the edges beyond the photo repeat its
 // border, which is the background wherever PlanCrop allowed it.
 cv::Mat ApplyCrop(const cv::Mat& picture, const CropPlan& plan);
