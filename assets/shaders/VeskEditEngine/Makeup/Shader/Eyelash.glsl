@@ -1,4 +1,4 @@
-// Eyelashes above the upper lid and a few below the lower one, as fine dark strokes; like
+// Eyelashes above the upper lid, as fine dark strokes; like
 // the liner they fade with a closing eye.
 //   _MainTex          lash colour (rgb) and strokes (alpha) in the item's region
 //   _DynamicStrength  (left eye openness, right eye openness, 0, 0), 0..1
@@ -38,10 +38,15 @@ vec4 Mask(int panel, vec2 p) {
 }
 
 // The style's texture at this point of the face; transparent outside the item's region.
+// Item textures are drawn smaller than they are (a face is often a few hundred pixels
+// wide) and have no mip chain: four taps across the pixel's footprint keep fine strokes
+// (lashes, liner, brow hairs) from breaking into dots.
 vec4 Item() {
   vec2 itemUV = (faceUV - _ClipRect.xy) * _ClipRect.zw;
+  vec2 dx = dFdx(itemUV) * 0.25, dy = dFdy(itemUV) * 0.25;
+  vec4 t = 0.25 * (texture(_MainTex, itemUV + dx + dy) + texture(_MainTex, itemUV + dx - dy) +
+                   texture(_MainTex, itemUV - dx + dy) + texture(_MainTex, itemUV - dx - dy));
   vec2 inside = step(vec2(0.0), itemUV) * step(itemUV, vec2(1.0));
-  vec4 t = texture(_MainTex, itemUV);
   t.a *= inside.x * inside.y;
   return t;
 }
