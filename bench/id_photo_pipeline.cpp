@@ -258,7 +258,7 @@ void RecordStage(IDPhotoMain& m, Stage stage, CommandBuffer& list) {
       m.FaceOptimize->Repaint(list, m.InputTexture.get(), m.OutputTexture.get());
       break;
     case kBackground:
-      m.ChangeBackground->SetBGMaskTexture(m.maskPhotoOutputTexture.get(), m.brushEffectTexture.get(), true);
+      m.ChangeBackground->SetBGMaskTexture(m.maskPhotoOutputTexture.get(), m.BrushMask(), true);
       m.ChangeBackground->Repaint(list, m.InputTexture.get(), m.OutputTexture.get());
       break;
     case kSticker:
@@ -353,7 +353,8 @@ void BM_IDPhotoFirstRender3000x4000(benchmark::State& state) {
     double bytes = 0;
     for (RenderTexture* t : {m.InputTexture.get(), m.OutputTexture.get(), m.TempTexture.get(),
                              m.guassBlurTexture.get(), m.bilateralTexture.get(), m.maskPhotoInputTexture.get(),
-                             m.maskPhotoOutputTexture.get(), m.brushEffectTexture.get(), m.initBrushTexture.get()}) {
+                             m.maskPhotoOutputTexture.get(), m.BrushMask(),
+                             m.BrushMask() /* and its copy from a pass's start */}) {
       if (t) bytes += double(t->width()) * t->height() * 4;
     }
     state.counters["frames"] = frames;

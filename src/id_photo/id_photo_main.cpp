@@ -11,6 +11,7 @@
 #include "id_photo/algo_skin.h"
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
+#include "id_photo/id_photo_mask_brush.h"
 #include "id_photo/id_photo_preprocessing.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
@@ -229,15 +230,14 @@ void IDPhotoMain::RunSkinAnalysis() {
 void IDPhotoMain::InitBrushMask(vesk::Vector2Int imagePreviewSize) {
   vesk::Vector2Int canvas = imagePreviewSize;
   if (canvas.x <= 0 || canvas.y <= 0) canvas = {int(orgTextureSize.x), int(orgTextureSize.y)};
-  const int h = BlurCopyHeight(canvas.x, canvas.y);
-  brushEffectTexture = SmallTarget(kBlurCopyWidth, h, "IP_brushEffectTexture");
-  initBrushTexture = SmallTarget(kBlurCopyWidth, h, "IP_initBrushTexture");
-  // Nothing painted: black everywhere.
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
-  vesk::Graphics::Blit(blackTexture_.get(), brushEffectTexture.get());
-  vesk::Graphics::Blit(blackTexture_.get(), initBrushTexture.get());
-  vesk::RenderTexture::SetActive(previous);
-  currentBrushMode = BasicBrush::BasicBrushMode::None;
+  if (ColorBrush == nullptr) {
+    VeskLogger::LogError("IDPhotoMain: the template has no stroke engine; the brush mask stays empty");
+    return;
+  }
+  if (!maskBrush) maskBrush = std::make_unique<IDPhotoMaskBrush>(*ColorBrush, [this] { isRepaintPhase2 = true; });
+  maskBrush->Prepare(canvas, mainCamera.get(), [this](std::string_view path) {
+    return textureAutoLoader->LoadResource(std::string(path));
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -278,7 +278,7 @@ void IDPhotoMain::RecordPhase2() {
   if (!hasPipeline()) return;
   vesk::CommandBuffer& cb = *commandBuffer;
   if (ChangeBackground) {
-    ChangeBackground->SetBGMaskTexture(maskPhotoOutputTexture.get(), brushEffectTexture.get(), isShowBrushMask);
+    ChangeBackground->SetBGMaskTexture(maskPhotoOutputTexture.get(), BrushMask(), isShowBrushMask);
     ChangeBackground->Repaint(cb, InputTexture.get(), OutputTexture.get());
   } else {
     cb.Blit(InputTexture.get(), OutputTexture.get());
@@ -373,8 +373,6 @@ void IDPhotoMain::ReleaseTargets() {
   Drop(InputTexture);
   Drop(OutputTexture);
   Drop(TempTexture);
-  Drop(brushEffectTexture);
-  Drop(initBrushTexture);
   Drop(sourceCopy_);
 }
 
@@ -389,7 +387,7 @@ void IDPhotoMain::Cleanup(bool /*fullyCleanup*/) {
   ReleaseTargets();
   if (m_ALGO_Skin) m_ALGO_Skin->Dispose();
   m_ALGO_Skin.reset();
-  currentBrushMode = BasicBrush::BasicBrushMode::None;
+  if (maskBrush) maskBrush->Cleanup();
   if (SoftSkin) SoftSkin->Cleanup();
   if (FaceOptimize) FaceOptimize->Cleanup();
   if (Makeup) Makeup->Cleanup();

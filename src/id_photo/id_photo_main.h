@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "edit_scene/i_basic_brush_control.h"
-#include "edit_scene/i_edit_component_control.h"
-#include "edit_scene/interface_id_photo_controller.h"
+#include "components/i_basic_brush_control.h"
+#include "components/i_edit_component_control.h"
+#include "components/interface_id_photo_controller.h"
 #include "face_model/vesk_face_feature.h"
-#include "history/i_step_control.h"
+#include "components/i_step_control.h"
 #include "history/tavo_resource_auto_cached_loader.h"
 #include "id_photo/id_photo_type.h"
 #include "platform/graphics/material.h"
@@ -30,6 +30,10 @@ class Texture;
 class Texture2D;
 }  // namespace vesk
 
+namespace VeskEditEngine::Brush {
+class KalBrush;
+}
+
 namespace VeskCommomAlgo {
 class ALGO_Skin;
 }
@@ -37,6 +41,7 @@ class ALGO_Skin;
 namespace VeskEditEngine::IDPhoto {
 
 class IDPhotoChangeBackground;
+class IDPhotoMaskBrush;
 class IDPhotoFaceOptimize;
 class IDPhotoMakeup;
 class IDPhotoPreprocessing;
@@ -58,8 +63,9 @@ class IDPhotoSticker;
 // holding what the chain promises, and its settings are logged as unavailable. Without a
 // makeup stage on the template, makeup is a plain copy too.
 // Style makeup loads its packages asynchronously: a style in the render parameters
-// completes, and asks for the repaint, when the last package has been dealt with. The mask brush is reduced to an empty (black) brush mask for the same
-// reason; its operations log and change nothing.
+// completes, and asks for the repaint, when the last package has been dealt with. The mask
+// brush (IDPhotoMaskBrush) paints corrections into the brush mask that background
+// replacement and the saved alpha read.
 //
 // Host operations only change stage values and ask for a repaint; Update re-records the
 // list once per change (phase 2 alone when only background or sticker changed).
@@ -107,9 +113,11 @@ class IDPhotoMain : public vesk::Component,
   // The prepared person mask and the same after the reshaping warp; host mask size.
   std::unique_ptr<vesk::RenderTexture> maskPhotoInputTexture;
   std::unique_ptr<vesk::RenderTexture> maskPhotoOutputTexture;
-  // The brush mask (red = extra person area) and its state at the start of a brush pass.
-  std::unique_ptr<vesk::RenderTexture> brushEffectTexture;
-  std::unique_ptr<vesk::RenderTexture> initBrushTexture;
+  // The stroke engine of the mask brush (set by the template) and the brush itself.
+  Brush::KalBrush* ColorBrush = nullptr;
+  std::unique_ptr<IDPhotoMaskBrush> maskBrush;
+  // The brush mask (red = extra person area); null without a pipeline.
+  vesk::RenderTexture* BrushMask() const;
 
   // ---- State ------------------------------------------------------------------------
   vesk::WeakRef<vesk::RenderTexture> orgTexture;  // the working image; not owned
@@ -173,7 +181,7 @@ class IDPhotoMain : public vesk::Component,
   void ShowBrushMask(bool isShow) override;
   void ClearBrush() override;
 
-  // ---- IBasicBrushControl (brush mask; reduced in this build) ------------------------
+  // ---- IBasicBrushControl (the mask brush) -------------------------------------------
   void SetCurrentBrushMode(BasicBrush::BasicBrushMode brushMode, bool isEnterBrushMode) override;
   void SetBrushSize(BasicBrush::BasicBrushMode brushMode, float size) override;
   void SetBrush(const std::string& para) override;
@@ -182,7 +190,7 @@ class IDPhotoMain : public vesk::Component,
   void SetBrushMaskHighlightColor(vesk::Color normalModeColor, vesk::Color brushModeColor) override;
   void ResetBrushMask() override;
 
-  // ---- IStepControl (brush history; a single empty step in this build) --------------
+  // ---- IStepControl (the mask brush's steps) -----------------------------------------
   void MoveNext() override;
   void MovePrevious() override;
   bool CanMoveNext() override;
@@ -198,8 +206,7 @@ class IDPhotoMain : public vesk::Component,
   // The encoded final image without writing it; empty when it cannot be made.
   std::vector<uint8_t> EncodeFinalTexture(bool png);
 
-  // The brush mode last set (the brush itself is not part of this build).
-  BasicBrush::BasicBrushMode currentBrushMode = BasicBrush::BasicBrushMode::None;
+  BasicBrush::BasicBrushMode currentBrushMode() const;
 
  protected:
   void Update() override;
@@ -233,7 +240,7 @@ class IDPhotoMain : public vesk::Component,
 
   // Stages this build lacks. Their settings are logged as unavailable once per
   // preparation, so a streaming slider does not flood the log.
-  enum MissingStage : uint32_t { kMissingMakeup = 1, kMissingDeformation = 2, kMissingBrush = 4 };
+  enum MissingStage : uint32_t { kMissingMakeup = 1, kMissingDeformation = 2 };
   void LogMissingStage(MissingStage stage);
   uint32_t missingLogged_ = 0;
 

@@ -114,7 +114,7 @@ std::vector<uint8_t> IDPhotoMain::EncodeFinalTexture(bool png) {
   // Before any person mask has arrived the whole picture counts as foreground.
   m.SetTexture("_MaskTex", maskPhotoOutputTexture ? static_cast<vesk::Texture*>(maskPhotoOutputTexture.get())
                                                   : whiteTexture_.get());
-  m.SetTexture("_BurshMskTex", mode != 0 && brushEffectTexture ? static_cast<vesk::Texture*>(brushEffectTexture.get())
+  m.SetTexture("_BurshMskTex", mode != 0 && BrushMask() ? static_cast<vesk::Texture*>(BrushMask())
                                                                : blackTexture_.get());
   m.SetTexture("_StickerMskTex", TempTexture.get());
   vesk::Graphics::Blit(OutputTexture.get(), t, &m, 0);

@@ -66,9 +66,6 @@ void IDPhotoMain::LogMissingStage(MissingStage stage) {
       VeskLogger::LogWarning(
           "IDPhotoMain: face reshaping is not available in this build; reshaping settings are ignored");
       break;
-    case kMissingBrush:
-      VeskLogger::LogWarning("IDPhotoMain: the mask brush is not available in this build; brush input is ignored");
-      break;
   }
 }
 
@@ -258,7 +255,7 @@ void IDPhotoMain::SetBackgroundMaskTexture(const std::string& path, int32_t widt
 }
 
 void IDPhotoMain::UseNewMask(const vesk::RenderTexture* previousInput, const vesk::RenderTexture* previousOutput) {
-  ChangeBackground->SetBGMaskTexture(maskPhotoOutputTexture.get(), brushEffectTexture.get(), isShowBrushMask);
+  ChangeBackground->SetBGMaskTexture(maskPhotoOutputTexture.get(), BrushMask(), isShowBrushMask);
   // A new mask size brings new targets; the recorded warp step still names the old ones.
   if (maskPhotoInputTexture.get() != previousInput || maskPhotoOutputTexture.get() != previousOutput) {
     RefreshRecording();

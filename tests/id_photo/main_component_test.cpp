@@ -77,7 +77,7 @@ TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
                             Expected{main->TempTexture.get(), "IP_TempTexture", 600, 800},
                             Expected{main->guassBlurTexture.get(), "IP_guassBlurTexture", 400, 533},
                             Expected{main->bilateralTexture.get(), "IP_bilateralTexture", 400, 533},
-                            Expected{main->brushEffectTexture.get(), nullptr, 400, 533}}) {
+                            Expected{main->BrushMask(), nullptr, 400, 533}}) {
     ASSERT_NE(e.target, nullptr);
     if (e.name) {
       EXPECT_EQ(e.target->name, e.name);
@@ -91,8 +91,10 @@ TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
   EXPECT_FLOAT_EQ(main->halfFarClipPlane, camera->farClipPlane * 0.5f);
 
   const auto lists = camera->GetCommandBuffers(vesk::CameraEvent::AfterEverything);
-  ASSERT_EQ(lists.size(), 1u);
+  // The chain, then the mask brush's strokes.
+  ASSERT_EQ(lists.size(), 2u);
   EXPECT_EQ(lists[0]->name, "IDPhoto");
+  EXPECT_EQ(lists[1]->name, "COMMANDBUFFER_KAL_BRUSH");
   EXPECT_TRUE(lists[0]->empty());
 
   // The three full-size targets start as copies of the (preprocessed) source.
@@ -302,19 +304,6 @@ TEST_F(IDPhotoMainTest, BrushMaskFollowsTheStickerOperations) {
   main->UpdateStickerTransformation(OutputPath("no_such_sticker.png"), {0.5f, 0.5f}, 0, 1);
   EXPECT_TRUE(main->isShowBrushMask);
   EXPECT_TRUE(main->isRepaintPhase2);
-}
-
-TEST_F(IDPhotoMainTest, BrushInputLeavesTheEmptyBrushMaskAndIsLoggedOnce) {
-  Prepare(SyntheticPortrait());
-  vesk::test::LogCapture log;
-  main->SetCurrentBrushMode(VeskEditEngine::BasicBrush::BasicBrushMode::Brush, true);
-  for (int phase : {0, 1, 1, 2}) main->OnBrushTouchPositionChanged({0.5f, 0.5f}, phase);
-  main->SetBrushSize(VeskEditEngine::BasicBrush::BasicBrushMode::Brush, 0.1f);
-  EXPECT_EQ(log.count("the mask brush is not available"), 1u);
-  EXPECT_FALSE(main->CanMovePrevious());
-  EXPECT_FALSE(main->CanMoveNext());
-  const vesk::Image mask = ReadTarget(*main->brushEffectTexture);
-  for (size_t i = 0; i < mask.rgba.size(); i += 4) ASSERT_EQ(mask.rgba[i], 0) << "pixel " << i / 4;
 }
 
 TEST_F(IDPhotoMainTest, ZeroStrengthsKeepThePreprocessedPicture) {

@@ -85,9 +85,9 @@ TEST_F(IDPhotoLifecycleTest, AbsurdCanvasSizesStillGiveAUsableBrushMask) {
   for (vesk::Vector2Int canvas : {vesk::Vector2Int{1, 100'000'000}, vesk::Vector2Int{100'000'000, 1},
                                   vesk::Vector2Int{0, -5}}) {
     PrepareAgain(canvas);
-    ASSERT_NE(main->brushEffectTexture, nullptr);
-    EXPECT_TRUE(main->brushEffectTexture->IsCreated()) << canvas.x << " x " << canvas.y;
-    EXPECT_LE(main->brushEffectTexture->height(), vesk::gl::MaxTextureSize());
+    ASSERT_NE(main->BrushMask(), nullptr);
+    EXPECT_TRUE(main->BrushMask()->IsCreated()) << canvas.x << " x " << canvas.y;
+    EXPECT_LE(main->BrushMask()->height(), vesk::gl::MaxTextureSize());
   }
 }
 

@@ -22,7 +22,7 @@ int RunIdPhotoCommand(int argc, char** argv) {
     for (const std::string& name : BundledMakeupStyles()) std::cout << name << "\n";
     return kIdPhotoWritten;
   }
-  return RunIdPhotoJob(options, MakeVisionAnalyzer(), std::cout, std::cerr);
+  return RunIdPhotoJob(options, MakeVisionAnalyzer(options.segmenter), std::cout, std::cerr);
 }
 
 }  // namespace vesk::host
