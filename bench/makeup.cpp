@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "face_scenery.h"
 #include "face_model/face_mask.h"
 #include "face_model/face_mesh_data.h"
 #include "makeup/id_photo_makeup.h"
@@ -68,59 +69,7 @@ std::vector<std::string> StylePackages(const std::string& style) {
   return names;
 }
 
-// A picture with a face spanning its width: the canonical layout laid over the middle, the
-// face mask drawn straight in, the pupils where the layout has them.
-struct Scenery {
-  int w, h;
-  RenderTexture source, input, output, blurred, view;
-  std::unique_ptr<Texture2D> mask;
-  Mesh mesh;
-  Scene scene;
-  Camera* camera = nullptr;
-
-  Scenery(int width, int height)
-      : w(width), h(height), source(w, h), input(w, h), output(w, h), blurred(400, h * 400 / w), view(w, h) {
-    Texture2D picture(w, h);
-    auto bytes = picture.GetRawTextureData();
-    for (size_t i = 0; i < bytes.size(); i += 4) {
-      const uint8_t noise = static_cast<uint8_t>(((i / 4) * 2654435761u) >> 27);
-      bytes[i] = 200 + noise, bytes[i + 1] = 150 + noise, bytes[i + 2] = 120 + noise, bytes[i + 3] = 255;
-    }
-    picture.Apply();
-    Graphics::Blit(&picture, &source);
-    Graphics::Blit(&source, &blurred);
-    const float face = float(w);
-    std::vector<Vector3> vertices;
-    for (const Vector2 uv : VeskEditEngine::FaceMeshUVs()) vertices.push_back({(uv.x - 0.5f) * face, (uv.y - 0.5f) * face, 0});
-    mesh.SetVertices(vertices);
-    const auto uvs = VeskEditEngine::FaceMeshUVs();
-    mesh.SetUVs(0, std::vector<Vector2>(uvs.begin(), uvs.end()));
-    const auto triangles = VeskEditEngine::FaceMeshTriangles();
-    mesh.SetTriangles(std::vector<int>(triangles.begin(), triangles.end()));
-    const auto size = VeskEditEngine::ComputeFaceMaskSize({w, h});
-    mask = std::make_unique<Texture2D>(size.width(), size.height);
-    for (int i = 0; i < 3; ++i) {
-      const auto image = VeskEditEngine::LoadFaceMaskImage(i);
-      if (!image) continue;
-      for (int y = 0; y < size.height; ++y) {
-        for (int x = 0; x < size.panelWidth; ++x) {
-          const float u = 0.5f + ((x + 0.5f) / size.panelWidth - 0.5f) * w / face;
-          const float v = 0.5f + ((y + 0.5f) / size.height - 0.5f) * h / face;
-          const uint8_t* p = image->pixel(std::clamp(int(u * image->width), 0, image->width - 1),
-                                          std::clamp(int(v * image->height), 0, image->height - 1));
-          mask->SetPixel(i * size.panelWidth + x, y, {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1});
-        }
-      }
-    }
-    mask->Apply();
-    camera = &SceneObject::Create(scene, "camera").AddComponent<Camera>();
-    camera->orthographicSize = h * 0.5f;
-    camera->aspect = float(w) / float(h);
-    camera->farClipPlane = 1000;
-    camera->clearFlags = CameraClearFlags::Nothing;
-    camera->SetTargetTexture(&view);
-  }
-};
+using Scenery = vesk::bench::FaceScenery;
 
 void BM_MakeupStage(benchmark::State& state) {
   auto context = gl::EglContext::CreateSurfaceless();
@@ -132,6 +81,7 @@ void BM_MakeupStage(benchmark::State& state) {
     Runtime runtime;
     Runtime::Scope scope(runtime);
     Scenery s(int(state.range(0)), int(state.range(1)));
+    s.camera->aspect = float(s.w) / float(s.h);
     IDPhotoMakeup stage;
     VeskEditEngine::VeskFaceFeature face;
     face.EyeOpenFactor = {1, 1};
