@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include <unistd.h>
+
 #include "face_model/test_data.h"
 #include "platform/io/image_file.h"
 #include "support/gl_test_context.h"
@@ -22,7 +24,8 @@ namespace fs = std::filesystem;
 fs::path WorkFolder() {
   static const fs::path folder = [] {
     fs::path f = fs::temp_directory_path() /
-                 (std::string("vesk_two_engines_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 (std::string("vesk_two_engines_") + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(f);
     fs::create_directories(f);
     return f;

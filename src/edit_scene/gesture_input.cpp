@@ -1,7 +1,4 @@
-// Touches on the view: one touch goes to the active component first (a brush stroke) and
-// moves the canvas only when the component lets it go; two touches pan and pinch. When all
-// touches have lifted the canvas springs back inside its scale limits. The host can drive a
-// pinch itself, and brush sizes given in screen terms follow the zoom.
+#include "edit_scene/gesture_input.h"
 
 #include <cmath>
 #include <exception>
@@ -9,12 +6,15 @@
 #include <string>
 
 #include "algorithms/extension_methold.h"
-#include "edit_scene/approximately.h"
-#include "edit_scene/canvas_targets.h"
-#include "edit_scene/edit_scene_message_controller.h"
+#include "components/edit_component_host.h"
 #include "components/i_basic_brush_control.h"
 #include "components/i_edit_component_control.h"
 #include "components/interface_cast_error.h"
+#include "edit_scene/approximately.h"
+#include "edit_scene/canvas_targets.h"
+#include "edit_scene/canvas_view.h"
+#include "edit_scene/edit_scene_parts.h"
+#include "edit_scene/magnifier.h"
 #include "host_bridge/vesk_logger.h"
 #include "platform/input/gesture_manager.h"
 #include "platform/input/gesture_recognizer.h"
@@ -42,9 +42,13 @@ bool IsFinite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 }  // namespace
 
+GestureInput::GestureInput(EditSceneParts& parts) : parts_(parts) {}
+
+GestureInput::~GestureInput() = default;
+
 // ----- recognizers -----------------------------------------------------------------------
 
-void EditSceneMessageController::InitializeGestureRecognizer() {
+void GestureInput::InitializeGestureRecognizer() {
   if (!intializedGestureRecognizerList.empty()) GestureRecognizerCleanup();
 
   auto onePan = std::make_unique<vesk::PanGestureRecognizer>(1, 1);
@@ -67,14 +71,14 @@ void EditSceneMessageController::InitializeGestureRecognizer() {
   }
 }
 
-void EditSceneMessageController::SetGestureRecognizersEnabled(bool gestureEnabled) {
+void GestureInput::SetGestureRecognizersEnabled(bool gestureEnabled) {
   if (vesk::GestureManager* manager = vesk::GestureManager::Current()) manager->SetEnabled(gestureEnabled);
-  isGestureLocked = !gestureEnabled;
+  isGestureLocked_ = !gestureEnabled;
 }
 
-void EditSceneMessageController::GestureRecognizerCleanup() {
+void GestureInput::GestureRecognizerCleanup() {
   waitingGestureStart = true;
-  isGestureStarted = false;
+  isGestureStarted_ = false;
   // Unlocked for the next session: a clean-up during an animation would otherwise leave the
   // manager off with nothing left to switch it back on.
   SetGestureRecognizersEnabled(true);
@@ -86,7 +90,7 @@ void EditSceneMessageController::GestureRecognizerCleanup() {
   lastGestureTouchCount = 0;
 }
 
-bool EditSceneMessageController::GestureIsValid(GestureRecognizer& r) {
+bool GestureInput::GestureIsValid(GestureRecognizer& r) {
   const auto touches = static_cast<int32_t>(r.trackedTouchCount());
   const auto state = static_cast<int32_t>(r.state());
   // An event is a repeat only of the same recognizer's last one: when a pinch ends, its pan
@@ -104,7 +108,7 @@ bool EditSceneMessageController::GestureIsValid(GestureRecognizer& r) {
   return valid;
 }
 
-bool EditSceneMessageController::IsAllGestureRecognizerEnded() {
+bool GestureInput::IsAllGestureRecognizerEnded() {
   for (const auto& r : intializedGestureRecognizerList) {
     if (r->state() != GestureRecognizerState::Ended && r->state() != GestureRecognizerState::Possible) return false;
   }
@@ -113,8 +117,8 @@ bool EditSceneMessageController::IsAllGestureRecognizerEnded() {
 
 // ----- gesture events --------------------------------------------------------------------
 
-void EditSceneMessageController::OnGestureStateChanged(GestureRecognizer& r, GestureType gestureType) {
-  if (gestureType == GestureType::None || isGestureLocked || !GestureIsValid(r)) return;
+void GestureInput::OnGestureStateChanged(GestureRecognizer& r, GestureType gestureType) {
+  if (gestureType == GestureType::None || isGestureLocked_ || !GestureIsValid(r)) return;
 
   const bool consumed = UpdateCurrentTouchPosition(r);
   if (!consumed) {
@@ -122,21 +126,22 @@ void EditSceneMessageController::OnGestureStateChanged(GestureRecognizer& r, Ges
     // multiplies the scale by the event's ratio about the fingers' midpoint. Neither is
     // held to the scale limits while the fingers are down: the spring-back at the end
     // brings the canvas back inside them.
+    CanvasView& canvas = *parts_.canvas;
     Vector2 pan{0, 0};
-    float wantedScale = currentCanvasScale;
+    float wantedScale = canvas.currentCanvasScale();
     if (gestureType == GestureType::Pan) {
       pan = {r.DeltaX(), r.DeltaY()};
     } else {
-      wantedScale = currentCanvasScale * static_cast<vesk::ScaleGestureRecognizer&>(r).deltaScale();
+      wantedScale = canvas.currentCanvasScale() * static_cast<vesk::ScaleGestureRecognizer&>(r).deltaScale();
       if (r.state() == GestureRecognizerState::Began || r.state() == GestureRecognizerState::Executing) {
-        pinchFocusPoint = r.touchLocation();
+        pinchFocusPoint_ = r.touchLocation();
       }
     }
     if (r.state() == GestureRecognizerState::Executing) {
-      CancelCanvasAnimation();
-      if (const auto target =
-              LoggedCanvasTarget(CanvasMath::GestureTarget(CanvasViewState(), pan, pinchFocusPoint, wantedScale))) {
-        UpdateCanvasTranform(*target, ScreenSize, false, false);
+      canvas.CancelCanvasAnimation();
+      if (const auto target = canvas.LoggedCanvasTarget(
+              CanvasMath::GestureTarget(canvas.CanvasViewState(), pan, pinchFocusPoint_, wantedScale))) {
+        canvas.UpdateCanvasTranform(*target, canvas.ScreenSize(), false, false);
       }
     } else if (r.state() == GestureRecognizerState::Ended) {
       CheckCanvasTranformAutomatically();
@@ -145,45 +150,47 @@ void EditSceneMessageController::OnGestureStateChanged(GestureRecognizer& r, Ges
   ReportGestureTouchPhase(r);
 }
 
-void EditSceneMessageController::ReportGestureTouchPhase(GestureRecognizer& r) {
-  if (components_.active() == nullptr) {
+void GestureInput::ReportGestureTouchPhase(GestureRecognizer& r) {
+  Common::IEditComponentControl* component = parts_.components->active();
+  if (component == nullptr) {
     // The gesture state follows the touches all the same.
     if (r.state() == GestureRecognizerState::Began) {
-      isGestureStarted = true;
-    } else if (isGestureStarted && r.state() == GestureRecognizerState::Ended && IsAllGestureRecognizerEnded()) {
-      isGestureStarted = false;
+      isGestureStarted_ = true;
+    } else if (isGestureStarted_ && r.state() == GestureRecognizerState::Ended && IsAllGestureRecognizerEnded()) {
+      isGestureStarted_ = false;
     }
     return;
   }
   try {
     if (r.state() == GestureRecognizerState::Began) {
-      if (isGestureStarted) {
-        components_.active()->OnTouchPhaseChanged(kTouchMoved);
+      if (isGestureStarted_) {
+        component->OnTouchPhaseChanged(kTouchMoved);
         return;
       }
-      components_.active()->OnTouchPhaseChanged(kTouchBegan);
-      isGestureStarted = true;
+      component->OnTouchPhaseChanged(kTouchBegan);
+      isGestureStarted_ = true;
       return;
     }
-    if (!isGestureStarted) return;
+    if (!isGestureStarted_) return;
     if (r.state() != GestureRecognizerState::Ended || !IsAllGestureRecognizerEnded()) {
-      components_.active()->OnTouchPhaseChanged(kTouchMoved);
+      component->OnTouchPhaseChanged(kTouchMoved);
       return;
     }
-    components_.active()->OnTouchPhaseChanged(kTouchEnded);
-    isGestureStarted = false;
+    component->OnTouchPhaseChanged(kTouchEnded);
+    isGestureStarted_ = false;
   } catch (...) {
     VeskLogger::Log("excute this.editComponentControl.OnTouchPhaseChanged failed. error : " +
                     Describe(std::current_exception()));
   }
 }
 
-bool EditSceneMessageController::UpdateCurrentTouchPosition(GestureRecognizer& r) {
+bool GestureInput::UpdateCurrentTouchPosition(GestureRecognizer& r) {
   const size_t touches = r.trackedTouchCount();
   const auto offer = [&](Vector2 point, int32_t phase) {
-    if (components_.active() == nullptr) return false;
+    Common::IEditComponentControl* component = parts_.components->active();
+    if (component == nullptr) return false;
     try {
-      return components_.active()->OnTouchPositionChanged(point, phase);
+      return component->OnTouchPositionChanged(point, phase);
     } catch (...) {
       VeskLogger::Log("excute this.editComponentControl.OnTouchPositionChanged failed. error : " +
                       Describe(std::current_exception()));
@@ -202,7 +209,7 @@ bool EditSceneMessageController::UpdateCurrentTouchPosition(GestureRecognizer& r
 
   const Vector2 focus = r.touchLocation();
   // Off the canvas (-1, -1) while there is no canvas to map the touch onto.
-  const Vector2 p = ScreenCoordsPointToNormalizedCanvasCoordsPoint(focus, false);
+  const Vector2 p = parts_.canvas->ScreenCoordsPointToNormalizedCanvasCoordsPoint(focus, false);
   const GestureRecognizerState state = r.state();
   bool consumed = false;
   if (state == GestureRecognizerState::Began && waitingGestureStart) {
@@ -220,37 +227,35 @@ bool EditSceneMessageController::UpdateCurrentTouchPosition(GestureRecognizer& r
   } else {
     return false;
   }
-  UpdateMagnifierRenderCameraIfNeeded(MagnifierFocusFromScreenPoint(focus));
+  Magnifier& magnifier = *parts_.magnifier;
+  magnifier.UpdateMagnifierRenderCameraIfNeeded(magnifier.MagnifierFocusFromScreenPoint(focus));
   return consumed;
 }
 
 // ----- springing back --------------------------------------------------------------------
 
-void EditSceneMessageController::CancelCanvasAnimation() {
-  canvasAnimationState.Reset();
-  if (isGestureLocked) SetGestureRecognizersEnabled(true);
-}
-
-void EditSceneMessageController::CheckCanvasTranformAutomatically() {
+void GestureInput::CheckCanvasTranformAutomatically() {
   // Back inside the limits, keeping the scale the fingers left when it is allowed, and
   // panned no further than the canvas overhangs the screen.
-  if (IsAllGestureRecognizerEnded()) SpringBack(currentCanvasScale);
+  if (IsAllGestureRecognizerEnded()) SpringBack(parts_.canvas->currentCanvasScale());
 }
 
-void EditSceneMessageController::AutoResetToDefault() { SpringBack(1); }
+void GestureInput::AutoResetToDefault() { SpringBack(1); }
 
-void EditSceneMessageController::SpringBack(float wantedScale) {
+void GestureInput::SpringBack(float wantedScale) {
+  CanvasView& canvas = *parts_.canvas;
   const std::optional<CanvasMath::CanvasTransform> target =
-      LoggedCanvasTarget(CanvasMath::SpringBackTarget(CanvasViewState(), pinchFocusPoint, wantedScale));
+      canvas.LoggedCanvasTarget(CanvasMath::SpringBackTarget(canvas.CanvasViewState(), pinchFocusPoint_, wantedScale));
   if (!target) return;
-  CancelCanvasAnimation();
-  StartCanvasAnimation(CanvasMath::CanvasAnimationValue(currentCanvasSize, currentCanvasOffset), *target,
-                       kSpringBackSeconds, Common::Ease::OutCubic, nullptr);
+  canvas.CancelCanvasAnimation();
+  canvas.StartCanvasAnimation(
+      CanvasMath::CanvasAnimationValue(canvas.currentCanvasSize(), canvas.currentCanvasOffset()), *target,
+      kSpringBackSeconds, Common::Ease::OutCubic, nullptr);
 }
 
 // ----- host pinch ------------------------------------------------------------------------
 
-void EditSceneMessageController::OnCanvasScaleTransformWithTouchChange(std::string_view value) {
+void GestureInput::OnCanvasScaleTransformWithTouchChange(std::string_view value) {
   VeskLogger::Log("===============》 【客户端】  画布大小变换:" + std::string(value));
   if (value.empty()) return;
   const TextPieces fields(value, ',');
@@ -267,39 +272,39 @@ void EditSceneMessageController::OnCanvasScaleTransformWithTouchChange(std::stri
     VeskLogger::LogWarning(std::string("OnCanvasScaleTransformWithTouchChange refused: ") + why);
   };
   if (!IsFinite(focus)) return refuse("the focus point is not a number");
-  if (!autoReset && (!std::isfinite(minScale) || !std::isfinite(maxScale) || minScale < 0 || maxScale <= 0 ||
-                     minScale > maxScale)) {
+  if (!autoReset &&
+      (!std::isfinite(minScale) || !std::isfinite(maxScale) || minScale < 0 || maxScale <= 0 || minScale > maxScale)) {
     return refuse("the scale limits must be finite with 0 <= min <= max and max > 0");
   }
   if (!autoReset && phase == 1 && (!std::isfinite(scale) || scale <= 0)) return refuse("the scale must be above 0");
 
-  pinchFocusPoint = {focus.x * ScreenSize.x, focus.y * ScreenSize.y};
+  CanvasView& canvas = *parts_.canvas;
+  pinchFocusPoint_ = {focus.x * canvas.ScreenSize().x, focus.y * canvas.ScreenSize().y};
   if (autoReset) {
     AutoResetToDefault();
     return;
   }
-  CanvasMaxScale = maxScale;
-  CanvasMinScale = minScale;
+  canvas.SetScaleLimits(minScale, maxScale);
   switch (phase) {
     case 0:
-      lastPinchFocusPoint = pinchFocusPoint;
-      currentScale = currentCanvasScale;
-      VeskLogger::Log("===============》 按下缩放值:" + Text(currentScale));
+      lastPinchFocusPoint = pinchFocusPoint_;
+      currentScale_ = canvas.currentCanvasScale();
+      VeskLogger::Log("===============》 按下缩放值:" + Text(currentScale_));
       break;
     case 1: {
-      const Vector2 delta = pinchFocusPoint - lastPinchFocusPoint;
+      const Vector2 delta = pinchFocusPoint_ - lastPinchFocusPoint;
       VeskLogger::Log("===============》 偏移量:" + Text(delta.x) + "," + Text(delta.y));
-      VeskLogger::Log("===============》 收到缩放值:" + Text(scale) + ",实际缩放值:" + Text(scale * currentScale));
-      CancelCanvasAnimation();
-      const std::optional<CanvasMath::CanvasTransform> target = LoggedCanvasTarget(CanvasMath::HostPinchTarget(
-          CanvasViewState(), delta, pinchFocusPoint, scale * currentScale, minScale, maxScale));
-      if (target) UpdateCanvasTranform(*target, ScreenSize, updateBrushSize, false);
-      lastPinchFocusPoint = pinchFocusPoint;
+      VeskLogger::Log("===============》 收到缩放值:" + Text(scale) + ",实际缩放值:" + Text(scale * currentScale_));
+      canvas.CancelCanvasAnimation();
+      const std::optional<CanvasMath::CanvasTransform> target = canvas.LoggedCanvasTarget(CanvasMath::HostPinchTarget(
+          canvas.CanvasViewState(), delta, pinchFocusPoint_, scale * currentScale_, minScale, maxScale));
+      if (target) canvas.UpdateCanvasTranform(*target, canvas.ScreenSize(), updateBrushSize, false);
+      lastPinchFocusPoint = pinchFocusPoint_;
       break;
     }
     case 2:
       lastPinchFocusPoint = {0, 0};
-      currentScale = 0;
+      currentScale_ = 0;
       break;
     default:
       break;
@@ -308,33 +313,37 @@ void EditSceneMessageController::OnCanvasScaleTransformWithTouchChange(std::stri
 
 // ----- brush sizes -----------------------------------------------------------------------
 
-void EditSceneMessageController::SetBrushSize(std::string_view brushInfo) {
+void GestureInput::SetBrushSize(std::string_view brushInfo) {
   VeskLogger::Log("初始化笔刷：" + std::string(brushInfo));
   if (brushInfo.empty()) return;
   const TextPieces fields(brushInfo, ',');
   const int32_t brushMode = intValue(fields.at(0));
   const float size = floatValue(fields.at(1));
-  if (!brushOriginalSizeDict) {
+  if (!brushOriginalSizeDict_) {
     VeskLogger::LogWarning("SetBrushSize ignored: the engine has not been launched");
     return;
   }
-  if (!brushOriginalSizeDict->SetOriginalSize(brushMode, size, ScreenSize.x, OriginalCanvasSize.x)) return;
+  if (!brushOriginalSizeDict_->SetOriginalSize(brushMode, size, parts_.canvas->ScreenSize().x,
+                                               parts_.canvas->OriginalCanvasSize().x)) {
+    return;
+  }
   UpdateBrushSizeWithCurrentViewPortScaleIfNeeded();
 }
 
-void EditSceneMessageController::UpdateBrushSizeWithCurrentViewPortScaleIfNeeded() {
-  if (!brushOriginalSizeDict) return;
-  const std::vector<BrushSizeMap::Entry> sizes = brushOriginalSizeDict->TakeSizesToPush(currentCanvasScale);
+void GestureInput::UpdateBrushSizeWithCurrentViewPortScaleIfNeeded() {
+  if (!brushOriginalSizeDict_) return;
+  const std::vector<BrushSizeMap::Entry> sizes =
+      brushOriginalSizeDict_->TakeSizesToPush(parts_.canvas->currentCanvasScale());
   if (sizes.empty()) return;
-  auto& brush = components_.Require<BasicBrush::IBasicBrushControl>("IBasicBrushControl");
+  auto& brush = parts_.components->Require<BasicBrush::IBasicBrushControl>("IBasicBrushControl");
   for (const auto& [mode, size] : sizes) brush.SetBrushSize(BasicBrush::BasicBrushMode(mode), size);
 }
 
-void EditSceneMessageController::InitializeBasicBrush() { brushOriginalSizeDict.emplace(); }
+void GestureInput::InitializeBasicBrush() { brushOriginalSizeDict_.emplace(); }
 
-void EditSceneMessageController::BasicBrushCleanup(bool fullyCleanup) {
-  if (brushOriginalSizeDict) brushOriginalSizeDict->Clear();
-  if (fullyCleanup) brushOriginalSizeDict.reset();
+void GestureInput::BasicBrushCleanup(bool fullyCleanup) {
+  if (brushOriginalSizeDict_) brushOriginalSizeDict_->Clear();
+  if (fullyCleanup) brushOriginalSizeDict_.reset();
 }
 
 }  // namespace VeskEditEngine::Message

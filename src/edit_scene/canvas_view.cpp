@@ -1,15 +1,16 @@
-// The canvas: fitting the cameras to a picture, applying canvas transforms to the on-screen
-// quads (or the component), reporting them to the host, and animating between them.
+#include "edit_scene/canvas_view.h"
 
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "algorithms/extension_methold.h"
+#include "components/edit_component_host.h"
+#include "components/i_edit_component_control.h"
 #include "edit_scene/canvas_targets.h"
 #include "edit_scene/edit_scene_background_controller.h"
-#include "edit_scene/edit_scene_message_controller.h"
-#include "components/i_edit_component_control.h"
+#include "edit_scene/edit_scene_parts.h"
+#include "edit_scene/gesture_input.h"
 #include "host_bridge/call_edit_native_api.h"
 #include "host_bridge/engine_environment.h"
 #include "host_bridge/vesk_logger.h"
@@ -29,7 +30,15 @@ using vesk::Vector2;
 using vesk::Vector4;
 
 std::string Text(float v) { return VeskLogger::TextOf(v); }
-std::string Text(Vector2 v) { return "(" + Text(v.x) + ", " + Text(v.y) + ")"; }
+std::string Text(Vector2 v) {
+  // Appended piece by piece: GCC 12 warns falsely about "(" + a temporary.
+  std::string text = "(";
+  text += Text(v.x);
+  text += ", ";
+  text += Text(v.y);
+  text += ")";
+  return text;
+}
 
 void Refuse(const std::string& line) { VeskLogger::LogWarning(line); }
 
@@ -47,20 +56,55 @@ bool IsUsableDuration(float seconds) { return std::isfinite(seconds) && seconds 
 
 }  // namespace
 
-CanvasMath::CanvasView EditSceneMessageController::CanvasViewState() const {
+CanvasView::CanvasView(EditSceneParts& parts) : parts_(parts) {}
+
+void CanvasView::Update() {
+  const int screenWidth = vesk::Screen::width();
+  const int screenHeight = vesk::Screen::height();
+  if (screenWidth != static_cast<int>(ScreenSize_.x) || screenHeight != static_cast<int>(ScreenSize_.y)) {
+    VeskLogger::Log("检测到ScreenSize发生变化,开始更新画布及视口");
+    UpdateTavoEditCameraViewPort(OriginalTextureSize_, currentCanvasOffset_, currentCanvasScale_, 0,
+                                 Common::Ease::OutCubic);
+  }
+  if (canvasAnimationState.Enable) AdvanceCanvasAnimation();
+}
+
+void CanvasView::SetScaleLimits(float minScale, float maxScale) {
+  CanvasMinScale_ = minScale;
+  CanvasMaxScale_ = maxScale;
+}
+
+void CanvasView::Reset() {
+  CanvasMaxScale_ = 1;
+  CanvasMinScale_ = 1;
+  OriginalCanvasSize_ = {};
+  // The picture is gone: the next frames must not fit the view to its size again.
+  OriginalTextureSize_ = {};
+  currentCanvasSize_ = {};
+  currentCanvasScale_ = 1;
+  currentCanvasOffset_ = {};
+  ScreenSize_ = {};
+}
+
+void CanvasView::CancelCanvasAnimation() {
+  canvasAnimationState.Reset();
+  if (parts_.gestures->isGestureLocked()) parts_.gestures->SetGestureRecognizersEnabled(true);
+}
+
+CanvasMath::CanvasView CanvasView::CanvasViewState() const {
   CanvasMath::CanvasView view;
-  view.ScreenSize = ScreenSize;
-  view.OriginalCanvasSize = OriginalCanvasSize;
-  view.currentCanvasOffset = currentCanvasOffset;
-  view.currentCanvasScale = currentCanvasScale;
-  view.CanvasMinScale = CanvasMinScale;
-  view.CanvasMaxScale = CanvasMaxScale;
+  view.ScreenSize = ScreenSize_;
+  view.OriginalCanvasSize = OriginalCanvasSize_;
+  view.currentCanvasOffset = currentCanvasOffset_;
+  view.currentCanvasScale = currentCanvasScale_;
+  view.CanvasMinScale = CanvasMinScale_;
+  view.CanvasMaxScale = CanvasMaxScale_;
   return view;
 }
 
 // ----- host messages --------------------------------------------------------------------
 
-void EditSceneMessageController::SetEditCanvasInfo(std::string_view str) {
+void CanvasView::SetEditCanvasInfo(std::string_view str) {
   if (str.empty()) return;
   const TextPieces fields(str, ',');
   const float maxScale = floatValue(fields.at(0));
@@ -74,22 +118,23 @@ void EditSceneMessageController::SetEditCanvasInfo(std::string_view str) {
            "] must be finite with 0 <= min <= max and max > 0");
     return;
   }
-  CanvasMaxScale = maxScale;
-  CanvasMinScale = minScale;
-  if (backgroundController != nullptr) backgroundController->SetBackgroundColor(color);
-  if (MainRenderCamera != nullptr) MainRenderCamera->backgroundColor = color;
-  if (ExtensionRenderCamera != nullptr) ExtensionRenderCamera->backgroundColor = vesk::Color::black();
-  if (MagnifierRenderCamera != nullptr) MagnifierRenderCamera->backgroundColor = vesk::Color::black();
-  VeskLogger::Log("设置编辑画布信息，放大倍率 [" + Text(CanvasMinScale) + "," + Text(CanvasMaxScale) + "], 背景色 " +
+  CanvasMaxScale_ = maxScale;
+  CanvasMinScale_ = minScale;
+  const EditSceneObjects& scene = parts_.scene;
+  if (scene.backgroundController != nullptr) scene.backgroundController->SetBackgroundColor(color);
+  if (scene.MainRenderCamera != nullptr) scene.MainRenderCamera->backgroundColor = color;
+  if (scene.ExtensionRenderCamera != nullptr) scene.ExtensionRenderCamera->backgroundColor = vesk::Color::black();
+  if (scene.MagnifierRenderCamera != nullptr) scene.MagnifierRenderCamera->backgroundColor = vesk::Color::black();
+  VeskLogger::Log("设置编辑画布信息，放大倍率 [" + Text(CanvasMinScale_) + "," + Text(CanvasMaxScale_) + "], 背景色 " +
                   std::string(colorField));
 }
 
-void EditSceneMessageController::RequestTavoCanvasBestFitSize(std::string_view v) {
+void CanvasView::RequestTavoCanvasBestFitSize(std::string_view v) {
   if (v.empty()) return;
-  (void)CalculateCanvasBestFitSize(Common::ExtensionMethold::vector2Value(v), ScreenSize);
+  (void)CalculateCanvasBestFitSize(Common::ExtensionMethold::vector2Value(v), ScreenSize_);
 }
 
-void EditSceneMessageController::ViewPortAnimationTo(std::string_view v) {
+void CanvasView::ViewPortAnimationTo(std::string_view v) {
   if (v.empty()) return;
   const Vector4 value = Common::ExtensionMethold::vector4Value(v);
   const Vector2 target{value.x, value.y};
@@ -97,12 +142,11 @@ void EditSceneMessageController::ViewPortAnimationTo(std::string_view v) {
     Refuse("ViewPortAnimationTo refused: duration " + Text(value.z) + " must be a finite number of seconds >= 0");
     return;
   }
-  StartControllerTask("ViewPortAnimationTo", ViewPortAnimationToTask(target, value.z, EaseFromField(value.w)));
+  StartSceneTask("ViewPortAnimationTo", ViewPortAnimationToTask(target, value.z, EaseFromField(value.w)));
 }
 
-vesk::Task EditSceneMessageController::ViewPortAnimationToTask(Vector2 targetTextureSize, float during,
-                                                               Common::Ease ease) {
-  const std::weak_ptr<char> alive = Session();
+vesk::Task CanvasView::ViewPortAnimationToTask(Vector2 targetTextureSize, float during, Common::Ease ease) {
+  const std::weak_ptr<char> alive = parts_.session.Token();
   VeskLogger::Log("ViewPortAnimationTo,targetTextureSize:" + Text(targetTextureSize) + ",during:" + Text(during) +
                   ",ease:" + Common::EaseName(ease));
   co_await vesk::WaitForNextFrame{};
@@ -110,7 +154,7 @@ vesk::Task EditSceneMessageController::ViewPortAnimationToTask(Vector2 targetTex
   UpdateTavoEditCameraViewPort(targetTextureSize, {0, 0}, 1, during, ease);
 }
 
-void EditSceneMessageController::CanvasAnimationTo(std::string_view v) {
+void CanvasView::CanvasAnimationTo(std::string_view v) {
   if (v.empty()) return;
   const TextPieces fields(v, ',');
   const Vector2 focus{floatValue(fields.at(0)), floatValue(fields.at(1))};
@@ -129,45 +173,47 @@ void EditSceneMessageController::CanvasAnimationTo(std::string_view v) {
       LoggedCanvasTarget(CanvasMath::CanvasAnimationTarget(CanvasViewState(), focus, scale, offset));
   if (!target) return;
   canvasAnimationState.Reset();
-  SetGestureRecognizersEnabled(false);
-  StartCanvasAnimation(CanvasMath::CanvasAnimationValue(currentCanvasSize, currentCanvasOffset), *target, duration,
-                       ease, [this] { SetGestureRecognizersEnabled(true); });
+  parts_.gestures->SetGestureRecognizersEnabled(false);
+  StartCanvasAnimation(CanvasMath::CanvasAnimationValue(currentCanvasSize_, currentCanvasOffset_), *target, duration,
+                       ease, [this] { parts_.gestures->SetGestureRecognizersEnabled(true); });
 }
 
 // ----- fitting ---------------------------------------------------------------------------
 
-Vector2 EditSceneMessageController::CalculateCanvasBestFitSize(Vector2 textureSize, Vector2 screenSize) {
+Vector2 CanvasView::CalculateCanvasBestFitSize(Vector2 textureSize, Vector2 screenSize) {
   return CanvasMath::CalculateCanvasBestFitSize(textureSize, screenSize).value_or(Vector2{});
 }
 
-bool EditSceneMessageController::PrepareCameraViewPort(Vector2 origTextureSize, Vector2 screenSize) {
-  const std::optional<CanvasMath::CameraViewPort> port = CanvasMath::CalculateCameraViewPort(origTextureSize, screenSize);
+bool CanvasView::PrepareCameraViewPort(Vector2 origTextureSize, Vector2 screenSize) {
+  const std::optional<CanvasMath::CameraViewPort> port =
+      CanvasMath::CalculateCameraViewPort(origTextureSize, screenSize);
   if (!port) return false;
-  ScreenSize = port->ScreenSize;
-  OriginalTextureSize = port->OriginalTextureSize;
-  OriginalCanvasSize = port->OriginalCanvasSize;
-  currentCanvasSize = OriginalCanvasSize;
-  if (MainRenderCamera != nullptr) {
-    MainRenderCamera->sceneObject().localPosition = {};
-    MainRenderCamera->orthographicSize = port->mainOrthographicSize;
-    MainRenderCamera->aspect = port->mainAspect;
+  ScreenSize_ = port->ScreenSize;
+  OriginalTextureSize_ = port->OriginalTextureSize;
+  OriginalCanvasSize_ = port->OriginalCanvasSize;
+  currentCanvasSize_ = OriginalCanvasSize_;
+  const EditSceneObjects& scene = parts_.scene;
+  if (vesk::Camera* camera = scene.MainRenderCamera) {
+    camera->sceneObject().localPosition = {};
+    camera->orthographicSize = port->mainOrthographicSize;
+    camera->aspect = port->mainAspect;
   }
-  if (ExtensionRenderCamera != nullptr) {
-    ExtensionRenderCamera->sceneObject().localPosition = {};
-    ExtensionRenderCamera->orthographicSize = port->extensionOrthographicSize;
-    ExtensionRenderCamera->aspect = port->extensionAspect;
+  if (vesk::Camera* camera = scene.ExtensionRenderCamera) {
+    camera->sceneObject().localPosition = {};
+    camera->orthographicSize = port->extensionOrthographicSize;
+    camera->aspect = port->extensionAspect;
   }
-  if (backgroundController != nullptr) {
-    backgroundController->sceneObject().localScale = port->backgroundLocalScale;
-    backgroundController->sceneObject().localPosition = port->backgroundLocalPosition;
+  if (EditSceneBackgroundController* background = scene.backgroundController) {
+    background->sceneObject().localScale = port->backgroundLocalScale;
+    background->sceneObject().localPosition = port->backgroundLocalPosition;
   }
-  VeskLogger::Log("校正相机视口，orig texture Size:" + Text(origTextureSize) + ",screen Size:" + Text(ScreenSize) +
-                  ", viewport bestfit:" + Text(OriginalCanvasSize));
+  VeskLogger::Log("校正相机视口，orig texture Size:" + Text(origTextureSize) + ",screen Size:" + Text(ScreenSize_) +
+                  ", viewport bestfit:" + Text(OriginalCanvasSize_));
   return true;
 }
 
-void EditSceneMessageController::UpdateTavoEditCameraViewPort(Vector2 targetTextureSize, Vector2 canvasOffset,
-                                                              float scale, float during, Common::Ease ease) {
+void CanvasView::UpdateTavoEditCameraViewPort(Vector2 targetTextureSize, Vector2 canvasOffset, float scale,
+                                              float during, Common::Ease ease) {
   if (targetTextureSize == Vector2{0, 0}) {
     VeskLogger::Log("图片大小为 0/0 ，视口校正失败");
     return;
@@ -177,33 +223,33 @@ void EditSceneMessageController::UpdateTavoEditCameraViewPort(Vector2 targetText
     Refuse("UpdateTavoEditCameraViewPort refused: picture size " + Text(targetTextureSize) + " must be positive");
     return;
   }
-  const Vector4 start = CanvasMath::CanvasAnimationValue(currentCanvasSize, currentCanvasOffset);
+  const Vector4 start = CanvasMath::CanvasAnimationValue(currentCanvasSize_, currentCanvasOffset_);
   // Fits first: a size that cannot be shown leaves the canvas, its animation and the
   // gestures as they are.
   if (!PrepareCameraViewPort(targetTextureSize, screen)) return;
   canvasAnimationState.Reset();
-  SetGestureRecognizersEnabled(false);
-  VeskLogger::Log("UpdateTavoEditCameraViewPort ,screenSize :" + Text(ScreenSize) + ",targetTextureSize :" +
-                  Text(targetTextureSize) + ", canvas size :" + Text(currentCanvasSize) + ",canvasOffset :" +
-                  Text(canvasOffset) + ", scale:" + Text(scale));
+  parts_.gestures->SetGestureRecognizersEnabled(false);
+  VeskLogger::Log("UpdateTavoEditCameraViewPort ,screenSize :" + Text(ScreenSize_) +
+                  ",targetTextureSize :" + Text(targetTextureSize) + ", canvas size :" + Text(currentCanvasSize_) +
+                  ",canvasOffset :" + Text(canvasOffset) + ", scale:" + Text(scale));
   const std::optional<CanvasMath::CanvasTransform> target =
       LoggedCanvasTarget(CanvasMath::ViewPortFitTarget(CanvasViewState(), canvasOffset, scale));
   if (!target) {
-    SetGestureRecognizersEnabled(true);
+    parts_.gestures->SetGestureRecognizersEnabled(true);
     return;
   }
   StartCanvasAnimation(start, *target, IsUsableDuration(during) ? during : 0, ease,
-                       [this] { SetGestureRecognizersEnabled(true); });
+                       [this] { parts_.gestures->SetGestureRecognizersEnabled(true); });
 }
 
-void EditSceneMessageController::ReUpdateTavoEditCameraViewPort() {
-  UpdateTavoEditCameraViewPort(OriginalTextureSize, currentCanvasOffset, currentCanvasScale, 0,
+void CanvasView::ReUpdateTavoEditCameraViewPort() {
+  UpdateTavoEditCameraViewPort(OriginalTextureSize_, currentCanvasOffset_, currentCanvasScale_, 0,
                                Common::Ease::OutCubic);
 }
 
 // ----- transforms ------------------------------------------------------------------------
 
-std::optional<CanvasMath::CanvasTransform> EditSceneMessageController::CalculateCanvasTransform(
+std::optional<CanvasMath::CanvasTransform> CanvasView::CalculateCanvasTransform(
     Vector2 /*canvasCurrentSize*/, Vector2 canvasCurrentOffset, float canvasCurrentScale, Vector2 canvasOrigSize,
     Vector2 screenSize, float canvasDeltaOffsetX, float canvasDeltaOffsetY, Vector2 canvasCenterPoint,
     float canvasDeltaScale, float minScale, float maxScale, bool limitTranform) {
@@ -222,30 +268,27 @@ std::optional<CanvasMath::CanvasTransform> EditSceneMessageController::Calculate
   return LoggedCanvasTarget(CanvasMath::CalculateCanvasTransform(q));
 }
 
-std::optional<CanvasMath::CanvasTransform> EditSceneMessageController::LoggedCanvasTarget(
+std::optional<CanvasMath::CanvasTransform> CanvasView::LoggedCanvasTarget(
     std::optional<CanvasMath::CanvasTransform> target) {
   if (target) VeskLogger::Log("位移限制：" + Text(target->overhangOffset.x) + "," + Text(target->overhangOffset.y));
   return target;
 }
 
-void EditSceneMessageController::UpdateCanvasTranform(const CanvasMath::CanvasTransform& transform,
-                                                      Vector2 screenSize, bool isNeedUpdateBrushScale,
-                                                      bool excuteFromAnimation) {
+void CanvasView::UpdateCanvasTranform(const CanvasMath::CanvasTransform& transform, Vector2 screenSize,
+                                      bool isNeedUpdateBrushScale, bool excuteFromAnimation) {
   UpdateCanvasTranform(transform.size, transform.offset, transform.scale, screenSize, isNeedUpdateBrushScale,
                        excuteFromAnimation);
 }
 
-void EditSceneMessageController::UpdateCanvasTranform(Vector2 canvasSize, Vector2 canvasOffset, float canvasScale,
-                                                      Vector2 screenSize, bool isNeedUpdateBrushScale,
-                                                      bool excuteFromAnimation) {
-  StartControllerTask("UpdateCanvasTranform", UpdateCanvasTranformTask(canvasSize, canvasOffset, canvasScale, screenSize,
-                                                                   isNeedUpdateBrushScale, excuteFromAnimation));
+void CanvasView::UpdateCanvasTranform(Vector2 canvasSize, Vector2 canvasOffset, float canvasScale, Vector2 screenSize,
+                                      bool isNeedUpdateBrushScale, bool excuteFromAnimation) {
+  StartSceneTask("UpdateCanvasTranform", UpdateCanvasTranformTask(canvasSize, canvasOffset, canvasScale, screenSize,
+                                                                  isNeedUpdateBrushScale, excuteFromAnimation));
 }
 
-vesk::Task EditSceneMessageController::UpdateCanvasTranformTask(Vector2 canvasSize, Vector2 canvasOffset,
-                                                                float canvasScale, Vector2 screenSize,
-                                                                bool isNeedUpdateBrushScale,
-                                                                bool excuteFromAnimation) {
+vesk::Task CanvasView::UpdateCanvasTranformTask(Vector2 canvasSize, Vector2 canvasOffset, float canvasScale,
+                                                Vector2 screenSize, bool isNeedUpdateBrushScale,
+                                                bool excuteFromAnimation) {
   // Refused before anything changes: a canvas without a size would put infinite offsets
   // into the quads and the host's view.
   const std::optional<CanvasMath::CanvasTextureTransform> texture =
@@ -255,32 +298,32 @@ vesk::Task EditSceneMessageController::UpdateCanvasTranformTask(Vector2 canvasSi
            ", scale " + Text(canvasScale));
     co_return;
   }
-  const std::weak_ptr<char> alive = Session();
-  currentCanvasScale = canvasScale;
-  currentCanvasOffset = canvasOffset;
-  currentCanvasSize = canvasSize;
+  const std::weak_ptr<char> alive = parts_.session.Token();
+  currentCanvasScale_ = canvasScale;
+  currentCanvasOffset_ = canvasOffset;
+  currentCanvasSize_ = canvasSize;
 
   bool handled = false;
-  if (components_.active() != nullptr) {
-    handled = components_.active()->OnViewPortChanged(texture->offset, texture->tiling, currentCanvasScale,
-                                                      CanvasMinScale, CanvasMaxScale, excuteFromAnimation);
+  if (Common::IEditComponentControl* component = parts_.components->active()) {
+    handled = component->OnViewPortChanged(texture->offset, texture->tiling, currentCanvasScale_, CanvasMinScale_,
+                                           CanvasMaxScale_, excuteFromAnimation);
   }
-  if (backgroundController != nullptr) {
-    backgroundController->UpdateBackgroundTextureTransform(texture->offset, texture->tiling, !handled, true);
+  if (EditSceneBackgroundController* background = parts_.scene.backgroundController) {
+    background->UpdateBackgroundTextureTransform(texture->offset, texture->tiling, !handled, true);
   }
-  if (isNeedUpdateBrushScale) UpdateBrushSizeWithCurrentViewPortScaleIfNeeded();
+  if (isNeedUpdateBrushScale) parts_.gestures->UpdateBrushSizeWithCurrentViewPortScaleIfNeeded();
 
   co_await vesk::WaitForEndOfFrame{};
   if (alive.expired()) co_return;
   if (!EngineEnvironment::isDesktopEditor) {
-    CallEditNativeAPI::OnCanvasTransformChanged(ScreenSize.x, ScreenSize.y, OriginalCanvasSize.x,
-                                                OriginalCanvasSize.y, canvasSize.x, canvasSize.y, canvasOffset.x,
+    CallEditNativeAPI::OnCanvasTransformChanged(ScreenSize_.x, ScreenSize_.y, OriginalCanvasSize_.x,
+                                                OriginalCanvasSize_.y, canvasSize.x, canvasSize.y, canvasOffset.x,
                                                 canvasOffset.y, canvasScale);
   }
 }
 
-Vector2 EditSceneMessageController::ScreenCoordsPointToNormalizedCanvasCoordsPoint(Vector2 screenCoordsPoint,
-                                                                                  bool isNormalizedPoint) {
+Vector2 CanvasView::ScreenCoordsPointToNormalizedCanvasCoordsPoint(Vector2 screenCoordsPoint,
+                                                                   bool isNormalizedPoint) const {
   // Without a canvas every point is off it.
   constexpr float kOff = -1;
   return CanvasMath::ScreenCoordsPointToNormalizedCanvasCoordsPoint(CanvasViewState(), screenCoordsPoint,
@@ -290,9 +333,8 @@ Vector2 EditSceneMessageController::ScreenCoordsPointToNormalizedCanvasCoordsPoi
 
 // ----- animation -------------------------------------------------------------------------
 
-void EditSceneMessageController::StartCanvasAnimation(Vector4 startState, const CanvasMath::CanvasTransform& target,
-                                                      float duration, Common::Ease ease,
-                                                      std::function<void()> onComplete) {
+void CanvasView::StartCanvasAnimation(Vector4 startState, const CanvasMath::CanvasTransform& target, float duration,
+                                      Common::Ease ease, std::function<void()> onComplete) {
   canvasAnimationState.Reset();
   canvasAnimationState.StartTime = vesk::Time::unscaledTime();
   canvasAnimationState.EasingFunction = Common::GetEasingFunction(ease);
@@ -303,15 +345,15 @@ void EditSceneMessageController::StartCanvasAnimation(Vector4 startState, const 
   canvasAnimationState.Enable = true;
 }
 
-void EditSceneMessageController::AdvanceCanvasAnimation() {
+void CanvasView::AdvanceCanvasAnimation() {
   const std::optional<Vector4> value = canvasAnimationState.Advance();
   if (!value) return;
   // The first fit of a picture starts from no canvas at all: nothing to show that frame.
   if (!CanvasMath::IsUsableSize({value->x, value->y})) return;
   const std::optional<CanvasMath::CanvasTransform> transform =
-      CanvasMath::CanvasTransformFromAnimationValue(*value, OriginalCanvasSize);
+      CanvasMath::CanvasTransformFromAnimationValue(*value, OriginalCanvasSize_);
   if (!transform) return;
-  UpdateCanvasTranform(*transform, ScreenSize, true, false);
+  UpdateCanvasTranform(*transform, ScreenSize_, true, false);
 }
 
 }  // namespace VeskEditEngine::Message

@@ -1,12 +1,17 @@
-// Main edit history: whole pictures of final renders, kept as PNG files.
+#include "edit_scene/main_history.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
 
 #include "algorithms/edit_extension_methold.h"
-#include "edit_scene/edit_scene_message_controller.h"
+#include "components/edit_component_host.h"
+#include "edit_scene/canvas_view.h"
+#include "edit_scene/edit_scene_parts.h"
+#include "edit_scene/final_output.h"
 #include "edit_scene/main_history_png.h"
+#include "edit_scene/source_intake.h"
 #include "history/step_manager_basic.h"
 #include "history/texture_files.h"
 #include "history/vesk_cache_folder.h"
@@ -35,12 +40,28 @@ bool EndsWith(const std::string& text, std::string_view suffix) {
 
 }  // namespace
 
-std::string EditSceneMessageController::MainHistoryFolder() {
-  return vesk::AppFolders::PersistentDataPath() + "/editMain_history/";
+MainHistory::MainHistory(EditSceneParts& parts) : parts_(parts) {}
+
+MainHistory::~MainHistory() = default;
+
+void MainHistory::Cleanup() {
+  if (stepManager) stepManager->Cleanup();
+  stepManager.reset();
+  if (cacheFolder) cacheFolder->Cleanup();
+  cacheFolder.reset();
 }
 
-void EditSceneMessageController::InitializeStep() {
-  if (!CurrentTexture) {
+std::vector<EditMainStepInfo> MainHistory::entries() const {
+  return stepManager ? stepManager->AllCachedObject() : std::vector<EditMainStepInfo>{};
+}
+
+bool MainHistory::HasEntries() const { return stepManager && stepManager->CurrentStepCount() > 0; }
+
+std::string MainHistory::MainHistoryFolder() { return vesk::AppFolders::PersistentDataPath() + "/editMain_history/"; }
+
+void MainHistory::InitializeStep() {
+  vesk::RenderTexture* working = parts_.source->CurrentTexture();
+  if (!working) {
     VeskLogger::LogError("InitializeStep: there is no working image to start the main history from");
     return;
   }
@@ -51,25 +72,25 @@ void EditSceneMessageController::InitializeStep() {
   vesk::FileSystem::CreateDirectories(folder);
   cacheFolder = std::make_unique<Common::VeskCacheFolder>(folder);
   fileIndex = 0;
-  stepManager->newCacheObject({"", static_cast<int32_t>(CurrentEditMode()), CurrentTexture->width(),
-                               CurrentTexture->height(), ""},
-                              true);
+  stepManager->newCacheObject(
+      {"", static_cast<int32_t>(parts_.components->mode()), working->width(), working->height(), ""}, true);
 }
 
-vesk::Task EditSceneMessageController::SaveFileToStep(bool isReportToNative) {
-  std::weak_ptr<char> session = Session();
+vesk::Task MainHistory::SaveFileToStep(bool isReportToNative) {
+  std::weak_ptr<char> session = parts_.session.Token();
   co_await vesk::WaitForEndOfFrame{};
   if (session.expired()) co_return;
-  if (!stepManager || !cacheFolder || !CurrentTexture) {
+  vesk::RenderTexture* working = parts_.source->CurrentTexture();
+  vesk::RenderTexture* finalRenderedTextureTemp = parts_.output->finalRenderedTextureTemp();
+  if (!stepManager || !cacheFolder || !working) {
     VeskLogger::LogError("SaveFileToStep: the main history has not been started (InitializeStep); nothing recorded");
     co_return;
   }
   ++fileIndex;
   const std::string path = cacheFolder->FolderPath + "StepFile_" + std::to_string(fileIndex) + ".png";
   stepManager->RemoveStepIndexAfterComs(stepManager->CurrentStepIndex());
-  stepManager->newCacheObject({path, static_cast<int32_t>(CurrentEditMode()), CurrentTexture->width(),
-                               CurrentTexture->height(), ""},
-                              true);
+  stepManager->newCacheObject(
+      {path, static_cast<int32_t>(parts_.components->mode()), working->width(), working->height(), ""}, true);
   if (isReportToNative) ReportEditMainStepManagerState(stepManager->CanMovePrevious(), stepManager->CanMoveNext());
 
   std::vector<uint8_t> bytes;
@@ -85,18 +106,18 @@ vesk::Task EditSceneMessageController::SaveFileToStep(bool isReportToNative) {
   CallEditNativeAPI::OnEditImagedSavedSuccess(path, success);
 }
 
-void EditSceneMessageController::MainMoveNext() {
+void MainHistory::MainMoveNext() {
   if (!stepManager || !stepManager->CanMoveNext()) return;
-  StartControllerTask("ResumeToFile", ResumeToFile(stepManager->MoveNext()));
+  StartSceneTask("ResumeToFile", ResumeToFile(stepManager->MoveNext()));
 }
 
-void EditSceneMessageController::MainMovePrevious() {
+void MainHistory::MainMovePrevious() {
   if (!stepManager || !stepManager->CanMovePrevious()) return;
-  StartControllerTask("ResumeToFile", ResumeToFile(stepManager->MovePrevious()));
+  StartSceneTask("ResumeToFile", ResumeToFile(stepManager->MovePrevious()));
 }
 
-vesk::Task EditSceneMessageController::ResumeToFile(EditMainStepInfo info) {
-  std::weak_ptr<char> session = Session();
+vesk::Task MainHistory::ResumeToFile(EditMainStepInfo info) {
+  std::weak_ptr<char> session = parts_.session.Token();
   co_await vesk::WaitForEndOfFrame{};
   if (session.expired() || !stepManager) co_return;
   ReportEditMainStepManagerState(stepManager->CanMovePrevious(), stepManager->CanMoveNext());
@@ -105,20 +126,16 @@ vesk::Task EditSceneMessageController::ResumeToFile(EditMainStepInfo info) {
     VeskLogger::LogError("ResumeToFile: the entry has no size; the working image is unchanged");
     co_return;
   }
-  const int currentWidth = CurrentTexture ? CurrentTexture->width() : 0;
-  const int currentHeight = CurrentTexture ? CurrentTexture->height() : 0;
+  SourceIntake& source = *parts_.source;
+  const int currentWidth = source.CurrentTexture() ? source.CurrentTexture()->width() : 0;
+  const int currentHeight = source.CurrentTexture() ? source.CurrentTexture()->height() : 0;
   if (info.width != currentWidth || info.height != currentHeight) {
     VeskLogger::Log("恢复编辑主历史记录宽高不一致：" + std::to_string(info.width) + std::to_string(currentWidth));
-    PrepareCameraViewPort({static_cast<float>(info.width), static_cast<float>(info.height)}, ScreenNow());
-    ReUpdateTavoEditCameraViewPort();
-    if (MainRenderCamera) MainRenderCamera->Render();
-    if (!CurrentTexture) {
-      CurrentTexture = std::make_unique<vesk::RenderTexture>(info.width, info.height, 0);
-      CurrentTexture->name = "Current-ResumeToFile";
-    } else {
-      EditExtensionMethold::ResizeIfNeeded(*CurrentTexture, vesk::Vector2Int{info.width, info.height});
-    }
-    CurrentTexture->Create();
+    parts_.canvas->PrepareCameraViewPort({static_cast<float>(info.width), static_cast<float>(info.height)},
+                                         ScreenNow());
+    parts_.canvas->ReUpdateTavoEditCameraViewPort();
+    if (vesk::Camera* camera = parts_.scene.MainRenderCamera) camera->Render();
+    source.ResizeWorkingImage({info.width, info.height}, "Current-ResumeToFile");
   }
   if (info.path.empty()) co_return;  // the first entry: the picture stays as it is
   std::optional<vesk::Image> image = vesk::ImageFile::Read(info.path);
@@ -126,17 +143,17 @@ vesk::Task EditSceneMessageController::ResumeToFile(EditMainStepInfo info) {
   vesk::Texture2D picture(image->width, image->height);
   if (!picture.LoadRawTextureData(image->rgba)) co_return;
   picture.Apply();
-  vesk::Graphics::Blit(&picture, CurrentTexture.get());
+  vesk::Graphics::Blit(&picture, source.CurrentTexture());
 }
 
-void EditSceneMessageController::ReportEditMainStepManagerState(bool isCanPrevious, bool isCanNext) {
+void MainHistory::ReportEditMainStepManagerState(bool isCanPrevious, bool isCanNext) {
   if (!stepManager) return;
   const EditMainStepInfo entry = stepManager->Current();
   CallEditNativeAPI::ReportEditMainStepManagerState(isCanPrevious, isCanNext, stepManager->CurrentStepIndex(),
                                                     entry.Channel, entry.width, entry.height);
 }
 
-std::string EditSceneMessageController::MainStepDetail() const {
+std::string MainHistory::MainStepDetail() const {
   std::string detail;
   if (!stepManager || stepManager->CurrentStepCount() == 0) return detail;
   const std::vector<EditMainStepInfo>& entries = stepManager->AllCachedObject();
@@ -148,8 +165,6 @@ std::string EditSceneMessageController::MainStepDetail() const {
   return detail;
 }
 
-void EditSceneMessageController::RequestMainStepDetailInfo() {
-  CallEditNativeAPI::ReportEditMainStepManagerDetail(MainStepDetail());
-}
+void MainHistory::RequestMainStepDetailInfo() { CallEditNativeAPI::ReportEditMainStepManagerDetail(MainStepDetail()); }
 
 }  // namespace VeskEditEngine::Message

@@ -1,3 +1,5 @@
+#include "edit_scene/magnifier.h"
+
 // The magnifier: a third camera renders the canvas around the touch point into a small
 // target whose texture id the host draws in a loupe of its own.
 //
@@ -14,7 +16,8 @@
 #include <string>
 
 #include "algorithms/extension_methold.h"
-#include "edit_scene/edit_scene_message_controller.h"
+#include "edit_scene/canvas_view.h"
+#include "edit_scene/edit_scene_parts.h"
 #include "host_bridge/call_edit_native_api.h"
 #include "host_bridge/vesk_logger.h"
 #include "platform/graphics/camera.h"
@@ -34,7 +37,23 @@ std::string Text(float v) { return VeskLogger::TextOf(v); }
 
 }  // namespace
 
-void EditSceneMessageController::RequestMagnifierTexture(std::string_view magnifierInfo) {
+Magnifier::Magnifier(EditSceneParts& parts) : parts_(parts) {}
+
+Magnifier::~Magnifier() = default;
+
+void Magnifier::Release() {
+  if (vesk::Camera* camera = parts_.scene.MagnifierRenderCamera) {
+    camera->sceneObject().localPosition = {};
+    camera->SetEnabled(false);
+    camera->SetTargetTexture(nullptr);
+  }
+  if (magnifierRenderTexture_) {
+    magnifierRenderTexture_->Release();
+    magnifierRenderTexture_.reset();
+  }
+}
+
+void Magnifier::RequestMagnifierTexture(std::string_view magnifierInfo) {
   int32_t width = 0, height = 0;
   float viewWidth = 0, viewHeight = 0;
   const TextPieces fields(magnifierInfo, ',');
@@ -44,14 +63,15 @@ void EditSceneMessageController::RequestMagnifierTexture(std::string_view magnif
     viewWidth = floatValue(fields.at(2));
     viewHeight = floatValue(fields.at(3));
   }
-  if (MagnifierRenderCamera == nullptr) {
+  vesk::Camera* camera = parts_.scene.MagnifierRenderCamera;
+  if (camera == nullptr) {
     VeskLogger::LogWarning("RequestMagnifierTexture ignored: the scene has no magnifier camera");
     return;
   }
   // In double: four large integers must not wrap into a positive sum.
   const double sum = double(viewHeight) + viewWidth + width + height;
   if (!(sum > 0)) {
-    MagnifierRenderCamera->SetEnabled(false);
+    camera->SetEnabled(false);
     return;
   }
   if (width <= 0 || height <= 0 || width > kMaxMagnifierTextureSide || height > kMaxMagnifierTextureSide ||
@@ -62,44 +82,44 @@ void EditSceneMessageController::RequestMagnifierTexture(std::string_view magnif
     return;
   }
 
-  MagnifierRenderCamera->aspect = 1;
-  if (!magnifierRenderTexture) {
-    magnifierRenderTexture = std::make_unique<vesk::RenderTexture>(width, height);
-    magnifierRenderTexture->name = "MagnifierRenderTexture";
-  } else if (magnifierRenderTexture->width() != width || magnifierRenderTexture->height() != height) {
+  camera->aspect = 1;
+  if (!magnifierRenderTexture_) {
+    magnifierRenderTexture_ = std::make_unique<vesk::RenderTexture>(width, height);
+    magnifierRenderTexture_->name = "MagnifierRenderTexture";
+  } else if (magnifierRenderTexture_->width() != width || magnifierRenderTexture_->height() != height) {
     // The size of a created target is fixed: release it, resize, and create it again below.
-    if (vesk::RenderTexture::active() == magnifierRenderTexture.get()) vesk::RenderTexture::SetActive(nullptr);
-    magnifierRenderTexture->Release();
-    magnifierRenderTexture->SetSize(width, height);
+    if (vesk::RenderTexture::active() == magnifierRenderTexture_.get()) vesk::RenderTexture::SetActive(nullptr);
+    magnifierRenderTexture_->Release();
+    magnifierRenderTexture_->SetSize(width, height);
   }
-  if (!magnifierRenderTexture->IsCreated()) magnifierRenderTexture->Create();
-  magnifierRenderTexture->SetFilterMode(vesk::FilterMode::Bilinear);
-  magnifierRenderTexture->DiscardContents();
+  if (!magnifierRenderTexture_->IsCreated()) magnifierRenderTexture_->Create();
+  magnifierRenderTexture_->SetFilterMode(vesk::FilterMode::Bilinear);
+  magnifierRenderTexture_->DiscardContents();
 
-  MagnifierRenderCamera->SetTargetTexture(magnifierRenderTexture.get());
-  MagnifierRenderCamera->sceneObject().SetActive(true);
-  MagnifierRenderCamera->SetEnabled(true);
-  magnifierTextureSize = {float(width), float(height)};
-  magnifierCameraOrigOrthographicSize = {viewWidth, viewHeight};
-  MagnifierRenderCamera->aspect = float(width) / float(height);
-  MagnifierRenderCamera->orthographicSize = std::max(viewWidth, viewHeight) * 0.5f;
-  MagnifierRenderCamera->sceneObject().localPosition = {0, 0, 0};
-  StartControllerTask("ExcuteTavoMagnifierTexturePrepared", ExcuteTavoMagnifierTexturePrepared());
+  camera->SetTargetTexture(magnifierRenderTexture_.get());
+  camera->sceneObject().SetActive(true);
+  camera->SetEnabled(true);
+  magnifierTextureSize_ = {float(width), float(height)};
+  magnifierCameraOrigOrthographicSize_ = {viewWidth, viewHeight};
+  camera->aspect = float(width) / float(height);
+  camera->orthographicSize = std::max(viewWidth, viewHeight) * 0.5f;
+  camera->sceneObject().localPosition = {0, 0, 0};
+  StartSceneTask("ExcuteTavoMagnifierTexturePrepared", ExcuteTavoMagnifierTexturePrepared());
 }
 
-vesk::Task EditSceneMessageController::ExcuteTavoMagnifierTexturePrepared() {
-  const std::weak_ptr<char> alive = Session();
+vesk::Task Magnifier::ExcuteTavoMagnifierTexturePrepared() {
+  const std::weak_ptr<char> alive = parts_.session.Token();
   co_await vesk::WaitForEndOfFrame{};
   if (alive.expired()) co_return;
-  if (magnifierRenderTexture && magnifierRenderTexture->IsCreated()) {
-    CallEditNativeAPI::ReportMagnifierTexture(static_cast<int32_t>(magnifierRenderTexture->nativeTextureId()),
-                                              magnifierRenderTexture->width(), magnifierRenderTexture->height());
+  if (magnifierRenderTexture_ && magnifierRenderTexture_->IsCreated()) {
+    CallEditNativeAPI::ReportMagnifierTexture(static_cast<int32_t>(magnifierRenderTexture_->nativeTextureId()),
+                                              magnifierRenderTexture_->width(), magnifierRenderTexture_->height());
   } else {
     CallEditNativeAPI::ReportMagnifierTexture(0, 0, 0);
   }
 }
 
-void EditSceneMessageController::UpdateMagnifierRenderCameraFocusPoint(std::string_view v) {
+void Magnifier::UpdateMagnifierRenderCameraFocusPoint(std::string_view v) {
   const Vector2 point = Common::ExtensionMethold::vector2Value(v);
   VeskLogger::Log("相机初始位置:" + Text(point.x) + "," + Text(point.y));
   if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
@@ -110,28 +130,30 @@ void EditSceneMessageController::UpdateMagnifierRenderCameraFocusPoint(std::stri
   VeskLogger::Log("相机显示位置:" + Text(fromCentre.x) + "," + Text(fromCentre.y));
   // The canvas point as the screen shows it now: at scale 1 and no offset this is the
   // point in units of the fitted canvas.
-  const Vector2 world{currentCanvasOffset.x + fromCentre.x * currentCanvasSize.x,
-                      currentCanvasOffset.y + fromCentre.y * currentCanvasSize.y};
+  const Vector2 offset = parts_.canvas->currentCanvasOffset();
+  const Vector2 size = parts_.canvas->currentCanvasSize();
+  const Vector2 world{offset.x + fromCentre.x * size.x, offset.y + fromCentre.y * size.y};
   UpdateMagnifierRenderCameraIfNeeded(world);
 }
 
-void EditSceneMessageController::UpdateMagnifierRenderCameraIfNeeded(Vector2 focusPoint) {
-  if (MagnifierRenderCamera == nullptr || !MagnifierRenderCamera->enabled()) return;
+void Magnifier::UpdateMagnifierRenderCameraIfNeeded(Vector2 focusPoint) {
+  vesk::Camera* camera = parts_.scene.MagnifierRenderCamera;
+  if (camera == nullptr || !camera->enabled()) return;
   if (!std::isfinite(focusPoint.x) || !std::isfinite(focusPoint.y)) return;
-  MagnifierRenderCamera->sceneObject().localPosition = {focusPoint.x, focusPoint.y, 0};
-  StartControllerTask("ExcuteTavoMagnifierChangedAndroid", ExcuteTavoMagnifierChangedAndroid());
+  camera->sceneObject().localPosition = {focusPoint.x, focusPoint.y, 0};
+  StartSceneTask("ExcuteTavoMagnifierChangedAndroid", ExcuteTavoMagnifierChangedAndroid());
 }
 
-vesk::Task EditSceneMessageController::ExcuteTavoMagnifierChangedAndroid() {
-  const std::weak_ptr<char> alive = Session();
+vesk::Task Magnifier::ExcuteTavoMagnifierChangedAndroid() {
+  const std::weak_ptr<char> alive = parts_.session.Token();
   co_await vesk::WaitForEndOfFrame{};
   // After a clean-up the host must not go back to a close-up whose target is gone.
   if (alive.expired()) co_return;
   CallEditNativeAPI::ReportMagnifierRenderer();
 }
 
-Vector2 EditSceneMessageController::MagnifierFocusFromScreenPoint(Vector2 screenPoint) const {
-  return screenPoint - ScreenSize * 0.5f;
+Vector2 Magnifier::MagnifierFocusFromScreenPoint(Vector2 screenPoint) const {
+  return screenPoint - parts_.canvas->ScreenSize() * 0.5f;
 }
 
 }  // namespace VeskEditEngine::Message
