@@ -49,11 +49,11 @@ TEST(IdPhotoMakeup, StyleFilesNamePackagesBesideThem) {
 }
 
 TEST(IdPhotoMakeup, RefusesWhatCannotBeAStyle) {
-  for (const char* spec : {"natural:2", "natural:-0.1", "no-such-style", "/no/such/file.txt:0.5"}) {
+  for (const char* argument : {"natural:2", "natural:-0.1", "no-such-style", "/no/such/file.txt:0.5"}) {
     IdPhotoOptions options;
     std::string error;
-    EXPECT_FALSE(Parse({"me.jpg", "-o", "id.png", "--makeup", spec}, options, error)) << spec;
-    EXPECT_NE(error.find("--makeup"), std::string::npos) << spec << ": " << error;
+    EXPECT_FALSE(Parse({"me.jpg", "-o", "id.png", "--makeup", argument}, options, error)) << argument;
+    EXPECT_NE(error.find("--makeup"), std::string::npos) << argument << ": " << error;
   }
 }
 

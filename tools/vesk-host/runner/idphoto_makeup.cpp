@@ -56,12 +56,12 @@ std::vector<std::string> BundledMakeupStyles() {
   return names;
 }
 
-bool ResolveMakeupStyle(const std::string& spec, std::string& config, float& strength, std::string& error) {
-  std::string style = spec;
+bool ResolveMakeupStyle(const std::string& argument, std::string& config, float& strength, std::string& error) {
+  std::string style = argument;
   strength = 1;
   // A strength follows the last ":" when what follows reads as a number.
-  if (const size_t colon = spec.rfind(':'); colon != std::string::npos) {
-    const std::string tail = spec.substr(colon + 1);
+  if (const size_t colon = argument.rfind(':'); colon != std::string::npos) {
+    const std::string tail = argument.substr(colon + 1);
     float v = 0;
     const auto [end, ec] = std::from_chars(tail.data(), tail.data() + tail.size(), v);
     if (ec == std::errc() && end == tail.data() + tail.size()) {
@@ -70,7 +70,7 @@ bool ResolveMakeupStyle(const std::string& spec, std::string& config, float& str
         return false;
       }
       strength = v;
-      style = spec.substr(0, colon);
+      style = argument.substr(0, colon);
     }
   }
   for (const std::string& name : BundledMakeupStyles()) {

@@ -12,6 +12,6 @@ std::vector<std::string> BundledMakeupStyles();
 // file, one line of "package,type" entries separated by "|" (package paths relative to the
 // file's folder, or names of bundled packages); STRENGTH is 0..1, default 1. Fills
 // `config` with the engine's style text. False with `error` set otherwise.
-bool ResolveMakeupStyle(const std::string& spec, std::string& config, float& strength, std::string& error);
+bool ResolveMakeupStyle(const std::string& argument, std::string& config, float& strength, std::string& error);
 
 }  // namespace vesk::host
