@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "face_model/test_data.h"
+#include "id_photo/main_test_fixture.h"
 #include "makeup_rig.h"
 #include "platform/io/image_file.h"
 #include "vesk/vesk_engine.h"
@@ -46,8 +47,8 @@ class MakeupEngine : public testing::Test {
                                           testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder);
     picture = (folder / "photo.png").string();
-    const skin_test::Face* face = Portrait();
-    const vesk::Image image = face ? face->picture : vesk::Image{128, 128, std::vector<uint8_t>(128 * 128 * 4, 180)};
+    const auto portrait = idphoto_test::RealPortrait();
+    const vesk::Image image = portrait ? *portrait : idphoto_test::SyntheticPortrait();
     ASSERT_TRUE(vesk::ImageFile::WritePng(picture, image));
     persistent = (folder / "persistent").string();
     cache = (folder / "cache").string();
@@ -55,6 +56,7 @@ class MakeupEngine : public testing::Test {
     vesk_config_init(&config);
     config.persistent_data_dir = persistent.c_str();
     config.temporary_cache_dir = cache.c_str();
+    liveBefore = vesk_engine_live_gl_objects();
     const vesk_host_channel channel{&host, &FaceHost::Call, &FaceHost::Event};
     engine = vesk_engine_create(&config, &channel);
     ASSERT_NE(engine, nullptr);
@@ -68,7 +70,7 @@ class MakeupEngine : public testing::Test {
   }
   void TearDown() override {
     if (engine) vesk_engine_destroy(engine);
-    EXPECT_EQ(vesk_engine_live_gl_objects(), 0);
+    EXPECT_EQ(vesk_engine_live_gl_objects(), liveBefore);
     fs::remove_all(folder);
   }
   void Frame() { vesk_engine_run_frame(engine, ++frames / 60.0); }
@@ -82,6 +84,7 @@ class MakeupEngine : public testing::Test {
   FaceHost host;
   vesk_engine* engine = nullptr;
   int frames = 0;
+  int64_t liveBefore = 0;  // objects of other tests in this process
 };
 
 TEST_F(MakeupEngine, DestroyedWhileAStyleLoads) {

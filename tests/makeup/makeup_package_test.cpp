@@ -76,6 +76,14 @@ TEST(MakeupPackage, RefusesWhatIsNotPlainDataWithinBounds) {
   for (int i = 0; i < 40; ++i) manyChildren += std::string(i ? "," : "") + R"({"name": "n"})";
   manyChildren += "]";
   const std::string jpegBytes = "\xff\xd8\xff\xe0 not really";
+  // Three 2000 x 2000 textures: each allowed, together above the package's budget.
+  std::vector<vesk::ZipEntry> manyPngs;
+  std::string kManyTextures = R"({"shader": "VeskEditEngine/Makeup/Shader/Lip", "textures": {)";
+  for (int i = 0; i < 3; ++i) {
+    manyPngs.push_back({"t" + std::to_string(i) + ".png", Png(2000, 2000)});
+    kManyTextures += std::string(i ? "," : "") + "\"_T" + std::to_string(i) + "\": \"t" + std::to_string(i) + ".png\"";
+  }
+  kManyTextures += "}}";
 
   struct Case {
     const char* what;
@@ -86,6 +94,7 @@ TEST(MakeupPackage, RefusesWhatIsNotPlainDataWithinBounds) {
       {"texture not a PNG", Package(kLip, {{"lip.png", {jpegBytes.begin(), jpegBytes.end()}}}), "is not a PNG"},
       {"missing texture", Package(kLip), "\"lip.png\" is missing"},
       {"texture too large", Package(kLip, {{"lip.png", Png(3000, 1)}}), "does not decode"},
+      {"textures beyond the package's pixels", Package(kManyTextures, manyPngs), "does not decode within the limits"},
       {"no description", vesk::WriteZipArchive(std::vector<vesk::ZipEntry>{lipPng}), "no package.json"},
       {"not JSON", Package("{oops", {lipPng}), "not a JSON object"},
       {"other version", Package(kLip, {lipPng}, "2"), "unsupported package version"},
