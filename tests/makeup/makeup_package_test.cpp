@@ -75,6 +75,9 @@ TEST(MakeupPackage, RefusesWhatIsNotPlainDataWithinBounds) {
   std::string manyChildren = R"({"shader": "VeskEditEngine/Makeup/Shader/Lip"}, "children": [)";
   for (int i = 0; i < 40; ++i) manyChildren += std::string(i ? "," : "") + R"({"name": "n"})";
   manyChildren += "]";
+  std::string nested = R"({"name": "n"})";
+  for (int i = 0; i < 10; ++i) nested = R"({"name": "n", "children": [)" + nested + "]}";
+  const std::string deep = R"({"shader": "VeskEditEngine/Makeup/Shader/Lip"}, "children": [)" + nested + "]";
   const std::string jpegBytes = "\xff\xd8\xff\xe0 not really";
   // Three 2000 x 2000 textures: each allowed, together above the package's budget.
   std::vector<vesk::ZipEntry> manyPngs;
@@ -103,6 +106,7 @@ TEST(MakeupPackage, RefusesWhatIsNotPlainDataWithinBounds) {
       {"number out of range", Package(R"({"shader": "VeskEditEngine/Makeup/Shader/Lip", "floats": {"_A": 1e300}})"),
        "out of range"},
       {"too many objects", Package(manyChildren), "too many scene objects"},
+      {"objects nested too deep", Package(deep), "nest too deep"},
   };
   for (const Case& c : cases) {
     std::string error;
