@@ -74,15 +74,15 @@ TEST_F(MakeupPipeline, AStyleReachesTheSavedPictureOnTheFaceOnly) {
 TEST_F(MakeupPipeline, HostStrengthAndCancelReachTheStage) {
   vesk::test::LogCapture log;
   main->SetRenderingParams("#0.5|" + BundledStyle("office") + "##0,ffffff,ffffff");
-  EXPECT_FALSE(main->isRepaintPhase1) << "the style shows once its packages are in";
+  EXPECT_FALSE(main->wholeRepaintRequested()) << "the style shows once its packages are in";
   for (int i = 0; i < 30 && !log.contains("SetRenderingParams 设置完成，开始渲染"); ++i) {
     runtime->worker().WaitAll();
     Frames(1);
   }
   ASSERT_TRUE(log.contains("SetRenderingParams 设置完成，开始渲染"));
-  EXPECT_EQ(main->Makeup->enabledItems(), 9);
+  EXPECT_EQ(main->stages().Makeup->enabledItems(), 9);
   const auto opacity = [&] {
-    return main->Makeup->MakeupItemController->Item(VeskEditEngine::IDPhoto::MakeupType::Lip)
+    return main->stages().Makeup->MakeupItemController->Item(VeskEditEngine::IDPhoto::MakeupType::Lip)
         ->MakeupItemData[0]
         .currentOpacity;
   };
@@ -90,8 +90,8 @@ TEST_F(MakeupPipeline, HostStrengthAndCancelReachTheStage) {
   main->SetStrengthWithMode(3, "", 0.8f, true);
   EXPECT_FLOAT_EQ(opacity(), 0.8f);
   main->CancelStyleMakeup();
-  EXPECT_EQ(main->Makeup->enabledItems(), 0);
-  EXPECT_TRUE(main->isRepaintPhase1);
+  EXPECT_EQ(main->stages().Makeup->enabledItems(), 0);
+  EXPECT_TRUE(main->wholeRepaintRequested());
 }
 
 }  // namespace
