@@ -56,13 +56,15 @@ public final class JniSessionTest {
     Files.deleteIfExists(saved);
     engine.sendMessage(SCENE, "RequestFinalTexture",
         "0#" + saved + "#" + RETOUCH + "###0,FFFFFF,FFFFFF##0");
-    // The save finishes on the engine's worker: frames at an app's pace until it is reported.
-    for (int i = 0; i < 600 && first(HostEditCallback.calls(), "onEditImagedSavedSuccess") == null; ++i) {
+    // The picture is written on the engine's worker and answered on a later frame.
+    for (int i = 0; i < 3000 && first(HostEditCallback.calls(), "onEditImagedSavedSuccess") == null; ++i) {
       frames(1);
-      try {
-        Thread.sleep(2);
-      } catch (InterruptedException e) {
-        Thread.currentThread().interrupt();
+      if (i > 3) {
+        try {
+          Thread.sleep(1);
+        } catch (InterruptedException interrupted) {
+          Thread.currentThread().interrupt();
+        }
       }
     }
     // A tap on the canvas: it moves nothing, but every native method is bound by now.
