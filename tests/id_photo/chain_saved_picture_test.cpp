@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -113,6 +114,14 @@ struct StageRow {
   enum Where { Face, Background, Sticker, Nowhere } where = Face;
   friend void PrintTo(const StageRow& row, std::ostream* os) { *os << row.name; }
 };
+
+// The style text of a bundled makeup style, as a host names its packages.
+std::string BundledStyle(const std::string& name) {
+  std::ifstream file(fs::path(VESK_SOURCE_DIR) / "assets" / "makeup" / "styles" / (name + ".txt"));
+  std::string line;
+  std::getline(file, line);
+  return line;
+}
 
 constexpr int kSize = 512;
 // Every soft-skin and face-optimisation setting the host can send, at 0.
@@ -264,8 +273,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Background and sticker.
         StageRow{.name = "background", .background = "1,438EDB,438EDB", .where = StageRow::Background},
         StageRow{.name = "sticker", .sticker = true, .where = StageRow::Sticker},
+        // Style makeup, each bundled style whole; an empty style is no makeup at all.
+        StageRow{.name = "makeup_natural", .makeup = "1|" + BundledStyle("natural")},
+        StageRow{.name = "makeup_office", .makeup = "1|" + BundledStyle("office")},
+        StageRow{.name = "makeup_evening", .makeup = "1|" + BundledStyle("evening")},
+        StageRow{.name = "makeup_none", .makeup = "0.8|", .where = StageRow::Nowhere},
         // Not built yet: their settings must leave the picture exactly as it was.
-        StageRow{.name = "makeup", .makeup = "0.8|", .where = StageRow::Nowhere},
         StageRow{.name = "reshaping", .deformation = "shoulian,1|dayan,1", .where = StageRow::Nowhere}),
     [](const testing::TestParamInfo<StageRow>& info) { return std::string(info.param.name); });
 
