@@ -1,10 +1,11 @@
 #pragma once
 
-// The picture the face-stage benchmarks draw on: a w x h skin-toned picture with fine
+// What the face-stage benchmarks share. The picture they draw on: a w x h skin-toned picture with fine
 // noise, a face whose canonical layout is stretched over the picture's middle (the face
 // spans the picture's width), the three-panel face mask drawn straight in, the 400-wide
 // copies, and an orthographic camera over the picture.
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,15 @@
 #include "platform/scene/scene_object.h"
 
 namespace vesk::bench {
+
+// Seconds of one call, finished on the GPU.
+template <class F>
+double Finished(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  Graphics::Finish();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 struct FaceScenery {
   int w, h;

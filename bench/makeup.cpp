@@ -38,17 +38,8 @@ namespace {
 
 using namespace vesk;
 using namespace VeskEditEngine::IDPhoto;
-using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-template <class F>
-double Finished(F&& f) {
-  const auto start = Clock::now();
-  f();
-  Graphics::Finish();
-  return Seconds(start, Clock::now());
-}
+using vesk::bench::Finished;
 
 std::string Style(const std::string& name) {
   auto text = Resources::ReadText("makeup/styles/" + name + ".txt");

@@ -31,18 +31,8 @@ namespace {
 using namespace vesk;
 using VeskEditEngine::IDPhoto::IDPhotoFaceOptimize;
 using VeskEditEngine::IDPhoto::IDPhotoSoftSkin;
-using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-// Seconds of one call, finished on the GPU.
-template <class F>
-double Finished(F&& f) {
-  const auto start = Clock::now();
-  f();
-  Graphics::Finish();
-  return Seconds(start, Clock::now());
-}
+using vesk::bench::Finished;
 
 using Scenery = vesk::bench::FaceScenery;
 
