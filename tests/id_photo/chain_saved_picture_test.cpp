@@ -3,7 +3,7 @@
 // person mask, then "RequestFinalTexture" with one setting changed from 0), and each
 // row's saved PNG differs from the all-zero one inside the stage's region and nowhere
 // else. A stage not built yet keeps its row as a pass-through: the picture stays exactly
-// the same. A new stage adds a row.
+// the same. A new stage adds a row (or turns its pass-through row into a real one).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +22,7 @@
 
 #include "face_model/test_data.h"
 #include "main_test_fixture.h"
+#include "platform/io/file_system.h"
 #include "platform/io/image_file.h"
 #include "support/gl_test_context.h"
 #include "vesk/vesk_engine.h"
@@ -115,15 +115,17 @@ struct StageRow {
   friend void PrintTo(const StageRow& row, std::ostream* os) { *os << row.name; }
 };
 
-// The style text of a bundled makeup style, as a host names its packages.
+constexpr int kSize = 512;
+
+// A bundled makeup style's text ("natural_brow.zip,1|..."): every makeup item.
 std::string BundledStyle(const std::string& name) {
-  std::ifstream file(fs::path(VESK_SOURCE_DIR) / "assets" / "makeup" / "styles" / (name + ".txt"));
-  std::string line;
-  std::getline(file, line);
-  return line;
+  std::string text =
+      vesk::FileSystem::ReadTextFile(std::string(VESK_SOURCE_DIR) + "/assets/makeup/styles/" + name + ".txt")
+          .value_or("");
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
 }
 
-constexpr int kSize = 512;
 // Every soft-skin and face-optimisation setting the host can send, at 0.
 constexpr const char* kZeroSoftSkin =
     "mopi,0|meibai,0|jili,0|fuse,0|pifusewen,0|baiya,0|qudou,0|hongxuesi,0|youguang,0|gaoguang,0|yinying,0|"
@@ -273,12 +275,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Background and sticker.
         StageRow{.name = "background", .background = "1,438EDB,438EDB", .where = StageRow::Background},
         StageRow{.name = "sticker", .sticker = true, .where = StageRow::Sticker},
-        // Style makeup, each bundled style whole; an empty style is no makeup at all.
+        // Style makeup from the bundled packages, by their names: one item, each style whole;
+        // an empty style is no makeup at all.
+        StageRow{.name = "makeup_lip", .makeup = "1|natural_lip.zip,6"},
         StageRow{.name = "makeup_natural", .makeup = "1|" + BundledStyle("natural")},
         StageRow{.name = "makeup_office", .makeup = "1|" + BundledStyle("office")},
         StageRow{.name = "makeup_evening", .makeup = "1|" + BundledStyle("evening")},
         StageRow{.name = "makeup_none", .makeup = "0.8|", .where = StageRow::Nowhere},
-        // Not built yet: their settings must leave the picture exactly as it was.
+        // Not built yet: its settings must leave the picture exactly as it was.
         StageRow{.name = "reshaping", .deformation = "shoulian,1|dayan,1", .where = StageRow::Nowhere}),
     [](const testing::TestParamInfo<StageRow>& info) { return std::string(info.param.name); });
 
