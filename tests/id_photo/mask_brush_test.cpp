@@ -276,5 +276,98 @@ TEST_F(MaskBrushTest, WithoutItsStampImageTheBrushDrawsNothing) {
   EXPECT_EQ(brush().stepCount(), 1);
 }
 
+// Left half person (white), right half background (black).
+vesk::Image HalfMask(int width, int height) {
+  vesk::Image mask{width, height, std::vector<uint8_t>(size_t(width) * height * 4, 255)};
+  for (int y = 0; y < height; ++y) {
+    for (int x = width / 2; x < width; ++x) std::fill_n(mask.pixel(x, y), 3, uint8_t{0});
+  }
+  return mask;
+}
+
+// On the sample portrait with a person mask that keeps only its left half, on blue: the
+// brush adds the person back on the right, the eraser takes it away again, in the preview
+// and in the saved PNG, and undo gives back the same file.
+TEST_F(MaskBrushTest, BrushAndEraserReachThePreviewAndTheSavedPicture) {
+  const std::optional<vesk::Image> portrait = RealPortrait();
+  if (!portrait) GTEST_SKIP() << "no sample portrait (scripts/fetch_sample.sh)";
+  Prepare(*portrait);
+  const std::string maskPath = OutputPath("mask.png");
+  ASSERT_TRUE(vesk::ImageFile::WritePng(maskPath, HalfMask(128, 128)));
+  main->SetBackgroundMaskTexture(maskPath, 128, 128, 0);
+  const std::string params = "mopi,0###1,0000FF,0000FF";
+  main->SetRenderingParams(params);
+  Frames(2);
+  const vesk::Image picture = ReadTarget(*main->InputTexture);
+
+  auto save = [&](const std::string& name) {
+    const std::string path = OutputPath(name);
+    main->RequestFinalTexture(path + "#" + params + "##1", false);
+    Frames(2);
+    // Back to the live preview, as the app does after a save.
+    main->ResetToPreviewTexture(params + "##1");
+    Frames(2);
+    std::optional<vesk::Image> image = vesk::ImageFile::Read(path);
+    EXPECT_TRUE(image) << name;
+    if (image) vesk::test::WriteForReview("mask_brush_" + name, *image);
+    return image ? *image : vesk::Image{};
+  };
+  auto isPicture = [&](const vesk::Image& image, float x, float y) {
+    const uint8_t* p = image.pixel(int(x * image.width), int(y * image.height));
+    const uint8_t* o = picture.pixel(int(x * picture.width), int(y * picture.height));
+    return std::abs(p[0] - o[0]) <= 2 && std::abs(p[1] - o[1]) <= 2 && std::abs(p[2] - o[2]) <= 2;
+  };
+  auto isBlue = [](const vesk::Image& image, float x, float y) {
+    const uint8_t* p = image.pixel(int(x * image.width), int(y * image.height));
+    return p[0] <= 3 && p[1] <= 3 && p[2] >= 252;
+  };
+  auto alpha = [](const vesk::Image& image, float x, float y) {
+    return int(image.pixel(int(x * image.width), int(y * image.height))[3]);
+  };
+
+  const vesk::Image before = save("before.png");
+  ASSERT_TRUE(isBlue(before, 0.75f, 0.5f));
+  ASSERT_EQ(alpha(before, 0.75f, 0.5f), 0);
+
+  Enter(BasicBrushMode::Brush);
+  main->SetBrushSize(BasicBrushMode::Brush, 0.05f);
+  HorizontalStroke(0.5f, 0.6f, 0.9f);
+  Frames(2);
+  const vesk::Image preview = ReadTarget(*main->OutputTexture);
+  EXPECT_TRUE(isPicture(preview, 0.75f, 0.5f)) << "the person is back under the stroke";
+  EXPECT_TRUE(isBlue(preview, 0.75f, 0.65f)) << "and only there";
+
+  const vesk::Image one = save("one.png");
+  EXPECT_TRUE(isPicture(one, 0.75f, 0.5f));
+  EXPECT_EQ(alpha(one, 0.75f, 0.5f), 255);
+  EXPECT_TRUE(isBlue(one, 0.75f, 0.65f));
+  EXPECT_EQ(alpha(one, 0.75f, 0.65f), 0);
+  // The soft rim: partly covered rows between the stroke's middle and the background.
+  int soft = 0;
+  for (int y = one.height / 2; y < one.height * 0.6; ++y) {
+    const int a = one.pixel(int(0.75f * one.width), y)[3];
+    if (a > 10 && a < 245) ++soft;
+  }
+  EXPECT_GE(soft, 3);
+  AwaitSaved();
+
+  Enter(BasicBrushMode::Erasing);
+  main->SetBrushSize(BasicBrushMode::Erasing, 0.05f);
+  Stroke({{0.75f, 0.4f}, {0.75f, 0.5f}, {0.75f, 0.6f}});
+  Frames(2);
+  EXPECT_TRUE(isBlue(ReadTarget(*main->OutputTexture), 0.75f, 0.5f)) << "erased in the preview";
+  const vesk::Image two = save("two.png");
+  EXPECT_TRUE(isBlue(two, 0.75f, 0.5f));
+  EXPECT_EQ(alpha(two, 0.75f, 0.5f), 0);
+  EXPECT_TRUE(isPicture(two, 0.65f, 0.5f)) << "the rest of the stroke stays";
+  EXPECT_TRUE(isPicture(two, 0.25f, 0.5f)) << "the person mask itself is not the brush's";
+  AwaitSaved();
+
+  main->MovePrevious();
+  save("undo.png");
+  EXPECT_EQ(vesk::FileSystem::ReadFile(OutputPath("undo.png")), vesk::FileSystem::ReadFile(OutputPath("one.png")))
+      << "undo gives back the saved picture byte for byte";
+}
+
 }  // namespace
 }  // namespace idphoto_test
