@@ -109,6 +109,7 @@ class KalBrush : public vesk::Component {
   int PaintSmoothed(int tp, bool firstNeedDraw);
   // Updates and records one stamp when `position` is valid; whether it did.
   bool StampIfValid(vesk::Vector2 position, float angle);
+  void BeginRecording();
   void ScheduleCleanupAtNextFrame();
   void EmptyCommandList();
 

@@ -10,6 +10,7 @@
 #include "history/vesk_cache_folder.h"
 #include "host_bridge/call_edit_native_api.h"
 #include "host_bridge/vesk_logger.h"
+#include "platform/host/host_call_error.h"
 #include "platform/gl/capabilities.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/material.h"
@@ -363,7 +364,12 @@ void IDPhotoMaskBrush::MoveNext() {
 }
 
 void IDPhotoMaskBrush::ReportStepState() {
-  CallEditNativeAPI::ReportEditCompStepManagerState(CanMovePrevious(), CanMoveNext());
+  try {
+    CallEditNativeAPI::ReportEditCompStepManagerState(CanMovePrevious(), CanMoveNext());
+  } catch (const vesk::HostCallError& e) {
+    // The steps are recorded and their files saved whether or not the host hears of it.
+    VeskLogger::LogError("reportTavoStepManagerState could not reach the host: " + std::string(e.what()));
+  }
 }
 
 // ---------------------------------------------------------------------------------------
