@@ -15,6 +15,7 @@
 #include "id_photo/id_photo_preprocessing.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
+#include "makeup/id_photo_makeup.h"
 #include "platform/gl/capabilities.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/command_buffer.h"
@@ -136,7 +137,9 @@ void IDPhotoMain::Prepare(vesk::RenderTexture* source, vesk::Camera* camera, ves
   if (FaceOptimize) {
     FaceOptimize->Prepare(guassBlurTexture.get(), bilateralTexture.get(), faceMeshs[0], faceData, halfFarClipPlane);
   }
-  // Makeup and reshaping would be prepared here; their steps are plain copies for now.
+  // Makeup samples the skin-smoothed picture (TempTexture) as the face without makeup.
+  if (Makeup) Makeup->Prepare(TempTexture.get(), guassBlurTexture.get(), faceMeshs[0], faceData, halfFarClipPlane);
+  // Reshaping would be prepared here; its step is a plain copy for now.
   if (ChangeBackground) ChangeBackground->Prepare();
   if (Sticker) Sticker->Prepare(orgTextureSize, halfFarClipPlane);
 
@@ -261,7 +264,8 @@ void IDPhotoMain::RecordPhase1() {
   else cb.Blit(source, TempTexture.get());
   cb.Blit(TempTexture.get(), InputTexture.get());
   // Makeup: draws onto InputTexture, then InputTexture is copied to OutputTexture.
-  cb.Blit(InputTexture.get(), OutputTexture.get());
+  if (Makeup) Makeup->Repaint(cb, InputTexture.get(), OutputTexture.get());
+  else cb.Blit(InputTexture.get(), OutputTexture.get());
   if (FaceOptimize) FaceOptimize->Repaint(cb, InputTexture.get(), OutputTexture.get());
   // Reshaping: OutputTexture warped into InputTexture, and the person mask with it.
   cb.Blit(OutputTexture.get(), InputTexture.get());
@@ -386,6 +390,7 @@ void IDPhotoMain::Cleanup(bool /*fullyCleanup*/) {
   if (maskBrush) maskBrush->Cleanup();
   if (SoftSkin) SoftSkin->Cleanup();
   if (FaceOptimize) FaceOptimize->Cleanup();
+  if (Makeup) Makeup->Cleanup();
   if (Sticker) Sticker->Cleanup();
 
   isRepaintPhase1 = isRepaintPhase2 = false;

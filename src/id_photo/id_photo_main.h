@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "edit_scene/i_basic_brush_control.h"
-#include "edit_scene/i_edit_component_control.h"
-#include "edit_scene/interface_id_photo_controller.h"
+#include "components/i_basic_brush_control.h"
+#include "components/i_edit_component_control.h"
+#include "components/interface_id_photo_controller.h"
 #include "face_model/vesk_face_feature.h"
-#include "history/i_step_control.h"
+#include "components/i_step_control.h"
 #include "history/tavo_resource_auto_cached_loader.h"
 #include "id_photo/id_photo_type.h"
 #include "platform/graphics/material.h"
@@ -43,6 +43,7 @@ namespace VeskEditEngine::IDPhoto {
 class IDPhotoChangeBackground;
 class IDPhotoMaskBrush;
 class IDPhotoFaceOptimize;
+class IDPhotoMakeup;
 class IDPhotoPreprocessing;
 class IDPhotoSoftSkin;
 class IDPhotoSticker;
@@ -58,10 +59,13 @@ class IDPhotoSticker;
 //   phase 2  background       InputTexture -> OutputTexture, copied to TempTexture
 //            sticker          TempTexture  -> OutputTexture; TempTexture = sticker mask
 //
-// Makeup and reshaping are not part of this build: their steps are plain copies that
-// leave every target holding what the chain promises, and their settings are logged as
-// unavailable. The mask brush (IDPhotoMaskBrush) paints corrections into the brush mask
-// that background replacement and the saved alpha read.
+// Reshaping is not part of this build: its step is a plain copy that leaves every target
+// holding what the chain promises, and its settings are logged as unavailable. Without a
+// makeup stage on the template, makeup is a plain copy too.
+// Style makeup loads its packages asynchronously: a style in the render parameters
+// completes, and asks for the repaint, when the last package has been dealt with. The mask
+// brush (IDPhotoMaskBrush) paints corrections into the brush mask that background
+// replacement and the saved alpha read.
 //
 // Host operations only change stage values and ask for a repaint; Update re-records the
 // list once per change (phase 2 alone when only background or sticker changed).
@@ -92,6 +96,7 @@ class IDPhotoMain : public vesk::Component,
   IDPhotoSoftSkin* SoftSkin = nullptr;
   IDPhotoPreprocessing* Preprocessing = nullptr;
   IDPhotoSticker* Sticker = nullptr;
+  IDPhotoMakeup* Makeup = nullptr;
 
   // ---- Materials, made from their shaders at construction; owned -------------------
   std::unique_ptr<vesk::Material> finalMaterial;              // canvas display of the result
@@ -220,8 +225,9 @@ class IDPhotoMain : public vesk::Component,
   void ApplyDeformationList(std::string_view list);
   void ApplyBackground(std::string_view section);
   void ApplySticker(std::string_view section);
-  // "strength|styleConfig": runs `completion` once the style is applied.
-  void ApplyMakeupSection(std::string_view section, const std::function<void(float)>& completion);
+  // "strength|styleConfig": runs `completion` once the style is applied (at once for an
+  // empty config, which cancels the style; later when packages load).
+  void ApplyMakeupSection(std::string_view section, std::function<void(float)> completion);
   void RouteSoftSkin(std::string_view name, float value);
 
   void RenderBefore();

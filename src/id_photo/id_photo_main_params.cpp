@@ -13,6 +13,7 @@
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
 #include "id_photo/soft_skin_enum_instance.h"
+#include "makeup/id_photo_makeup.h"
 
 namespace VeskEditEngine::IDPhoto {
 
@@ -126,14 +127,24 @@ void IDPhotoMain::ApplySticker(std::string_view section) {
   }
 }
 
-void IDPhotoMain::ApplyMakeupSection(std::string_view section, const std::function<void(float)>& completion) {
+void IDPhotoMain::ApplyMakeupSection(std::string_view section, std::function<void(float)> completion) {
   const auto cut = Common::cutAtFirst(section, '|');
   if (!cut) throw Common::ParseError(section, "makeup strength|style config", "no \"|\"");
   const float strength = EM::floatValue(cut->first);
-  // With no makeup stage a style config cannot load: it completes at once, like an
-  // empty (cancelling) one.
-  if (!cut->second.empty()) LogMissingStage(kMissingMakeup);
-  completion(strength);
+  if (!Makeup) {
+    // With no makeup stage a style config cannot load: it completes at once, like an
+    // empty (cancelling) one.
+    if (!cut->second.empty()) LogMissingStage(kMissingMakeup);
+    completion(strength);
+    return;
+  }
+  if (cut->second.empty()) {
+    Makeup->CancelStyleMakeup();
+    completion(strength);
+    return;
+  }
+  Makeup->SetStyleMakeupInfos(std::string(cut->second),
+                              [completion = std::move(completion), strength] { completion(strength); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -154,6 +165,7 @@ void IDPhotoMain::SetRenderingParams(const std::string& args) {
   ApplySoftSkinList(softSkin);
   ApplyDeformationList(deformation);
   ApplyBackground(background);
+  if (Makeup) Makeup->Reset();
   initRendererCount += 1;
 
   if (makeup.empty()) {
@@ -180,7 +192,8 @@ void IDPhotoMain::SetStrengthWithMode(int32_t type, const std::string& name, flo
       RouteSoftSkin(name, strength);
       break;
     case IDPhotoType::Makeup:
-      LogMissingStage(kMissingMakeup);
+      if (Makeup) Makeup->SetStyleMakeupStrength(strength);
+      else LogMissingStage(kMissingMakeup);
       break;
     case IDPhotoType::Deformation:
       LogMissingStage(kMissingDeformation);
@@ -193,17 +206,19 @@ void IDPhotoMain::SetStrengthWithMode(int32_t type, const std::string& name, flo
 
 void IDPhotoMain::CancelStyleMakeup() {
   if (!RequirePipeline("CancelStyleMakeup")) return;
+  if (Makeup) Makeup->CancelStyleMakeup();
   isRepaintPhase1 = true;
 }
 
 void IDPhotoMain::ChangeMakeup(const std::string& makeupArgs, std::function<void()> callback) {
   if (!RequirePipeline("ChangeMakeup")) return;
+  if (Makeup) Makeup->Reset();
   if (makeupArgs.empty()) {
     isRepaintPhase1 = true;
     if (callback) callback();
     return;
   }
-  ApplyMakeupSection(makeupArgs, [this, &callback](float strength) {
+  ApplyMakeupSection(makeupArgs, [this, callback = std::move(callback)](float strength) {
     SetStrengthWithMode(int32_t(IDPhotoType::Makeup), "", strength, true);
     VeskLogger::Log("设置完成，开始渲染");
     isRepaintPhase1 = true;
@@ -215,6 +230,7 @@ void IDPhotoMain::SetFaceMaskTexture(vesk::RenderTexture* faceMaskTex) {
   if (!RequirePipeline("SetFaceMaskTexture")) return;
   if (SoftSkin) SoftSkin->SetFaceMaskTexture(faceMaskTex);
   if (FaceOptimize) FaceOptimize->SetFaceMaskTexture(faceMaskTex);
+  if (Makeup) Makeup->SetFaceMaskTexture(faceMaskTex);
 }
 
 void IDPhotoMain::SetBackgroundMaskTexture(int32_t tid, int32_t width, int32_t height, int32_t enhanceOperatorSize) {

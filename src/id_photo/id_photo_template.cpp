@@ -9,6 +9,7 @@
 #include "id_photo/id_photo_preprocessing.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
+#include "makeup/id_photo_makeup.h"
 #include "platform/graphics/mesh.h"
 #include "platform/resources/component_templates.h"
 #include "platform/scene/scene_object.h"
@@ -24,6 +25,7 @@ vesk::SceneObject* CreateIDPhotoTemplate(vesk::Scene& scene, vesk::SceneObject* 
   main.FaceOptimize = &root.AddComponent<IDPhotoFaceOptimize>();
   main.ChangeBackground = &root.AddComponent<IDPhotoChangeBackground>();
   main.Sticker = &root.AddComponent<IDPhotoSticker>();
+  main.Makeup = &root.AddComponent<IDPhotoMakeup>();
   // The mask brush's stroke engine: unit-quad stamps, free to hang over the mask's edges.
   main.ColorBrush = &root.AddComponent<Brush::KalBrush>();
   main.ColorBrush->BrushDefaultMesh = std::shared_ptr<vesk::Mesh>(vesk::Mesh::CreateQuad());
@@ -31,9 +33,8 @@ vesk::SceneObject* CreateIDPhotoTemplate(vesk::Scene& scene, vesk::SceneObject* 
   return &root;
 }
 
-void RegisterIDPhotoTemplate() {
-  if (vesk::ComponentTemplates::Contains(kIDPhotoTemplatePath)) return;
-  vesk::ComponentTemplates::Register(std::string(kIDPhotoTemplatePath), &CreateIDPhotoTemplate);
+Components::EditComponentRegistration IDPhotoComponent() {
+  return {{Message::VeskEditComponentMode::IDPhoto}, &CreateIDPhotoTemplate};
 }
 
 }  // namespace VeskEditEngine::IDPhoto

@@ -5,7 +5,11 @@
 #include <iostream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "algorithms/extension_methold.h"
+#include "components/edit_component_registry.h"
+#include "components/kal_normal_state_control.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/shader.h"
@@ -135,13 +139,14 @@ void SceneTest::SetUp() {
   static std::atomic<int> serial{0};
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   folder_ = std::filesystem::path(::testing::TempDir()) /
-            ("scene-" + std::string(info->name()) + "-" + std::to_string(serial++));
+            ("scene-" + std::string(info->name()) + "-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
   std::filesystem::remove_all(folder_);
   std::filesystem::create_directories(folder_);
   vesk::AppFolders::Configure({(folder_ / "persistent").string(), (folder_ / "cache").string(),
                                (folder_ / "streaming").string()});
   ComponentScript::Get() = ComponentScript{};
   UseTemplate(Template::Scripted);
+  Components::RegisterEditComponent(KalNormalStateControl::Registration());
 
   runtime_ = std::make_unique<vesk::Runtime>();
   scope_.emplace(*runtime_);
@@ -174,6 +179,7 @@ void SceneTest::TearDown() {
   vesk::Graphics::SetScreenTarget(nullptr);
   screen_.reset();
   vesk::ComponentTemplates::Unregister(kIDPhotoPath);
+  vesk::ComponentTemplates::Unregister(VeskEditComponentModeToPrefabPath(VeskEditComponentMode::Normal));
   VeskLogger::LogEnabled = true;
   vesk::AppFolders::Configure({});
   std::error_code ignored;
@@ -183,13 +189,13 @@ void SceneTest::TearDown() {
 void SceneTest::UseTemplate(Template kind) {
   vesk::ComponentTemplates::Unregister(kIDPhotoPath);
   if (kind == Template::Missing) return;
-  vesk::ComponentTemplates::Register(kIDPhotoPath, [kind](vesk::Scene& scene, vesk::SceneObject* parent) {
+  Components::RegisterEditComponent({{VeskEditComponentMode::IDPhoto}, [kind](vesk::Scene& scene, vesk::SceneObject* parent) {
     vesk::SceneObject& root =
         parent ? vesk::SceneObject::Create(*parent, "Edit_IDPhoto") : vesk::SceneObject::Create(scene, "Edit_IDPhoto");
     if (kind == Template::Scripted) root.AddComponent<ScriptedComponent>();
     if (kind == Template::Bare) root.AddComponent<BareComponent>();
     return &root;
-  });
+  }});
 }
 
 void SceneTest::Launch() {
@@ -229,7 +235,7 @@ void SceneTest::SetSource(const vesk::Image& image, int rotateDegree) {
 }
 
 vesk::Image SceneTest::WorkingImage() {
-  vesk::RenderTexture* working = controller_->CurrentTexture.get();
+  vesk::RenderTexture* working = controller_->source().CurrentTexture();
   if (!working) return {};
   return vesk::test::ReadTexture(working->nativeTextureId(), working->width(), working->height());
 }

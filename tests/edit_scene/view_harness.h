@@ -9,17 +9,22 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "components/edit_component_registry.h"
+#include "components/i_basic_brush_control.h"
+#include "components/i_edit_component_control.h"
 #include "edit_scene/edit_scene_background_controller.h"
+#include "edit_scene/edit_scene_builder.h"
 #include "edit_scene/edit_scene_message_controller.h"
-#include "edit_scene/i_basic_brush_control.h"
-#include "edit_scene/i_edit_component_control.h"
+#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/camera.h"
 #include "platform/host/host_context.h"
 #include "platform/host/recording_host_channel.h"
 #include "platform/input/input_state.h"
+#include "platform/resources/component_templates.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene_object.h"
 #include "support/gl_test_context.h"
@@ -85,6 +90,47 @@ class FakeBrushComponent : public FakeComponent, public BasicBrush::IBasicBrushC
   void ResetBrushMask() override {}
 };
 
+// What the template holds for a fake: a scene component that hands every call to the fake
+// the test owns, so the test reads the fake after the scene has taken the component.
+template <class Fake>
+class ForwardingComponent : public vesk::Component, public Common::IEditComponentControl {
+ public:
+  explicit ForwardingComponent(Fake& fake) : fake_(fake) {}
+  void Prepare(vesk::RenderTexture*, vesk::Camera*, vesk::Vector2Int, vesk::Vector2Int,
+               std::span<const VeskFaceFeature>, std::span<vesk::Mesh* const>, PreparedCallback completed) override {
+    completed(nullptr);
+  }
+  bool OnTouchPositionChanged(Vector2 v1, int32_t touchPhase) override {
+    return fake_.OnTouchPositionChanged(v1, touchPhase);
+  }
+  void OnTouchPhaseChanged(int32_t touchPhase) override { fake_.OnTouchPhaseChanged(touchPhase); }
+  bool OnViewPortChanged(Vector2 offset, Vector2 tiling, float scale, float minScale, float maxScale,
+                         bool excuteFromAnimation) override {
+    return fake_.OnViewPortChanged(offset, tiling, scale, minScale, maxScale, excuteFromAnimation);
+  }
+  bool OnRequestFinalRenderedTexture(vesk::Texture* source, vesk::RenderTexture* dest) override {
+    return fake_.OnRequestFinalRenderedTexture(source, dest);
+  }
+  void Cleanup(bool) override {}
+
+ protected:
+  Fake& fake_;
+};
+
+class ForwardingBrushComponent : public ForwardingComponent<FakeBrushComponent>, public BasicBrush::IBasicBrushControl {
+ public:
+  using ForwardingComponent::ForwardingComponent;
+  void SetCurrentBrushMode(BasicBrush::BasicBrushMode mode, bool enter) override {
+    fake_.SetCurrentBrushMode(mode, enter);
+  }
+  void SetBrushSize(BasicBrush::BasicBrushMode mode, float size) override { fake_.SetBrushSize(mode, size); }
+  void SetBrush(const std::string& para) override { fake_.SetBrush(para); }
+  void SetBrushEffectIntensity(float v) override { fake_.SetBrushEffectIntensity(v); }
+  void SetBrushColor(vesk::Color c) override { fake_.SetBrushColor(c); }
+  void SetBrushMaskHighlightColor(vesk::Color a, vesk::Color b) override { fake_.SetBrushMaskHighlightColor(a, b); }
+  void ResetBrushMask() override { fake_.ResetBrushMask(); }
+};
+
 class ViewHarness : public vesk::test::GlTest {
  protected:
   static constexpr int kScreenW = 1080, kScreenH = 1920;
@@ -95,18 +141,53 @@ class ViewHarness : public vesk::test::GlTest {
     runtime_.SetScreenSize(kScreenW, kScreenH);
     root_ = &vesk::SceneObject::Create(runtime_.scene(), "EditEngine");
     controller_ = &root_->AddComponent<EditSceneMessageController>();
-    controller_->MainRenderCamera = &AddCamera("MainRenderCamera");
-    controller_->ExtensionRenderCamera = &AddCamera("ExtensionRenderCamera");
-    controller_->MagnifierRenderCamera = &AddCamera("MagnifierRenderCamera");
-    controller_->MagnifierRenderCamera->SetEnabled(false);
-    controller_->backgroundController = &EditSceneBackgroundController::Create(*root_);
+    EditSceneObjects objects;
+    objects.MainRenderCamera = &AddCamera("MainRenderCamera");
+    objects.ExtensionRenderCamera = &AddCamera("ExtensionRenderCamera");
+    objects.MagnifierRenderCamera = &AddCamera("MagnifierRenderCamera");
+    objects.MagnifierRenderCamera->SetEnabled(false);
+    objects.backgroundController = &EditSceneBackgroundController::Create(*root_);
+    controller_->AttachScene(objects, nullptr);
     controller_->InitializeGestureRecognizer();
     controller_->InitializeBasicBrush();
-    controller_->CanvasMinScale = 1;
-    controller_->CanvasMaxScale = 10;
+    SetScaleLimits(1, 10);
   }
 
-  void TearDown() override { controller_->editComponentControl = nullptr; }
+  void TearDown() override {
+    controller_->SetCurrentEditMode(VeskEditComponentMode::None);
+    vesk::ComponentTemplates::Unregister(VeskEditComponentModeToPrefabPath(VeskEditComponentMode::IDPhoto));
+  }
+
+  // Makes `fake` the active edit component, the way the controller loads any component:
+  // registered for a mode, loaded from its template and prepared. A brush fake offers the
+  // brush interface as well.
+  template <class Fake>
+  void Install(Fake& fake) {
+    using Forwarder = std::conditional_t<std::is_same_v<Fake, FakeBrushComponent>, ForwardingBrushComponent,
+                                         ForwardingComponent<Fake>>;
+    Components::RegisterEditComponent(
+        {{VeskEditComponentMode::IDPhoto}, [&fake](vesk::Scene& scene, vesk::SceneObject* parent) {
+           vesk::SceneObject& root =
+               parent ? vesk::SceneObject::Create(*parent, "Fake") : vesk::SceneObject::Create(scene, "Fake");
+           root.AddComponent<Forwarder>(fake);
+           return &root;
+         }});
+    if (!controller_->componentHost().HasLoader()) controller_->InitializeEditComponentLoader();
+    controller_->SetCurrentEditMode(VeskEditComponentMode::None);
+    controller_->SetCurrentEditMode(VeskEditComponentMode::IDPhoto);
+    controller_->ChangeEditComponentMode(VeskEditComponentMode::IDPhoto, nullptr, {});
+    ASSERT_NE(controller_->componentHost().active(), nullptr);
+  }
+
+  // The canvas scale limits, as the host sets them; the cameras keep their colours.
+  void SetScaleLimits(float minScale, float maxScale) {
+    const EditSceneObjects& scene = controller_->sceneObjects();
+    const vesk::Color onScreen = scene.MainRenderCamera->backgroundColor;
+    const vesk::Color background = scene.backgroundController->BackgroundColor;
+    controller_->SetEditCanvasInfo(VeskLogger::TextOf(maxScale) + "," + VeskLogger::TextOf(minScale) + ",000000");
+    scene.MainRenderCamera->backgroundColor = onScreen;
+    scene.backgroundController->SetBackgroundColor(background);
+  }
 
   vesk::Camera& AddCamera(const char* name) {
     vesk::SceneObject& object = vesk::SceneObject::Create(*root_, name);
@@ -132,8 +213,8 @@ class ViewHarness : public vesk::test::GlTest {
 
   // Puts the canvas at `scale` about the screen centre, at once.
   void Zoom(float scale, Vector2 offset = {0, 0}) {
-    const Vector2 size = controller_->OriginalCanvasSize * scale;
-    controller_->UpdateCanvasTranform(size, offset, scale, controller_->ScreenSize, false, false);
+    const Vector2 size = controller_->canvas().OriginalCanvasSize() * scale;
+    controller_->UpdateCanvasTranform(size, offset, scale, controller_->canvas().ScreenSize(), false, false);
     Frame();
     host_.ClearLog();
   }

@@ -110,11 +110,15 @@ TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
 TEST_F(IDPhotoMainTest, SkinAnalysisFeedsTheStages) {
   Prepare(SyntheticPortrait());
   ASSERT_NE(main->m_ALGO_Skin, nullptr);
-  // The synthetic head is (205, 160, 135) with texture around it.
+  // The synthetic head is (205, 160, 135) with texture around it, measured after the
+  // levels: brighter, its hue (21 degrees) kept up to what the grain and the features
+  // mixed into the average move it.
   const vesk::Color32 avg = main->m_ALGO_Skin->avgAndHue.skinAvgColor32;
-  EXPECT_NEAR(avg.r, 205, 25);
+  EXPECT_GE(avg.r, 205);
   EXPECT_GT(avg.r, avg.g);
   EXPECT_GT(avg.g, avg.b);
+  const float hue = 60.0f * float(avg.g - avg.b) / float(avg.r - avg.b);
+  EXPECT_NEAR(hue, 60.0f * 25 / 70, 5.0f);
   const vesk::Vector4 fed = main->SoftSkin->SoftSkinMaterial->GetVector("_AvgSkin");
   EXPECT_FLOAT_EQ(fed.x, main->m_ALGO_Skin->avgAndHue.skinAvg.x);
   EXPECT_EQ(fed.w, 0);
@@ -251,12 +255,13 @@ INSTANTIATE_TEST_SUITE_P(Texts, MalformedRenderingParams,
                                          // The count has grown when the makeup section fails.
                                          MalformedCase{"mopi,0.5#0.8##", 0.5f, 1}));  // makeup without "|"
 
-TEST_F(IDPhotoMainTest, MakeupSectionCompletesAtOnceWithoutAMakeupStage) {
+TEST_F(IDPhotoMainTest, MakeupSectionWithNothingToLoadCompletesAtOnce) {
   Prepare(SyntheticPortrait());
   vesk::test::LogCapture log;
+  // An entry without a type names no package: the style has nothing to wait for.
   main->SetRenderingParams("#0.8|style=a.zip##");
   EXPECT_TRUE(main->isRepaintPhase1);
-  EXPECT_TRUE(log.contains("style makeup is not available"));
+  EXPECT_TRUE(log.contains("设置美妆：style=a.zip"));
   EXPECT_TRUE(log.contains("SetRenderingParams 设置完成，开始渲染"));
 
   bool called = false;
