@@ -11,6 +11,7 @@
 #include "platform/graphics/material.h"
 #include "platform/graphics/material_property_block.h"
 #include "platform/graphics/mesh.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/runtime/frame_time.h"
 #include "platform/runtime/task_scheduler.h"
@@ -267,6 +268,14 @@ int KalBrush::PaintSmoothed(int tp, bool firstNeedDraw) {
 
 // ---------------------------------------------------------------------------------------
 // Stamps
+
+void KalBrush::DrawPendingStamps() {
+  vesk::Camera* camera = _dependencyCamera.get();
+  if (camera == nullptr || _paintCommandBuffer->empty()) return;
+  vesk::ActiveTargetScope keep(vesk::RenderTexture::active());
+  _paintCommandBuffer->Execute(camera->projectionMatrix() * camera->worldToCameraMatrix(), camera->targetTexture());
+  EmptyCommandList();
+}
 
 void KalBrush::BeginRecording() {
   // Stamps of an earlier frame have been drawn by now; the list starts afresh, and is

@@ -87,6 +87,9 @@ class KalBrush : public vesk::Component {
   virtual int Paint(vesk::Vector2 currentPosition, int tp, bool firstNeedDraw);
   // Records one stamp at `v` (target pixels) turned by `angle` degrees.
   virtual void PaintAtPoint(vesk::Vector2 v, float angle);
+  // Draws the stamps recorded so far into the target now, instead of when the camera
+  // renders, for owners that read or replace the target within the frame.
+  void DrawPendingStamps();
 
  protected:
   virtual void UpdateBrushConfigIfNeeded();

@@ -19,7 +19,6 @@
 #include "platform/graphics/shader.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/io/app_folders.h"
-#include "platform/runtime/task_scheduler.h"
 
 namespace VeskEditEngine::IDPhoto {
 namespace {
@@ -149,7 +148,6 @@ void IDPhotoMaskBrush::Cleanup() {
 }
 
 void IDPhotoMaskBrush::ReleaseOwned() {
-  lifetime_ = std::make_shared<char>(0);
   currentFrameDrawPointCount = 0;
   if (brushEffectTexture) brushEffectTexture->Release();
   if (initBrushTexture) initBrushTexture->Release();
@@ -181,6 +179,7 @@ void IDPhotoMaskBrush::SetCurrentBrushMode(BasicBrushMode brushMode, bool isEnte
     VeskLogger::Log("SetCurrentBrushMode 获取的 stepInitIndex：" + std::to_string(stepInitIndex));
     // The mask on show is the current step's, also while that step's file is still being
     // written; a copy of it is exact and needs no file.
+    ColorBrush.DrawPendingStamps();
     Fill(initBrushTexture.get(), brushEffectTexture.get());
     VeskLogger::Log("重置笔刷纹理：" + CurrentMaskPath());
     VeskLogger::Log(std::string("当前笔刷模式：") + ModeName(brushMode) + ",当前步骤：" +
@@ -267,27 +266,23 @@ void IDPhotoMaskBrush::RecordStep() {
   // A running number, not the index: once the oldest steps are dropped, an index names a
   // different step, whose file must not be overwritten.
   const std::string fileName = std::string(kMaskFilePrefix) + std::to_string(nextMaskNumber_++);
-  const std::weak_ptr<char> alive = lifetime_;
+  // The stroke's last stamps go into the mask now: a later stroke of the same frame must
+  // not end up in this step's file.
+  ColorBrush.DrawPendingStamps();
   const std::weak_ptr<IIDPhotoBrushStep> weakStep = step;
-  vesk::StartTask("IDPhotoMaskBrush.SaveStep", [](IDPhotoMaskBrush* self, std::weak_ptr<char> alive,
-                                                   std::weak_ptr<IIDPhotoBrushStep> weakStep,
-                                                   std::string fileName) -> vesk::Task {
-    co_await vesk::WaitForEndOfFrame{};  // the stroke's stamps are in the mask now
-    if (alive.expired() || !self->cacheFolder) co_return;
-    const std::weak_ptr<Common::VeskCacheFolder> folder = self->cacheFolder;
-    self->cacheFolder->SaveTextureContent(
-        fileName, self->brushEffectTexture.get(), [weakStep, folder](const std::string& name, bool saved) {
-          if (!saved) {
-            VeskLogger::LogError("IDPhotoMaskBrush: mask file " + name + " was not saved; its step shows an empty mask");
-            return;
-          }
-          if (const std::shared_ptr<IIDPhotoBrushStep> s = weakStep.lock()) {
-            s->SetMaskPath(name);
-          } else if (const std::shared_ptr<Common::VeskCacheFolder> f = folder.lock()) {
-            f->DeleteFile(name);  // its step was dropped while the file was on its way
-          }
-        });
-  }(this, alive, weakStep, fileName));
+  const std::weak_ptr<Common::VeskCacheFolder> folder = cacheFolder;
+  cacheFolder->SaveTextureContent(fileName, brushEffectTexture.get(), [weakStep, folder](const std::string& name,
+                                                                                          bool saved) {
+    if (!saved) {
+      VeskLogger::LogError("IDPhotoMaskBrush: mask file " + name + " was not saved; its step shows an empty mask");
+      return;
+    }
+    if (const std::shared_ptr<IIDPhotoBrushStep> s = weakStep.lock()) {
+      s->SetMaskPath(name);
+    } else if (const std::shared_ptr<Common::VeskCacheFolder> f = folder.lock()) {
+      f->DeleteFile(name);  // its step was dropped while the file was on its way
+    }
+  });
 }
 
 void IDPhotoMaskBrush::ResetBrushMaskToNormalState(bool isSaveCurrentBrushStep) {
@@ -301,6 +296,7 @@ void IDPhotoMaskBrush::ResetBrushMaskToNormalState(bool isSaveCurrentBrushStep) 
   VeskLogger::Log("重置笔刷状态,当前笔刷操作次数：" + std::to_string(stepCount() - stepInitIndex) +
                   "，当前步骤index：" + std::to_string(stepInitIndex));
   stepMgr->RemoveStepIndexAfterComs(stepInitIndex);
+  ColorBrush.DrawPendingStamps();
   Fill(brushEffectTexture.get(), initBrushTexture.get());
   // The pass's first step keeps what the pass started from.
   const std::string maskPath = CurrentMaskPath();
@@ -317,6 +313,7 @@ void IDPhotoMaskBrush::ResetBrushMaskToNormalState(bool isSaveCurrentBrushStep) 
 
 void IDPhotoMaskBrush::ClearBrush() {
   if (!stepMgr) return;
+  ColorBrush.DrawPendingStamps();
   Fill(brushEffectTexture.get(), blackTexture_.get());
   stepMgr->Reset();
   // A pass in progress now starts from the empty mask: discarding it cannot bring back
@@ -330,6 +327,7 @@ void IDPhotoMaskBrush::ClearBrush() {
 
 void IDPhotoMaskBrush::RestoreWithStep(const IIDPhotoBrushStep* step, vesk::RenderTexture* target) {
   if (step == nullptr || target == nullptr || step->MaskPath().empty()) return;
+  ColorBrush.DrawPendingStamps();  // stamps not drawn yet must not land on the restored mask
   if (step->MaskPath() == IDPhotoBrushStep::kInit) {
     Fill(target, blackTexture_.get());
     return;

@@ -114,8 +114,6 @@ class IDPhotoMaskBrush {
   std::shared_ptr<Common::VeskCacheFolder> cacheFolder;
   uint64_t nextMaskNumber_ = 1;  // file number of the next recorded step
   vesk::Color normalModeHighlight_, brushModeHighlight_;
-  // Saves still on their way hold a weak reference and end quietly once it has gone.
-  std::shared_ptr<char> lifetime_ = std::make_shared<char>(0);
 };
 
 }  // namespace VeskEditEngine::IDPhoto

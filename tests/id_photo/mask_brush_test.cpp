@@ -140,6 +140,38 @@ TEST_F(MaskBrushTest, ANewStrokeAfterUndoReplacesTheRedoTail) {
   EXPECT_GT(RedAt(mask, 0.5f, 0.7f), 250);
 }
 
+TEST_F(MaskBrushTest, StrokesAndUndoArrivingInOneFrameKeepTheirOwnMasks) {
+  Start();
+  // A host may deliver a whole quick stroke, the next one and an undo between two frames.
+  auto stroke = [this](float y) {
+    for (int i = 0; i <= 8; ++i) main->OnBrushTouchPositionChanged({0.2f + 0.075f * i, y}, i == 0 ? kDown : kMove);
+    main->OnBrushTouchPositionChanged({0.8f, y}, kUp);
+  };
+  runtime->mainThread().Post([&] {
+    stroke(0.3f);
+    stroke(0.7f);
+  });
+  Frames(1);
+  AwaitSaved();
+  ASSERT_EQ(brush().stepCount(), 3);
+  runtime->mainThread().Post([&] { main->MovePrevious(); });
+  Frames(1);
+  vesk::Image first = Mask();
+  EXPECT_GT(RedAt(first, 0.5f, 0.3f), 250);
+  EXPECT_EQ(RedAt(first, 0.5f, 0.7f), 0) << "the second stroke is not in the first one's step";
+
+  // A stroke and its undo in one frame: the undo wins, whatever the camera draws later.
+  runtime->mainThread().Post([&] {
+    main->MoveNext();
+    stroke(0.5f);
+    main->MovePrevious();
+  });
+  Frames(2);
+  const vesk::Image undone = Mask();
+  EXPECT_EQ(RedAt(undone, 0.5f, 0.5f), 0);
+  EXPECT_GT(RedAt(undone, 0.5f, 0.7f), 250);
+}
+
 TEST_F(MaskBrushTest, AtMostFiftyStepsWithDistinctFilesForEveryKeptStep) {
   Start();
   for (int i = 0; i < 53; ++i) Stroke({{0.1f + 0.015f * i, 0.2f}, {0.1f + 0.015f * i, 0.8f}});
