@@ -6,15 +6,16 @@
 
 namespace VeskEditEngine::IDPhoto {
 
-vesk::RenderTexture* IDPhotoMain::BrushMask() const { return maskBrush ? maskBrush->BrushMask() : nullptr; }
+vesk::RenderTexture* IDPhotoMain::brushMask() const { return maskBrush ? maskBrush->BrushMask() : nullptr; }
 
-BasicBrush::BasicBrushMode IDPhotoMain::currentBrushMode() const {
+BasicBrush::BasicBrushMode IDPhotoMain::brushMode() const {
   return maskBrush ? maskBrush->currentBrushMode() : BasicBrush::BasicBrushMode::None;
 }
 
 void IDPhotoMain::ShowBrushMask(bool isShow) {
   if (!RequirePipeline("ShowBrushMask")) return;
   isShowBrushMask = isShow;
+  ShowBrushMaskInChain(isShow);
 }
 
 void IDPhotoMain::ClearBrush() {

@@ -69,8 +69,8 @@ class MaskStepList final : public StepControl::StepManagerBasic<StepPtr> {
   std::shared_ptr<Common::VeskCacheFolder> folder_;
 };
 
-IDPhotoMaskBrush::IDPhotoMaskBrush(Brush::KalBrush& colorBrush, std::function<void()> requestPhase2)
-    : ColorBrush(colorBrush), requestPhase2_(std::move(requestPhase2)) {}
+IDPhotoMaskBrush::IDPhotoMaskBrush(Brush::KalBrush& colorBrush, std::function<void()> maskChanged)
+    : ColorBrush(colorBrush), maskChanged_(std::move(maskChanged)) {}
 
 // The stroke engine is a sibling component that may already be gone: only what this
 // object owns is released here.
@@ -242,7 +242,13 @@ void IDPhotoMaskBrush::OnBrushTouchPositionChanged(vesk::Vector2 v1, int32_t tou
           std::isfinite(v1.y) ? std::clamp(v1.y, 0.0f, 1.0f) : 0.0f};
   }
   VeskLogger::Log("手势滑动：x," + Number(v1.x) + ",y," + Number(v1.y) + "，当前手势：" + PhaseName(phase));
-  currentFrameDrawPointCount += ColorBrush.Paint(v1, phase, true);
+  const int stamps = ColorBrush.Paint(v1, phase, true);
+  currentFrameDrawPointCount += stamps;
+  if (stamps > 0) {
+    // Into the mask at once, so that the background drawn in this frame shows them.
+    ColorBrush.DrawPendingStamps();
+    if (maskChanged_) maskChanged_();
+  }
   if (phase != kEnded) return;
   if (ColorBrush.IisValidBurshPaint()) {
     if (currentFrameDrawPointCount > 0) {
@@ -305,7 +311,7 @@ void IDPhotoMaskBrush::ResetBrushMaskToNormalState(bool isSaveCurrentBrushStep) 
       if (saved) VeskLogger::Log("笔刷初始化纹理替换成功！" + name);
     });
   }
-  if (requestPhase2_) requestPhase2_();
+  if (maskChanged_) maskChanged_();
   stepInitIndex = stepIndex();
   VeskLogger::Log("ResetBrushMaskToNormalState 之后的 stepInitIndex：" + std::to_string(stepInitIndex));
   ReportStepState();
@@ -320,6 +326,7 @@ void IDPhotoMaskBrush::ClearBrush() {
   // a mask whose steps are gone.
   stepInitIndex = 0;
   Fill(initBrushTexture.get(), blackTexture_.get());
+  if (maskChanged_) maskChanged_();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -330,9 +337,10 @@ void IDPhotoMaskBrush::RestoreWithStep(const IIDPhotoBrushStep* step, vesk::Rend
   ColorBrush.DrawPendingStamps();  // stamps not drawn yet must not land on the restored mask
   if (step->MaskPath() == IDPhotoBrushStep::kInit) {
     Fill(target, blackTexture_.get());
-    return;
+  } else {
+    cacheFolder->ReadSavedTextureContentAndFillToTargetRenderTexture(target, step->MaskPath());
   }
-  cacheFolder->ReadSavedTextureContentAndFillToTargetRenderTexture(target, step->MaskPath());
+  if (target == brushEffectTexture.get() && maskChanged_) maskChanged_();
 }
 
 bool IDPhotoMaskBrush::CanMovePrevious() {

@@ -11,7 +11,6 @@
 #include "id_photo/id_photo_sticker.h"
 #include "makeup/id_photo_makeup.h"
 #include "platform/graphics/mesh.h"
-#include "platform/resources/component_templates.h"
 #include "platform/scene/scene_object.h"
 
 namespace VeskEditEngine::IDPhoto {
@@ -20,16 +19,18 @@ vesk::SceneObject* CreateIDPhotoTemplate(vesk::Scene& scene, vesk::SceneObject* 
   vesk::SceneObject& root =
       parent ? vesk::SceneObject::Create(*parent, "Edit_IDPhoto") : vesk::SceneObject::Create(scene, "Edit_IDPhoto");
   IDPhotoMain& main = root.AddComponent<IDPhotoMain>();
-  main.Preprocessing = &root.AddComponent<IDPhotoPreprocessing>();
-  main.SoftSkin = &root.AddComponent<IDPhotoSoftSkin>();
-  main.FaceOptimize = &root.AddComponent<IDPhotoFaceOptimize>();
-  main.ChangeBackground = &root.AddComponent<IDPhotoChangeBackground>();
-  main.Sticker = &root.AddComponent<IDPhotoSticker>();
-  main.Makeup = &root.AddComponent<IDPhotoMakeup>();
+  IDPhotoStages stages;
+  stages.Preprocessing = &root.AddComponent<IDPhotoPreprocessing>();
+  stages.SoftSkin = &root.AddComponent<IDPhotoSoftSkin>();
+  stages.FaceOptimize = &root.AddComponent<IDPhotoFaceOptimize>();
+  stages.ChangeBackground = &root.AddComponent<IDPhotoChangeBackground>();
+  stages.Sticker = &root.AddComponent<IDPhotoSticker>();
+  stages.Makeup = &root.AddComponent<IDPhotoMakeup>();
   // The mask brush's stroke engine: unit-quad stamps, free to hang over the mask's edges.
-  main.ColorBrush = &root.AddComponent<Brush::KalBrush>();
-  main.ColorBrush->BrushDefaultMesh = std::shared_ptr<vesk::Mesh>(vesk::Mesh::CreateQuad());
-  main.ColorBrush->EnableEdgeDetect = false;
+  stages.ColorBrush = &root.AddComponent<Brush::KalBrush>();
+  stages.ColorBrush->BrushDefaultMesh = std::shared_ptr<vesk::Mesh>(vesk::Mesh::CreateQuad());
+  stages.ColorBrush->EnableEdgeDetect = false;
+  main.SetStages(stages);
   return &root;
 }
 

@@ -55,12 +55,16 @@ void IDPhotoMakeup::CancelStyleMakeup() { Reset(); }
 
 void IDPhotoMakeup::Repaint(vesk::CommandBuffer& commandBuffer, vesk::RenderTexture* InputTex_,
                             vesk::RenderTexture* OutputTex) {
-  commandBuffer.SetRenderTarget(InputTex_);
+  DrawItems(commandBuffer, InputTex_);
+  commandBuffer.Blit(InputTex_, OutputTex);
+}
+
+void IDPhotoMakeup::DrawItems(vesk::CommandBuffer& commandBuffer, vesk::RenderTexture* target) {
+  commandBuffer.SetRenderTarget(target);
   if (MakeupItemController) {
     MakeupItemController->ComplexionRendering(commandBuffer);
     MakeupItemController->MakeupRendering(commandBuffer);
   }
-  commandBuffer.Blit(InputTex_, OutputTex);
 }
 
 void IDPhotoMakeup::Cleanup() {

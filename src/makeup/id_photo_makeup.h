@@ -53,6 +53,8 @@ class IDPhotoMakeup : public vesk::Component {
   void CancelStyleMakeup();
   // Draws the enabled items onto InputTex, then copies it to OutputTex.
   void Repaint(vesk::CommandBuffer& commandBuffer, vesk::RenderTexture* InputTex, vesk::RenderTexture* OutputTex);
+  // Draws the complexion and the enabled items over `target`.
+  void DrawItems(vesk::CommandBuffer& commandBuffer, vesk::RenderTexture* target);
   void Cleanup();
 
   // Items that draw in the next recording.

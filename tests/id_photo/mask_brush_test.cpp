@@ -8,6 +8,9 @@
 #include <set>
 
 #include "brush/kal_brush.h"
+#include "id_photo/chain_image.h"
+#include "platform/graphics/mesh.h"
+#include "platform/scene/scene_object.h"
 #include "id_photo/id_photo_mask_brush.h"
 #include "main_test_fixture.h"
 #include "platform/io/app_folders.h"
@@ -19,6 +22,7 @@ namespace idphoto_test {
 namespace {
 
 using VeskEditEngine::BasicBrush::BasicBrushMode;
+using VeskEditEngine::IDPhoto::ChainImage;
 namespace fs = std::filesystem;
 
 constexpr int kDown = 0, kMove = 1, kUp = 2;
@@ -39,7 +43,7 @@ class MaskBrushTest : public ComponentFixture {
   // `mode` with 28 px (in the mask) strokes.
   void Start(BasicBrushMode mode = BasicBrushMode::Brush) {
     Prepare(SyntheticPortrait());
-    ASSERT_TRUE(main->maskBrush);
+    ASSERT_TRUE(main->maskBrushState());
     Enter(mode);
     main->SetBrushSize(mode, 0.05f);
   }
@@ -67,8 +71,8 @@ class MaskBrushTest : public ComponentFixture {
     Frames(1);  // completions arrive in the next frame
   }
 
-  VeskEditEngine::IDPhoto::IDPhotoMaskBrush& brush() { return *main->maskBrush; }
-  vesk::Image Mask() { return ReadTarget(*main->BrushMask()); }
+  const VeskEditEngine::IDPhoto::IDPhotoMaskBrush& brush() { return *main->maskBrushState(); }
+  vesk::Image Mask() { return ReadTarget(*main->brushMask()); }
   static int RedAt(const vesk::Image& image, float x, float y) {
     return image.pixel(int(x * image.width), int(y * image.height))[0];
   }
@@ -77,6 +81,10 @@ class MaskBrushTest : public ComponentFixture {
       if (image.rgba[i] != 0) return false;
     }
     return true;
+  }
+  vesk::Image ChainPicture(ChainImage image) {
+    auto* target = dynamic_cast<vesk::RenderTexture*>(main->ChainTexture(image));
+    return target ? ReadTarget(*target) : vesk::Image{};
   }
   bool MaskFileExists(const std::string& name) { return fs::exists(brush().cacheFolderPath() + name); }
   int ReportsSoFar() const { return int(HostCalls("reportTavoStepManagerState").size()); }
@@ -89,8 +97,8 @@ TEST_F(MaskBrushTest, AStrokePaintsRedAndBecomesAStepThatUndoAndRedoRestoreExact
   Start();
   const vesk::Image empty = Mask();
   ASSERT_TRUE(AllBlack(empty));
-  ASSERT_EQ(main->BrushMask()->width(), 400);
-  ASSERT_EQ(main->BrushMask()->height(), 400);
+  ASSERT_EQ(main->brushMask()->width(), 400);
+  ASSERT_EQ(main->brushMask()->height(), 400);
 
   HorizontalStroke(0.5f);
   const vesk::Image painted = Mask();
@@ -204,12 +212,13 @@ TEST_F(MaskBrushTest, DiscardingAPassRestoresItsStartAndConfirmingKeepsIt) {
 
   Enter(BasicBrushMode::Brush);
   for (float y : {0.4f, 0.6f, 0.8f}) HorizontalStroke(y);
-  main->isRepaintPhase2 = false;
+  Frames(1);
+  ASSERT_FALSE(main->backgroundRepaintRequested());
   main->ResetBrushMaskToNormalState(false);
   EXPECT_EQ(Mask().rgba, start.rgba);
   EXPECT_EQ(brush().stepCount(), 2);
   EXPECT_FALSE(main->CanMoveNext());
-  EXPECT_TRUE(main->isRepaintPhase2);
+  EXPECT_TRUE(main->backgroundRepaintRequested());
   const auto reports = HostCalls("reportTavoStepManagerState");
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.back().args, (std::vector<vesk::HostValue>{vesk::HostValue(true), vesk::HostValue(false)}));
@@ -259,7 +268,7 @@ TEST_F(MaskBrushTest, BadInputIsLoggedAndChangesNothing) {
   EXPECT_EQ(log.count("refused (0 < size <= 4 of the canvas width); the size stays"), 5u);
   main->SetBrushSize(BasicBrushMode::Erasing, 0.4f);
   main->SetBrushEffectIntensity(NAN);
-  EXPECT_EQ(main->ColorBrush->BrushSizeNormalized, 0.05f * 1.4f);
+  EXPECT_EQ(main->stages().ColorBrush->BrushSizeNormalized, 0.05f * 1.4f);
 
   // A phase the host does not use starts a stroke; a stroke lifted off the canvas still ends.
   Touch({0.3f, 0.5f}, 5);
@@ -297,15 +306,26 @@ TEST_F(MaskBrushTest, AStepWhoseFileCannotBeWrittenKeepsInitAndTheHostIsAnswered
 
 TEST_F(MaskBrushTest, WithoutItsStampImageTheBrushDrawsNothing) {
   vesk::test::LogCapture log;
-  Prepare(SyntheticPortrait());
-  // Prepared again with a loader that finds nothing.
-  main->maskBrush->Prepare({512, 512}, camera, [](std::string_view) { return nullptr; });
+  // A mask brush of its own whose loader finds no stamp image.
+  auto& engine = vesk::SceneObject::Create(runtime->scene(), "Brush").AddComponent<VeskEditEngine::Brush::KalBrush>();
+  engine.BrushDefaultMesh = std::shared_ptr<vesk::Mesh>(vesk::Mesh::CreateQuad());
+  int changes = 0;
+  VeskEditEngine::IDPhoto::IDPhotoMaskBrush lonely(engine, [&] { ++changes; });
+  cameraTarget = std::make_unique<vesk::RenderTexture>(4, 4);
+  camera->SetTargetTexture(cameraTarget.get());
+  ASSERT_TRUE(lonely.Prepare({512, 512}, camera, [](std::string_view) { return nullptr; }));
   EXPECT_TRUE(log.contains("the stamp image Common/Textures/Brush/brush_tex_soft is missing"));
-  Enter(BasicBrushMode::Brush);
-  main->SetBrushSize(BasicBrushMode::Brush, 0.05f);
-  HorizontalStroke(0.5f);
-  EXPECT_TRUE(AllBlack(Mask()));
-  EXPECT_EQ(brush().stepCount(), 1);
+  lonely.SetCurrentBrushMode(BasicBrushMode::Brush, true);
+  lonely.SetBrushSize(BasicBrushMode::Brush, 0.05f);
+  for (int i = 0; i <= 6; ++i) {
+    runtime->mainThread().Post([&, i] { lonely.OnBrushTouchPositionChanged({0.2f + 0.1f * i, 0.5f}, i == 0 ? kDown : kMove); });
+    Frames(1);
+  }
+  lonely.OnBrushTouchPositionChanged({0.8f, 0.5f}, kUp);
+  EXPECT_TRUE(AllBlack(ReadTarget(*lonely.BrushMask())));
+  EXPECT_EQ(lonely.stepCount(), 1);
+  EXPECT_EQ(changes, 0);
+  lonely.Cleanup();
 }
 
 // Left half person (white), right half background (black).
@@ -330,12 +350,15 @@ TEST_F(MaskBrushTest, BrushAndEraserReachThePreviewAndTheSavedPicture) {
   const std::string params = "mopi,0###1,0000FF,0000FF";
   main->SetRenderingParams(params);
   Frames(2);
-  const vesk::Image picture = ReadTarget(*main->InputTexture);
+  const vesk::Image picture = ChainPicture(ChainImage::Warped);
 
+  size_t saves = 0;
   auto save = [&](const std::string& name) {
     const std::string path = OutputPath(name);
     main->RequestFinalTexture(path + "#" + params + "##1", false);
-    Frames(2);
+    Frames(1);
+    runtime->worker().WaitAll();
+    EXPECT_TRUE(FramesUntil("onEditImagedSavedSuccess", ++saves)) << name;
     // Back to the live preview, as the app does after a save.
     main->ResetToPreviewTexture(params + "##1");
     Frames(2);
@@ -365,7 +388,7 @@ TEST_F(MaskBrushTest, BrushAndEraserReachThePreviewAndTheSavedPicture) {
   main->SetBrushSize(BasicBrushMode::Brush, 0.05f);
   HorizontalStroke(0.5f, 0.6f, 0.9f);
   Frames(2);
-  const vesk::Image preview = ReadTarget(*main->OutputTexture);
+  const vesk::Image preview = ChainPicture(ChainImage::Output);
   EXPECT_TRUE(isPicture(preview, 0.75f, 0.5f)) << "the person is back under the stroke";
   EXPECT_TRUE(isBlue(preview, 0.75f, 0.65f)) << "and only there";
 
@@ -387,7 +410,7 @@ TEST_F(MaskBrushTest, BrushAndEraserReachThePreviewAndTheSavedPicture) {
   main->SetBrushSize(BasicBrushMode::Erasing, 0.05f);
   Stroke({{0.75f, 0.4f}, {0.75f, 0.5f}, {0.75f, 0.6f}});
   Frames(2);
-  EXPECT_TRUE(isBlue(ReadTarget(*main->OutputTexture), 0.75f, 0.5f)) << "erased in the preview";
+  EXPECT_TRUE(isBlue(ChainPicture(ChainImage::Output), 0.75f, 0.5f)) << "erased in the preview";
   const vesk::Image two = save("two.png");
   EXPECT_TRUE(isBlue(two, 0.75f, 0.5f));
   EXPECT_EQ(alpha(two, 0.75f, 0.5f), 0);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "face_model/test_data.h"
@@ -132,7 +134,12 @@ class SoakEngine {
     for (int i = 0; i < 12; ++i) Frame();
     Send("EditSceneMessageController", "RequestFinalTexture",
          Expand("0#$O#mopi,0.5###1,438EDB,438EDB##0").c_str());
-    for (int i = 0; i < 30 && host_.saves == before; ++i) Frame();
+    // The file is written on the worker and answered a frame later; a busy machine may
+    // need a while.
+    for (int i = 0; i < 3000 && host_.saves == before; ++i) {
+      Frame();
+      if (i > 30) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return host_.saves > before && vesk::ImageFile::Read(Expand("$O")).has_value();
   }
 
