@@ -22,6 +22,7 @@
 #include "platform/graphics/camera.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_state.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh.h"
 #include "platform/graphics/render_texture.h"
@@ -59,6 +60,9 @@ double Median(int runs, F&& f) {
 // A runtime with a camera and one stroke engine drawing into `width` x `height`.
 struct BrushWorld {
   std::unique_ptr<gl::EglContext> context = gl::EglContext::CreateSurfaceless();
+  // Graphics state of this context alone: each benchmark makes a context of its own.
+  GraphicsState graphics;
+  GraphicsState::Scope graphicsScope{graphics};
   Runtime runtime;
   Runtime::Scope scope{runtime};
   RecordingHostChannel host;
