@@ -79,6 +79,7 @@ std::unique_ptr<Engine> Engine::Create(const EngineConfig& config,
     return nullptr;
   }
   engine->graphics_ = std::make_unique<GraphicsState>();
+  if (config.maxImagePixels > 0) engine->graphics_->imagePixelBudget = config.maxImagePixels;
   engine->desktopEditor_ = config.desktopEditor;
   AppFolders::Configure(config.folders);
   Resources::SetOverrideDirectory(config.resourceOverrideDirectory);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gl/context_state.h"
+#include "platform/io/image_codec.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/tracked.h"
 #include "platform/math/vector.h"
@@ -75,6 +76,9 @@ class GraphicsState {
   std::vector<Temporary> temporaries;
   uint64_t poolFrame = 0;
   std::unordered_map<std::string, std::shared_ptr<Shader>> shaders;
+  // Largest picture, in pixels, that is decoded or taken from the host (the engine's
+  // setting; against decompression bombs and absurd sizes announced by a host).
+  int64_t imagePixelBudget = DecodeLimits{}.maxPixels;
 
  private:
   gl::ContextState gl_;

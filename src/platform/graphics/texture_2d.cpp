@@ -9,6 +9,7 @@
 #include "platform/gl/egl_context.h"
 #include "platform/gl/framebuffer_ops.h"
 #include "platform/gl/texture_ops.h"
+#include "platform/graphics/graphics_state.h"
 #include "platform/graphics/live_objects.h"
 #include "platform/graphics/pixel_convert.h"
 #include "platform/graphics/render_target.h"
@@ -215,6 +216,7 @@ bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
   }
   DecodeLimits limits;
   if (gl::HasCurrentContext()) limits.maxDimension = gl::MaxTextureSize();
+  limits.maxPixels = GraphicsState::Current().imagePixelBudget;
   std::optional<Image> image = DecodeImage(bytes, limits, name.empty() ? "Texture2D.LoadImage" : name);
   if (!image || image->empty()) return false;
   width_ = image->width;

@@ -56,7 +56,17 @@ public final class JniSessionTest {
     Files.deleteIfExists(saved);
     engine.sendMessage(SCENE, "RequestFinalTexture",
         "0#" + saved + "#" + RETOUCH + "###0,FFFFFF,FFFFFF##0");
-    frames(3);
+    // The picture is written on the engine's worker and answered on a later frame.
+    for (int i = 0; i < 3000 && first(HostEditCallback.calls(), "onEditImagedSavedSuccess") == null; ++i) {
+      frames(1);
+      if (i > 3) {
+        try {
+          Thread.sleep(1);
+        } catch (InterruptedException interrupted) {
+          Thread.currentThread().interrupt();
+        }
+      }
+    }
     // A tap on the canvas: it moves nothing, but every native method is bound by now.
     engine.touch(0, VeskEngine.TOUCH_BEGAN, 540, 960);
     frames(1);
