@@ -16,7 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+// Appended piece by piece: "'" + std::string&& trips a false -Wrestrict in this compiler.
+std::string Quoted(const fs::path& p) {
+  std::string text = "'";
+  text += p.string();
+  text += "'";
+  return text;
+}
 
 int RunIn(const fs::path& folder, const std::string& command) {
   return std::system(("cd " + Quoted(folder) + " && " + command).c_str());
