@@ -20,7 +20,7 @@
 #include "platform/gl/texture_ops.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/graphics.h"
-#include "platform/graphics/graphics_state.h"
+#include "platform/io/image_codec.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
@@ -100,7 +100,8 @@ void SourceIntake::SetEditSourceTexture(std::string_view textureStr) {
     }
     // The same pixel budget as for a picture file, and the texture must be as large as
     // announced where the context can tell: every later target is made at this size.
-    const int64_t budget = vesk::GraphicsState::Current().imagePixelBudget;
+    const int64_t budget =
+        vesk::Graphics::maxImagePixels() > 0 ? vesk::Graphics::maxImagePixels() : vesk::DecodeLimits{}.maxPixels;
     if (int64_t{width} * height > budget) {
       VeskLogger::LogError("SetEditSourceTexture: texture size " + std::to_string(width) + " x " +
                            std::to_string(height) + " exceeds the budget of " + std::to_string(budget) +

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,7 +7,6 @@
 #include <vector>
 
 #include "platform/gl/context_state.h"
-#include "platform/io/image_codec.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/tracked.h"
 #include "platform/math/vector.h"
@@ -20,13 +18,13 @@ class Mesh;
 class Shader;
 
 // Everything the graphics layer keeps between calls for one GL context: the blit quad
-// and copy material, the shader cache, the screen and active targets, the temporary pool
-// and the live-object counts, with the context's gl::ContextState. Each engine owns one
+// and copy material, the shader cache, the screen and active targets and the temporary
+// pool, with the context's gl::ContextState (cached bindings, GL object counts). Each engine owns one
 // and makes it current while it runs, so two engines on two contexts never share a GL
 // name; code outside any engine (tests, tools) uses the process's default one.
 //
 // The members are the working data of the files of this folder (graphics.cpp,
-// render_texture*.cpp, shader.cpp, live_objects.cpp); everyone else reads the accessors.
+// render_texture*.cpp, shader.cpp); everyone else reads the accessors.
 class GraphicsState {
  public:
   GraphicsState();
@@ -54,9 +52,6 @@ class GraphicsState {
 
   gl::ContextState& gl() { return gl_; }
   const gl::ContextState& gl() const { return gl_; }
-  // Graphics objects counted into this state and not yet destroyed (the GL objects are
-  // in gl().liveObjects()).
-  std::array<int, 5> liveByKind{};
 
   // Frees the copy material and quad, every idle temporary and the shader cache.
   void ReleaseCached();
@@ -76,9 +71,7 @@ class GraphicsState {
   std::vector<Temporary> temporaries;
   uint64_t poolFrame = 0;
   std::unordered_map<std::string, std::shared_ptr<Shader>> shaders;
-  // Largest picture, in pixels, that is decoded or taken from the host (the engine's
-  // setting; against decompression bombs and absurd sizes announced by a host).
-  int64_t imagePixelBudget = DecodeLimits{}.maxPixels;
+  int64_t maxImagePixels = 0;
 
  private:
   gl::ContextState gl_;

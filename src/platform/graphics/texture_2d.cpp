@@ -209,14 +209,14 @@ void Texture2D::OnSamplingChanged() {
   else gl::SetSampling(texture_, ToPixelFormat(format_), s);
 }
 
-bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
+bool Texture2D::LoadImage(std::span<const uint8_t> bytes, int64_t maxPixels) {
   if (external_) {
     log::warning("Texture2D '" + name + "': an external texture cannot load an image");
     return false;
   }
   DecodeLimits limits;
   if (gl::HasCurrentContext()) limits.maxDimension = gl::MaxTextureSize();
-  limits.maxPixels = GraphicsState::Current().imagePixelBudget;
+  if (maxPixels > 0) limits.maxPixels = std::min(limits.maxPixels, maxPixels);
   std::optional<Image> image = DecodeImage(bytes, limits, name.empty() ? "Texture2D.LoadImage" : name);
   if (!image || image->empty()) return false;
   width_ = image->width;
