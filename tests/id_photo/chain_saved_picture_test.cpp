@@ -111,15 +111,15 @@ class PortraitSession {
 // where the change must show.
 struct StageRow {
   const char* name;
-  std::string softSkin;          // "name,value" entries, added to the zero list
+  std::string softSkin{};        // "name,value" entries, added to the zero list
   std::string background = "0";  // "mode,color1,color2"
   bool sticker = false;          // the test's sticker at (0.25, 0.75), a tenth as wide
-  std::string makeup;            // "strength|style"
-  std::string deformation;       // "name,value" entries
+  std::string makeup{};          // "strength|style"
+  std::string deformation{};     // "name,value" entries
   // Mask brush strokes painted before the save, "mode" then "x y" points on the picture
   // (0..1, y up), each stroke across the sky in the top left; compared with the same save
   // without them.
-  std::vector<std::pair<int, std::vector<std::pair<float, float>>>> strokes;
+  std::vector<std::pair<int, std::vector<std::pair<float, float>>>> strokes{};
   enum Where { Face, Background, Sticker, Brush, Nowhere } where = Face;
   friend void PrintTo(const StageRow& row, std::ostream* os) { *os << row.name; }
 };
