@@ -3,37 +3,20 @@
 // when vesk-host, the sample or the host's vision is missing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include "platform/io/image_file.h"
+#include "support/shell_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Appended piece by piece: "'" + std::string&& trips a false -Wrestrict in this compiler.
-std::string Quoted(const fs::path& p) {
-  std::string text = "'";
-  text += p.string();
-  text += "'";
-  return text;
-}
-
-int RunIn(const fs::path& folder, const std::string& command) {
-  return std::system(("cd " + Quoted(folder) + " && " + command).c_str());
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using vesk::test::ReadText;
+using vesk::test::RunIn;
+using vesk::test::ShellQuoted;
 
 TEST(MaskBrushExampleSession, PaintsUndoesErasesAndSaves) {
   const fs::path host = fs::path(VESK_BINARY_DIR) / "bin" / "vesk-host";
@@ -48,13 +31,13 @@ TEST(MaskBrushExampleSession, PaintsUndoesErasesAndSaves) {
   fs::create_directories(work / "out" / "samples");
   fs::copy_file(sample, work / "out" / "samples" / "astronaut.png");
   const std::string quiet = " > /dev/null 2>&1";
-  if (RunIn(work, Quoted(host) + " landmarks out/samples/astronaut.png -o out/astronaut_faces.json" + quiet) != 0 ||
-      RunIn(work, Quoted(host) + " mask out/samples/astronaut.png -o out/astronaut_mask.png" + quiet) != 0) {
+  if (RunIn(work, ShellQuoted(host) + " landmarks out/samples/astronaut.png -o out/astronaut_faces.json" + quiet) != 0 ||
+      RunIn(work, ShellQuoted(host) + " mask out/samples/astronaut.png -o out/astronaut_mask.png" + quiet) != 0) {
     fs::remove_all(work);
     GTEST_SKIP() << "the reference host's landmarks or mask are unavailable on this machine";
   }
-  const std::string folders = "XDG_DATA_HOME=" + Quoted(work / "data") + " ";
-  ASSERT_EQ(RunIn(work, folders + Quoted(host) + " run " + Quoted(script) + " > calls.txt 2> log.txt"), 0)
+  const std::string folders = "XDG_DATA_HOME=" + ShellQuoted(work / "data") + " ";
+  ASSERT_EQ(RunIn(work, folders + ShellQuoted(host) + " run " + ShellQuoted(script) + " > calls.txt 2> log.txt"), 0)
       << ReadText(work / "log.txt");
 
   // Step states as the host hears them: after the stroke, after undo, after redo.
