@@ -3,7 +3,7 @@
 // person mask, then "RequestFinalTexture" with one setting changed from 0), and each
 // row's saved PNG differs from the all-zero one inside the stage's region and nowhere
 // else. A stage not built yet keeps its row as a pass-through: the picture stays exactly
-// the same. A new stage adds a row.
+// the same. A new stage adds a row (or turns its pass-through row into a real one).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 
 #include "face_model/test_data.h"
 #include "main_test_fixture.h"
+#include "platform/io/file_system.h"
 #include "platform/io/image_file.h"
 #include "support/gl_test_context.h"
 #include "vesk/vesk_engine.h"
@@ -125,6 +126,14 @@ struct StageRow {
 };
 
 constexpr int kSize = 512;
+
+// The bundled "natural" style: every makeup item.
+std::string NaturalStyle() {
+  std::string text = vesk::FileSystem::ReadTextFile(std::string(VESK_SOURCE_DIR) + "/assets/makeup/styles/natural.txt")
+                         .value_or("");
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
 // Every soft-skin and face-optimisation setting the host can send, at 0.
 constexpr const char* kZeroSoftSkin =
     "mopi,0|meibai,0|jili,0|fuse,0|pifusewen,0|baiya,0|qudou,0|hongxuesi,0|youguang,0|gaoguang,0|yinying,0|"
@@ -308,8 +317,10 @@ INSTANTIATE_TEST_SUITE_P(
                              {2, {{0.0f, 0.95f}, {0.12f, 0.95f}, {0.24f, 0.95f}}},
                              {2, {{0.0f, 0.91f}, {0.12f, 0.91f}, {0.24f, 0.91f}}}},
                  .where = StageRow::Nowhere},
-        // Not built yet: their settings must leave the picture exactly as it was.
-        StageRow{.name = "makeup", .makeup = "0.8|", .where = StageRow::Nowhere},
+        // Style makeup from the bundled packages, by their names.
+        StageRow{.name = "makeup_lip", .makeup = "1|natural_lip.zip,6"},
+        StageRow{.name = "makeup_natural", .makeup = "1|" + NaturalStyle()},
+        // Not built yet: its settings must leave the picture exactly as it was.
         StageRow{.name = "reshaping", .deformation = "shoulian,1|dayan,1", .where = StageRow::Nowhere}),
     [](const testing::TestParamInfo<StageRow>& info) { return std::string(info.param.name); });
 

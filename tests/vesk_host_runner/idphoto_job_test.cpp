@@ -121,6 +121,7 @@ TEST(IdPhotoJob, PortraitBecomesAnIdPhoto) {
     }
     ASSERT_EQ(run.status, kIdPhotoWritten) << run.err;
     EXPECT_NE(run.out.find("512 x 512 ID photo"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("idphoto: person mask by "), std::string::npos) << "the job says who found the person";
     EXPECT_EQ(dir.Files(), (std::set<std::string>{c.output, "compare.png", "mask.png", "tmp"}))
         << "nothing but the outputs, and the work folder is gone";
     SaveForReview(options.output, std::string("idphoto_") + c.output);
