@@ -13,7 +13,7 @@ uniform int _Mode;
 #pass Eyebrow
 #blend SrcAlpha OneMinusSrcAlpha, Zero One
 #vertex
-#include "VeskEditEngine/Makeup/Include/FaceItemVertex.glsl"
+#include "VeskEditEngine/Common/Include/FaceMeshVertex.glsl"
 
 #fragment
 in vec2 faceUV;

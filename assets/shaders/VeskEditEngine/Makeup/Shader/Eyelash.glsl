@@ -1,5 +1,5 @@
-// Eyelashes above the upper lid, as fine dark strokes; like the liner they fade with a
-// closing eye.
+// Eyelashes above the upper lid and a few below the lower one, as fine dark strokes; like
+// the liner they fade with a closing eye.
 //   _MainTex          lash colour (rgb) and strokes (alpha) in the item's region
 //   _DynamicStrength  (left eye openness, right eye openness, 0, 0), 0..1
 uniform sampler2D _MainTex;
@@ -14,7 +14,7 @@ uniform vec4 _DynamicStrength;
 #pass Eyelash
 #blend SrcAlpha OneMinusSrcAlpha, Zero One
 #vertex
-#include "VeskEditEngine/Makeup/Include/FaceItemVertex.glsl"
+#include "VeskEditEngine/Common/Include/FaceMeshVertex.glsl"
 
 #fragment
 in vec2 faceUV;

@@ -14,7 +14,7 @@ uniform vec4 _DynamicStrength;
 #pass Eyeline
 #blend SrcAlpha OneMinusSrcAlpha, Zero One
 #vertex
-#include "VeskEditEngine/Makeup/Include/FaceItemVertex.glsl"
+#include "VeskEditEngine/Common/Include/FaceMeshVertex.glsl"
 
 #fragment
 in vec2 faceUV;

@@ -27,7 +27,7 @@ uniform int _Mode;
 #pass Lip
 #blend SrcAlpha OneMinusSrcAlpha, Zero One
 #vertex
-#include "VeskEditEngine/Makeup/Include/FaceItemVertex.glsl"
+#include "VeskEditEngine/Common/Include/FaceMeshVertex.glsl"
 
 #fragment
 in vec2 faceUV;
