@@ -100,13 +100,6 @@ float HeightAt(const std::vector<Vector2>& line, float x) {
   return std::abs(x - line.front().x) < std::abs(x - line.back().x) ? line.front().y : line.back().y;
 }
 
-Texel Over(Texel a, Texel b) {  // b over a, straight alpha
-  const float alpha = b.alpha + a.alpha * (1 - b.alpha);
-  if (alpha <= 0) return {a.colour, 0};
-  const auto mix = [&](float x, float y) { return (y * b.alpha + x * a.alpha * (1 - b.alpha)) / alpha; };
-  return {{mix(a.colour.r, b.colour.r), mix(a.colour.g, b.colour.g), mix(a.colour.b, b.colour.b)}, alpha};
-}
-
 PaintedItem Item(MakeupType type, std::string_view shader, const Box& box, const facemesh::FaceMeshTables& mesh) {
   PaintedItem item;
   item.type = type;
