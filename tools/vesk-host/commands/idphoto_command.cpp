@@ -6,6 +6,7 @@
 #include "runner/engine_log.h"
 #include "runner/idphoto_batch.h"
 #include "runner/idphoto_job.h"
+#include "runner/idphoto_makeup.h"
 
 namespace vesk::host {
 
@@ -18,6 +19,10 @@ int RunIdPhotoCommand(int argc, char** argv) {
   }
   if (options.help) {
     std::cout << IdPhotoUsage();
+    return kIdPhotoWritten;
+  }
+  if (options.listMakeup) {
+    for (const std::string& name : BundledMakeupStyles()) std::cout << name << "\n";
     return kIdPhotoWritten;
   }
   // The engine's log is for whoever looks into a problem, not for every run.

@@ -1,5 +1,6 @@
 #include "runner/session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -103,15 +104,20 @@ bool Session::Start() {
     err_ << "vesk-host: " << error << "\n";
     return false;
   }
-  // The engine's app folders (its history files among them) live in a folder of this
-  // session, removed with it, never in the user's own data folder.
-  if (!appFolders_.Create(error)) {
-    err_ << "vesk-host: " << error << "\n";
-    return false;
+  // The engine's app folders (its history files among them) live where the caller put
+  // them, or in a folder of this session that goes with it: never in the user's own
+  // data folder.
+  if (appFolders_.empty()) {
+    if (!ownAppFolders_.Create(error)) {
+      err_ << "vesk-host: " << error << "\n";
+      return false;
+    }
+    appFolders_ = ownAppFolders_.path();
   }
-  const std::string persistent = appFolders_.File("persistent"), cache = appFolders_.File("cache"),
-                    streaming = appFolders_.File("streaming");
-  for (const std::string* folder : {&persistent, &cache, &streaming}) {
+  persistentDir_ = appFolders_ + "/persistent";
+  cacheDir_ = appFolders_ + "/cache";
+  streamingDir_ = appFolders_ + "/streaming";
+  for (const std::string* folder : {&persistentDir_, &cacheDir_, &streamingDir_}) {
     std::error_code ec;
     std::filesystem::create_directories(*folder, ec);
     if (ec) {
@@ -122,9 +128,9 @@ bool Session::Start() {
   vesk_config config;
   vesk_config_init(&config);
   config.adopt_current_context = 1;
-  config.persistent_data_dir = persistent.c_str();
-  config.temporary_cache_dir = cache.c_str();
-  config.streaming_assets_dir = streaming.c_str();
+  config.persistent_data_dir = persistentDir_.c_str();
+  config.temporary_cache_dir = cacheDir_.c_str();
+  config.streaming_assets_dir = streamingDir_.c_str();
   const vesk_host_channel channel{this, &Session::OnCall, &Session::OnRenderEvent};
   engine_ = vesk_engine_create(&config, &channel);
   if (engine_ == nullptr) {
@@ -244,6 +250,20 @@ bool Session::Execute(const ScriptCommand& command, std::string& error) {
         RunFrames(1);
       }
       ++awaited;
+      return true;
+    }
+    case Kind::Stroke: {
+      // One brush message per point and a frame for each, as a finger moves: down at the
+      // first, moves through the rest, up at the last.
+      const size_t count = command.numbers.size() / 2;
+      for (size_t i = 0; i <= count; ++i) {
+        const size_t at = std::min(i, count - 1) * 2;
+        const int phase = i == 0 ? 0 : i == count ? 2 : 1;
+        char argument[96];
+        std::snprintf(argument, sizeof argument, "%.9g,%.9g,%d", command.numbers[at], command.numbers[at + 1], phase);
+        vesk_engine_send_message(engine_, "EditSceneMessageController", "OnBrushTouchPositionChanged", argument);
+        RunFrames(1);
+      }
       return true;
     }
     case Kind::Screenshot: {
