@@ -9,6 +9,7 @@
 
 #include "face_model/eye_mouth_state.h"
 #include "runner/face_choice.h"
+#include "runner/number_text.h"
 
 namespace vesk::host {
 namespace {
@@ -29,22 +30,16 @@ constexpr double kMinResolution = 0.9;
 // The background's colour spread (mean of the channels' standard deviations).
 constexpr double kMaxBackgroundSpread = 10;
 
-std::string Text(double value, int decimals = 1) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
 double Degrees(float radians) { return std::abs(radians) * 180.0 / std::numbers::pi; }
 
 ComplianceRule AtMost(std::string name, double value, std::string unit, double limit, int decimals = 1) {
-  return {std::move(name), value, std::move(unit), "at most " + Text(limit, decimals), value <= limit};
+  return {std::move(name), value, std::move(unit), "at most " + Decimal(limit, decimals), value <= limit};
 }
 ComplianceRule AtLeast(std::string name, double value, std::string unit, double limit, int decimals = 1) {
-  return {std::move(name), value, std::move(unit), "at least " + Text(limit, decimals), value >= limit};
+  return {std::move(name), value, std::move(unit), "at least " + Decimal(limit, decimals), value >= limit};
 }
 ComplianceRule Within(std::string name, double value, std::string unit, double low, double high, int decimals = 1) {
-  return {std::move(name), value, std::move(unit), Text(low, decimals) + " to " + Text(high, decimals),
+  return {std::move(name), value, std::move(unit), Decimal(low, decimals) + " to " + Decimal(high, decimals),
           value >= low && value <= high};
 }
 
@@ -142,7 +137,7 @@ std::string ComplianceSummary(const std::vector<ComplianceRule>& rules) {
   std::string summary = std::to_string(passed) + " of " + std::to_string(rules.size()) + " rules pass";
   std::string fails;
   for (const ComplianceRule& r : rules) {
-    if (!r.pass) fails += (fails.empty() ? "" : ", ") + r.name + " " + Text(r.value, 2) + " (" + r.limit + ")";
+    if (!r.pass) fails += (fails.empty() ? "" : ", ") + r.name + " " + Decimal(r.value, 2) + " (" + r.limit + ")";
   }
   return fails.empty() ? summary : summary + "; fails: " + fails;
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "runner/number_text.h"
+
 namespace vesk::host {
 namespace {
 
@@ -16,12 +18,6 @@ cv::Point2f Mean(const std::vector<cv::Point2f>& p, std::initializer_list<int> i
 }
 
 double Distance(cv::Point2f a, cv::Point2f b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-std::string Fixed(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
 
 }  // namespace
 
@@ -47,8 +43,8 @@ std::string ImplausibleFace(const std::vector<cv::Point2f>& p, cv::Size photo) {
   const cv::Point2f left = p[74], right = p[77];
   const double eyeDistance = Distance(left, right);
   if (eyeDistance < kMinEyeDistance) {
-    return "it is too small to edit (eyes " + Fixed(eyeDistance) + " pixels apart, at least " +
-           Fixed(kMinEyeDistance) + " needed)";
+    return "it is too small to edit (eyes " + Decimal(eyeDistance, 0) + " pixels apart, at least " +
+           Decimal(kMinEyeDistance, 0) + " needed)";
   }
   // The face's own frame: x along the eyes, y down the face.
   const cv::Point2f across = (right - left) * (1.0f / static_cast<float>(eyeDistance));
@@ -57,7 +53,7 @@ std::string ImplausibleFace(const std::vector<cv::Point2f>& p, cv::Size photo) {
   const auto x = [&](cv::Point2f q) { return (q - middle).dot(across) / eyeDistance; };
   const auto y = [&](cv::Point2f q) { return (q - middle).dot(down) / eyeDistance; };
 
-  if (std::abs(EyeLineDegrees(p)) > 45) return "it lies on its side (the eyes' line is tilted " + Fixed(EyeLineDegrees(p)) + "°)";
+  if (std::abs(EyeLineDegrees(p)) > 45) return "it lies on its side (the eyes' line is tilted " + Decimal(EyeLineDegrees(p), 0) + "°)";
   const double brows = y(Mean(p, {33, 34, 35, 36, 37, 38, 39, 40, 41, 42}));
   const double nose = y(p[46]);
   const double mouth = y(Mean(p, {84, 90}));

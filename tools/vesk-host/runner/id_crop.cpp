@@ -6,17 +6,14 @@
 #include <opencv2/imgproc.hpp>
 
 #include "runner/face_choice.h"
+#include "runner/number_text.h"
 
 namespace vesk::host {
 namespace {
 
 constexpr uint8_t kPerson = 128;
 
-std::string Mm(double mm) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f mm", mm);
-  return text;
-}
+std::string Mm(double mm) { return Decimal(mm, 1) + " mm"; }
 
 // The turn that levels the eyes, about their middle (the identity when not levelling).
 cv::Mat LevelTurn(const std::vector<cv::Point2f>& face, bool level) {
