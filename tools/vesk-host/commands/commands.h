@@ -18,9 +18,10 @@ int RunLandmarksCommand(int argc, char** argv);
 //   detected faces. Exit codes as for landmarks; with no face nothing is written (3).
 int RunMaskCommand(int argc, char** argv);
 
-// vesk-host idphoto PHOTO -o OUT.png|OUT.jpg [options]
-//   The whole ID-photo edit in one engine session (runner/idphoto_job.h); exit codes in
-//   runner/idphoto_exit.h.
+// vesk-host idphoto PHOTO... -o OUT.png|OUT.jpg|FOLDER [options]
+//   The whole ID-photo edit in one engine session per photo (runner/idphoto_job.h, and
+//   runner/idphoto_batch.h for several); the engine's log only with --log or --verbose;
+//   exit codes in runner/idphoto_exit.h.
 int RunIdPhotoCommand(int argc, char** argv);
 
 }  // namespace vesk::host
