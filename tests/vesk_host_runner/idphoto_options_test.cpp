@@ -119,6 +119,7 @@ TEST(IdPhotoOptions, RefusesWhatItCannotTake) {
       {"-o o.png", "no photo"},
       {"p.jpg q.jpg -o out/ --compare c.png", "--compare names one file"},
       {"p.jpg q.jpg -o out/ --max-kb 40", "add --format jpg"},
+      {"p.jpg q.jpg -o out/ --format jpg --keep-alpha", "a JPEG has no alpha"},
       {"p.jpg -o o.png --mode 0 --background blue", "--mode 0 keeps the photo's background"},
       {"p.jpg -o o.png --max-kb 40", "name the output *.jpg"},
       {"p.jpg -o o.jpg --keep-alpha", "a JPEG has no alpha"},

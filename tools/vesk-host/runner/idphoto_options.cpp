@@ -269,6 +269,10 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
       error = "--max-kb sets a JPEG's quality: add --format jpg";
       return false;
     }
+    if (options.keepAlpha && options.batchType != ".png") {
+      error = "--keep-alpha needs PNG results: a JPEG has no alpha";
+      return false;
+    }
     return true;
   }
   const std::string outputType = Extension(options.output);
