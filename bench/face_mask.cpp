@@ -25,7 +25,7 @@
 #include "edit_scene/edit_scene_builder.h"
 #include "edit_scene/edit_scene_message_controller.h"
 #include "edit_scene/edit_scene_message_routes.h"
-#include "edit_scene/i_edit_component_control.h"
+#include "components/i_edit_component_control.h"
 #include "face_model/face_mask.h"
 #include "face_model/test_data.h"
 #include "face_model/vesk_face_feature.h"

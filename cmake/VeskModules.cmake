@@ -14,6 +14,9 @@ function(vesk_module name)
   # A folder without sources yet is a header-only module.
   if(sources)
     add_library(${target} OBJECT ${sources})
+    # The shared library exports only what VESK_API marks; everything else stays inside.
+    set_target_properties(${target} PROPERTIES
+      C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     set(scope PUBLIC)
   else()
     add_library(${target} INTERFACE)

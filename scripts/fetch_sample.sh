@@ -11,6 +11,11 @@ dest=${1:-out/samples/astronaut.png}
 package=python3-skimage
 member=./usr/lib/python3/dist-packages/skimage/data/astronaut.png
 
+# The person network goes with the sample: the tests and demos that use one use the other.
+scripts/fetch_model.sh >/dev/null || echo "fetch_sample: no person network; the mask falls back to GrabCut" >&2
+# So do the photos the person mask is measured on; without them those tests skip.
+scripts/fetch_test_photos.sh >/dev/null || echo "fetch_sample: no composite photos; their tests skip" >&2
+
 if [ -s "$dest" ]; then
   echo "$dest"
   exit 0

@@ -11,7 +11,13 @@ packages=(
   clang libclang-rt-14-dev                              # fuzz targets
   libdlib-dev libdlib-data libopencv-dev                # reference host: landmarks, pose, mask
   nlohmann-json3-dev                                    # reference host: face data files
+  default-jdk-headless                                  # JNI bridge: headers, javac, the JVM test
+  libxnnpack-dev libpthreadpool-dev libfp16-dev         # reference host: person network on the CPU
+  libflatbuffers-dev                                    # reference host: reading the network file
 )
+# npm fetches the person network (npm pack); a machine whose Node.js brings its own npm
+# needs no Debian package for it.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,7 +25,15 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The person network lives in the user's cache, not in the repository; without it the host
+# falls back to GrabCut and the network's tests skip.
+fetch_model() {
+  "$(dirname "$0")/fetch_model.sh" >/dev/null || echo "setup: no person network; vesk-host mask falls back to GrabCut" >&2
+}
+if [ ${#missing[@]} -eq 0 ]; then
+  fetch_model
+  exit 0
+fi
 
 echo "setup: installing ${missing[*]}"
 sudo_cmd=()
@@ -27,3 +41,4 @@ sudo_cmd=()
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fetch_model

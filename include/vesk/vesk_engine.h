@@ -20,6 +20,9 @@ extern "C" {
 typedef struct vesk_engine vesk_engine;
 
 typedef struct vesk_config {
+  /* sizeof(vesk_config) as the app was compiled, set by vesk_config_init: the library
+   * refuses a configuration of another layout. Always the first field. */
+  uint32_t struct_size;
   /* 1: use the EGL/GL context current on the calling thread (Android, or a host with its
    * own context); 0: create an own surfaceless context. */
   int adopt_current_context;
@@ -36,12 +39,14 @@ typedef struct vesk_config {
   int64_t max_image_pixels;
 } vesk_config;
 
-/* Fills `config` with the defaults (own context, no editor mode, default folders). */
+/* Fills `config` with the defaults (own context, no editor mode, default folders) and
+ * its struct_size. */
 VESK_API void vesk_config_init(vesk_config* config);
 
-/* Creates an engine. `host` may be NULL (calls to the host then fail and are logged).
- * The host channel is copied; its user data must outlive the engine. NULL on failure,
- * with the reason logged. */
+/* Creates an engine. `config` NULL means the defaults; otherwise it must come from
+ * vesk_config_init (a struct_size other than this library's is refused). `host` may be
+ * NULL (calls to the host then fail and are logged). The host channel is copied; its
+ * user data must outlive the engine. NULL on failure, with the reason logged. */
 VESK_API vesk_engine* vesk_engine_create(const vesk_config* config, const vesk_host_channel* host);
 /* Releases every GL object and file handle the engine holds. NULL is ignored. */
 VESK_API void vesk_engine_destroy(vesk_engine* engine);
@@ -65,8 +70,10 @@ VESK_API void vesk_engine_touch(vesk_engine* engine, int finger_id, int phase, f
 /* The on-screen view (what the app shows): its GL texture id and size. 0 when none. */
 VESK_API uint32_t vesk_engine_view_texture(vesk_engine* engine, int* width, int* height);
 
-/* The number of GL objects the engine holds right now (textures, framebuffers,
- * programs, buffers, vertex arrays); 0 after a full clean-up. */
+/* The number of GL objects one engine holds right now (textures, framebuffers,
+ * programs, buffers, vertex arrays). NULL gives 0. */
+VESK_API int64_t vesk_engine_gl_objects(const vesk_engine* engine);
+/* The same over every engine of the process; 0 once all are destroyed. */
 VESK_API int64_t vesk_engine_live_gl_objects(void);
 
 #ifdef __cplusplus

@@ -60,6 +60,8 @@ class Engine {
     return v;
   }
 
+  // GL objects of this engine, and of every engine of the process.
+  int64_t GlObjects() const { return vesk_engine_gl_objects(handle_); }
   static int64_t LiveGlObjects() { return vesk_engine_live_gl_objects(); }
 
  private:

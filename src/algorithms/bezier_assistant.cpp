@@ -8,6 +8,20 @@ namespace VeskCameraEngine {
 using vesk::Vector2;
 using vesk::Vector3;
 
+namespace {
+
+// Calls `emit` with B(i / count) for i = startCut .. count - endCut - 1 on the curve through
+// p1; nothing when startCut >= count - endCut.
+template <class Emit>
+void ForEachBesierPoint(Vector2 p0, Vector2 p1, Vector2 p2, int count, int startCut, int endCut, Emit emit) {
+  const Vector2 c = BezierAssistant::GetBezierControlPointByMiddlePoint(p0, p1, p2);
+  for (int i = startCut; i < count - endCut; ++i) {
+    emit(BezierAssistant::PointAt(p0, c, p2, static_cast<float>(i) / static_cast<float>(count)));
+  }
+}
+
+}  // namespace
+
 Vector2 BezierAssistant::GetBezierControlPointByMiddlePoint(Vector2 p0, Vector2 p1, Vector2 p2) {
   const float d1 = (p0 - p1).magnitude();
   const float d2 = (p2 - p1).magnitude();
@@ -16,18 +30,20 @@ Vector2 BezierAssistant::GetBezierControlPointByMiddlePoint(Vector2 p0, Vector2 
 
 void BezierAssistant::AddBesierPoints(std::vector<Vector2>& orgList, Vector2 p0, Vector2 p1, Vector2 p2,
                                       int count, int startCut, int endCut) {
-  for (Vector2 p : BesierPoints(p0, p1, p2, count, startCut, endCut)) orgList.push_back(p);
+  ForEachBesierPoint(p0, p1, p2, count, startCut, endCut, [&](Vector2 p) { orgList.push_back(p); });
 }
 
 void BezierAssistant::AddBesierPoints(std::vector<Vector3>& orgList, Vector2 p0, Vector2 p1, Vector2 p2,
                                       int count, int startCut, int endCut) {
-  for (Vector2 p : BesierPoints(p0, p1, p2, count, startCut, endCut)) orgList.emplace_back(p.x, p.y, 0.0f);
+  ForEachBesierPoint(p0, p1, p2, count, startCut, endCut,
+                     [&](Vector2 p) { orgList.emplace_back(p.x, p.y, 0.0f); });
 }
 
 void BezierAssistant::AddBesierPointsWithDirection(std::vector<Vector2>& orgList, Vector2 p0, Vector2 p1,
                                                    Vector2 p2, Vector2 withDirction, int count,
                                                    int startCut, int endCut) {
-  for (Vector2 p : BesierPoints(p0, p1, p2, count, startCut, endCut)) orgList.push_back(p + withDirction);
+  ForEachBesierPoint(p0, p1, p2, count, startCut, endCut,
+                     [&](Vector2 p) { orgList.push_back(p + withDirction); });
 }
 
 std::vector<Vector2> BezierAssistant::GetBesierPoints(Vector2 p0, Vector2 p1, Vector2 p2,

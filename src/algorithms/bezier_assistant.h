@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <ranges>
 #include <span>
 #include <vector>
 
@@ -24,17 +23,6 @@ class BezierAssistant {
   // Control point that makes the curve from p0 to p2 pass near p1 at its middle.
   // Equal neighbouring points divide by zero.
   static Vector2 GetBezierControlPointByMiddlePoint(Vector2 p0, Vector2 p1, Vector2 p2);
-
-  // Lazily, B(i / count) for i = startCut .. count - endCut - 1 on the curve through p1;
-  // empty when startCut >= count - endCut.
-  static auto BesierPoints(Vector2 p0, Vector2 p1, Vector2 p2, int count, int startCut, int endCut) {
-    const Vector2 c = GetBezierControlPointByMiddlePoint(p0, p1, p2);
-    const int last = count - endCut;
-    return std::views::iota(startCut, std::max(startCut, last)) |
-           std::views::transform([=](int i) {
-             return PointAt(p0, c, p2, static_cast<float>(i) / static_cast<float>(count));
-           });
-  }
 
   static void AddBesierPoints(std::vector<Vector2>& orgList, Vector2 p0, Vector2 p1, Vector2 p2,
                               int count, int startCut, int endCut);

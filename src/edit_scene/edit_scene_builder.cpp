@@ -3,7 +3,6 @@
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_message_controller.h"
 #include "edit_scene/frame_rate_overlay.h"
-#include "edit_scene/kal_normal_state_control.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh.h"
@@ -60,8 +59,6 @@ EditSceneMessageController& EditSceneBuilder::Build(vesk::SceneObject& root) {
   controller.facaeMaskMaterial = assets->facaeMaskMaterial.get();
   controller.deafultQuad = assets->deafultQuad.get();
   controller.AdoptSceneAssets(std::move(assets));
-
-  KalNormalStateControl::RegisterTemplate();
   return controller;
 }
 

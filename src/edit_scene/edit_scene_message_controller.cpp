@@ -4,7 +4,7 @@
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_builder.h"
 #include "edit_scene/frame_rate_overlay.h"
-#include "edit_scene/i_edit_component_control.h"
+#include "components/i_edit_component_control.h"
 #include "face_model/vesk_face_feature.h"
 #include "history/auto_cached_loader.h"
 #include "history/step_manager_basic.h"
@@ -31,7 +31,10 @@ const int EditSceneMessageController::TEXTURETRANFROMMATERIAL_SID_ROTATE = vesk:
 const int EditSceneMessageController::TEXTURETRANFROMMATERIAL_SID_FLIP_X = vesk::Shader::PropertyToID("_FlipX");
 const int EditSceneMessageController::TEXTURETRANFROMMATERIAL_SID_FLIP_Y = vesk::Shader::PropertyToID("_FlipY");
 
-EditSceneMessageController::EditSceneMessageController() = default;
+EditSceneMessageController::EditSceneMessageController()
+    : componentMessages_(components_, [this](vesk::Vector2 screenPoint) {
+        return ScreenCoordsPointToNormalizedCanvasCoordsPoint(screenPoint, true);
+      }) {}
 
 EditSceneMessageController::~EditSceneMessageController() {
   session_.reset();
@@ -41,7 +44,7 @@ EditSceneMessageController::~EditSceneMessageController() {
     if (panel) vesk::RenderTexture::ReleaseTemporary(panel);
   }
   // The components go with their scene objects; the loader must not destroy them again.
-  editComponentControl = nullptr;
+  components_.Forget();
 }
 
 void EditSceneMessageController::AdoptSceneAssets(std::unique_ptr<EditSceneAssets> assets) {
@@ -120,10 +123,7 @@ void EditSceneMessageController::CleanUp() {
   BasicBrushCleanup(true);
   if (backgroundController) backgroundController->Cleanup();
 
-  if (editComponentControl) {
-    editComponentControl->Cleanup(true);
-    editComponentControl = nullptr;
-  }
+  components_.ReleaseActive();
   SetCurrentEditMode(VeskEditComponentMode::None);
 
   ResetCamera(MainRenderCamera);

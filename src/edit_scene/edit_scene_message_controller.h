@@ -10,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "components/component_messages.h"
+#include "components/edit_component_host.h"
 #include "edit_scene/animation_state.h"
 #include "edit_scene/brush_size_map.h"
 #include "edit_scene/canvas_math.h"
 #include "edit_scene/ease.h"
 #include "edit_scene/edit_main_step_info.h"
-#include "edit_scene/vesk_edit_component_mode.h"
 #include "host_bridge/scene_message_manager.h"
 #include "host_bridge/vesk_engine_types.h"
 #include "platform/math/color.h"
@@ -81,7 +82,6 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
   using VeskEditComponentMode = Message::VeskEditComponentMode;
   enum class GestureType : int32_t { None = 0, Pan = 1, Scale = 2 };
   using MainStepManager = StepControl::StepManagerBasic<EditMainStepInfo>;
-  using ComponentLoader = Common::AutoCachedLoader<std::string, vesk::SceneObject*>;
   using BytesSourceLoader = Common::AutoCachedLoader<std::string, std::shared_ptr<vesk::Texture2D>>;
 
   EditSceneMessageController();
@@ -97,9 +97,7 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
   vesk::Material* rotateMaterial = nullptr;  // scene: rotates the source picture while copying it
   static const int Rotate;                   // "_Rotate"
   vesk::RenderTexture* _tempScreenSizeTexture = nullptr;  // pooled screen-size copy of a final picture
-  VeskEditComponentMode _currentEditMode = VeskEditComponentMode::None;
   vesk::SceneObject* EditModeComponentContainer = nullptr;  // scene: parent of loaded templates
-  std::unique_ptr<ComponentLoader> editComponentLoader;
   int32_t selectPhoto = 2;  // PhotoName of the editor's sample faces
   std::vector<std::unique_ptr<vesk::Mesh>> m_faceMeshs;
   std::vector<VeskFaceFeature> facesDatas;
@@ -148,7 +146,6 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
   static constexpr int BackgroundLocalPositionZ = CanvasMath::kBackgroundLocalPositionZ;
   VeskDevicePerformanceLevel CurrentDevicePerformanceLevel = VeskDevicePerformanceLevel::High;
   EditSceneBackgroundController* backgroundController = nullptr;  // scene
-  Common::IEditComponentControl* editComponentControl = nullptr;  // the active edit component
   vesk::Camera* MainRenderCamera = nullptr;       // scene: on-screen camera
   vesk::Camera* ExtensionRenderCamera = nullptr;  // scene: off-screen picture camera
   vesk::Vector2Int orgTextureSize;
@@ -346,7 +343,7 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
   // ---------------------------------------------------------------------------------------
   // Edit components and switching
 
-  VeskEditComponentMode CurrentEditMode() const { return _currentEditMode; }
+  VeskEditComponentMode CurrentEditMode() const { return components_.mode(); }
   // Releases the active component when the mode changes.
   void SetCurrentEditMode(VeskEditComponentMode v);
   void ChangedToEditComponent(VeskEditComponentMode mode);
@@ -354,6 +351,8 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
                                std::function<void(vesk::Material*)> completed);
   void InitializeEditComponentLoader();
   void EditComponetLoaderCleanup();
+  // The loaded component and what it offers, for reading.
+  const Components::EditComponentHost& componentHost() const { return components_; }
 
   // ---------------------------------------------------------------------------------------
   // Component messages: undo and redo, ID photo, brushes
@@ -396,8 +395,9 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
   std::unique_ptr<EditSceneAssets> sceneAssets_;
   // Serial of the latest final render request; a report of an older one does nothing.
   uint64_t finalRenderSerial_ = 0;
-  // Counts mode changes; a component's preparation answering after one is ignored.
-  uint64_t componentSwitchSerial_ = 0;
+  // The active edit component, and the messages that go to it.
+  Components::EditComponentHost components_;
+  Components::ComponentMessages componentMessages_;
 };
 
 }  // namespace VeskEditEngine::Message

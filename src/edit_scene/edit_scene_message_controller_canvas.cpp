@@ -9,7 +9,7 @@
 #include "edit_scene/canvas_targets.h"
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_message_controller.h"
-#include "edit_scene/i_edit_component_control.h"
+#include "components/i_edit_component_control.h"
 #include "host_bridge/call_edit_native_api.h"
 #include "host_bridge/engine_environment.h"
 #include "host_bridge/vesk_logger.h"
@@ -261,8 +261,8 @@ vesk::Task EditSceneMessageController::UpdateCanvasTranformTask(Vector2 canvasSi
   currentCanvasSize = canvasSize;
 
   bool handled = false;
-  if (editComponentControl != nullptr) {
-    handled = editComponentControl->OnViewPortChanged(texture->offset, texture->tiling, currentCanvasScale,
+  if (components_.active() != nullptr) {
+    handled = components_.active()->OnViewPortChanged(texture->offset, texture->tiling, currentCanvasScale,
                                                       CanvasMinScale, CanvasMaxScale, excuteFromAnimation);
   }
   if (backgroundController != nullptr) {

@@ -6,7 +6,7 @@
 
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_message_controller.h"
-#include "edit_scene/i_edit_component_control.h"
+#include "components/i_edit_component_control.h"
 #include "face_model/vesk_face_feature.h"
 #include "history/auto_cached_loader.h"
 #include "history/step_manager_basic.h"
@@ -21,55 +21,21 @@ namespace VeskEditEngine::Message {
 
 namespace {
 
-std::string Format(std::string text, const std::string& a, const std::string& b = {}) {
+std::string Format(std::string text, const std::string& a) {
   if (auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, a);
-  if (auto at = text.find("{1}"); at != std::string::npos) text.replace(at, 3, b);
   return text;
 }
-
-vesk::Vector2Int Truncated(vesk::Vector2 v) { return {static_cast<int>(v.x), static_cast<int>(v.y)}; }
 
 }  // namespace
 
 void EditSceneMessageController::InitializeEditComponentLoader() {
-  vesk::Scene* scene = &sceneObject().scene();
-  editComponentLoader = std::make_unique<ComponentLoader>(
-      [scene](const std::string& path) -> vesk::SceneObject* {
-        if (path.empty()) return nullptr;
-        return vesk::ComponentTemplates::Instantiate(path, *scene);
-      },
-      [](vesk::SceneObject* const& instance) { vesk::ComponentTemplates::DestroyInstance(instance); });
+  components_.InitializeLoader(sceneObject().scene());
 }
 
-void EditSceneMessageController::EditComponetLoaderCleanup() {
-  if (!editComponentLoader) return;
-  editComponentLoader->Cleanup(false);
-  editComponentLoader.reset();
-}
+void EditSceneMessageController::EditComponetLoaderCleanup() { components_.CleanupLoader(); }
 
 void EditSceneMessageController::SetCurrentEditMode(VeskEditComponentMode v) {
-  if (v == _currentEditMode) return;
-  if (_currentEditMode != VeskEditComponentMode::None && editComponentLoader) {
-    const std::string path(VeskEditComponentModeToPrefabPath(_currentEditMode));
-    if (editComponentLoader->IsCached(path)) {
-      if (vesk::SceneObject* instance = editComponentLoader->LoadResource(path)) instance->SetActive(false);
-    }
-    if (editComponentControl) {
-      Common::IEditComponentControl* released = editComponentControl;
-      editComponentControl = nullptr;
-      try {
-        released->Cleanup(true);
-      } catch (const std::exception& failure) {
-        VeskLogger::LogError(std::string("Releasing the edit component failed: ") + failure.what());
-      }
-    }
-    editComponentLoader->UnLoadResource(path);
-    BasicBrushCleanup(false);
-    VeskLogger::Log(Format("编辑模块发生更改,自动释放{0}", VeskEditComponentModeName(_currentEditMode)));
-  }
-  _currentEditMode = v;
-  // A preparation still under way belongs to the component just released.
-  ++componentSwitchSerial_;
+  components_.SetMode(v, [this] { BasicBrushCleanup(false); });
 }
 
 void EditSceneMessageController::ChangedToEditComponent(VeskEditComponentMode mode) {
@@ -121,55 +87,20 @@ void EditSceneMessageController::ChangedToEditComponent(VeskEditComponentMode mo
 void EditSceneMessageController::ChangeEditComponentMode(VeskEditComponentMode tEditMode,
                                                          vesk::RenderTexture* targetTexture,
                                                          std::function<void(vesk::Material*)> completed) {
-  const std::string name = VeskEditComponentModeName(tEditMode);
-  // The completion runs once, whether the component answers, fails, or both.
-  auto done = std::make_shared<bool>(false);
-  auto complete = [completed, done](vesk::Material* m) {
-    if (*done || !completed) return;
-    *done = true;
-    completed(m);
-  };
-  VeskLogger::Log("进入切换编辑模式");
-  VeskLogger::Log("准备加载：" + name);
-  try {
-    const std::string path(VeskEditComponentModeToPrefabPath(tEditMode));
-    VeskLogger::Log("获取tEditMode地址" + path);
-    vesk::SceneObject* instance = editComponentLoader ? editComponentLoader->LoadResource(path) : nullptr;
-    VeskLogger::Log("加载targetPrefab");
-    if (!instance) {
-      VeskLogger::Log("加载模块prefab:   为空" + path);
-      return;
-    }
-    instance->SetParent(EditModeComponentContainer);
-    instance->localPosition = {};
-    instance->SetActive(true);
-    VeskLogger::Log("模式切换中，加载模块prefab:" + path);
-    auto* control = instance->GetComponent<Common::IEditComponentControl>();
-    VeskLogger::Log("模式切换中，获取模块Control:" + path);
-    for (vesk::Camera* camera : {MainRenderCamera, ExtensionRenderCamera}) {
-      if (camera) camera->RemoveAllCommandBuffers();
-    }
-    if (!control) {
-      VeskLogger::Log(Format("模式 {0} 切换失败 ，获取模块Control：{1} 失败", name, path));
-      complete(nullptr);
-      return;
-    }
-    VeskLogger::Log("模式切换中，开始prepare数据:" + path);
-    const uint64_t serial = componentSwitchSerial_;
-    std::weak_ptr<char> session = Session();
-    const std::vector<vesk::Mesh*> meshes = FaceMeshPointers();
-    control->Prepare(targetTexture, ExtensionRenderCamera, Truncated(OriginalCanvasSize), Truncated(ScreenSize),
-                     facesDatas, meshes, [this, control, path, serial, session, complete](vesk::Material* m) {
-                       // A component released in the meantime answers for nobody.
-                       if (session.expired() || serial != componentSwitchSerial_) return;
-                       VeskLogger::Log("模式切换中，完成prepare数据:" + path);
-                       editComponentControl = control;
-                       complete(m);
-                     });
-  } catch (const std::exception& failure) {
-    VeskLogger::Log(Format("模式 {0} 切换失败 ，{1}", name, failure.what()));
-    complete(nullptr);
-  }
+  const std::vector<vesk::Mesh*> meshes = FaceMeshPointers();
+  Components::EditComponentHost::PrepareInputs inputs;
+  inputs.workingImage = targetTexture;
+  inputs.offscreenCamera = ExtensionRenderCamera;
+  inputs.onscreenCamera = MainRenderCamera;
+  inputs.container = EditModeComponentContainer;
+  inputs.canvasSize = OriginalCanvasSize;
+  inputs.screenSize = ScreenSize;
+  inputs.faces = facesDatas;
+  inputs.meshes = meshes;
+  std::weak_ptr<char> session = Session();
+  components_.Load(tEditMode, inputs, [session, completed = std::move(completed)](vesk::Material* m) {
+    if (!session.expired() && completed) completed(m);
+  });
 }
 
 }  // namespace VeskEditEngine::Message

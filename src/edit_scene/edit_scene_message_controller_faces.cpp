@@ -5,8 +5,7 @@
 
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_message_controller.h"
-#include "edit_scene/i_edit_component_control.h"
-#include "edit_scene/interface_id_photo_controller.h"
+#include "components/i_edit_component_control.h"
 #include "face_model/detected_face_data.h"
 #include "face_model/face_mask.h"
 #include "face_model/face_mesh_data.h"
@@ -113,7 +112,7 @@ void EditSceneMessageController::UpdateFaceData(int32_t ptr, int32_t width, int3
   }
   // The active component was prepared with the records and meshes about to be replaced:
   // it goes first, and the source-picture flow loads it again for the new picture.
-  if (editComponentControl || CurrentEditMode() != VeskEditComponentMode::None) {
+  if (components_.active() || CurrentEditMode() != VeskEditComponentMode::None) {
     SetCurrentEditMode(VeskEditComponentMode::None);
     if (backgroundController) backgroundController->ShowOriginalTexture(true);
   }
@@ -145,9 +144,7 @@ void EditSceneMessageController::UpdateMesh(int faceIndex, std::span<const Vecto
 }
 
 void EditSceneMessageController::SetFaceMaskTexture(vesk::RenderTexture* tex) {
-  if (auto* idPhoto = dynamic_cast<IDPhoto::InterfaceIDPhotoController*>(editComponentControl)) {
-    idPhoto->SetFaceMaskTexture(tex);
-  }
+  componentMessages_.SetFaceMaskTexture(tex);
 }
 
 vesk::Task EditSceneMessageController::RenderingFaceMask(std::function<void()> faceMeshInitCallback) {

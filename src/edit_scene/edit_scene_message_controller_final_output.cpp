@@ -8,7 +8,7 @@
 #include "algorithms/extension_methold.h"
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_message_controller.h"
-#include "edit_scene/i_edit_component_control.h"
+#include "components/i_edit_component_control.h"
 #include "host_bridge/call_edit_native_api.h"
 #include "host_bridge/vesk_logger.h"
 #include "platform/graphics/graphics.h"
@@ -34,7 +34,7 @@ void EditSceneMessageController::RequestFinalRenderedTexture(std::string_view va
   const uint64_t serial = ++finalRenderSerial_;
   vesk::RenderTexture* picture = finalRenderedTextureTemp.get();
 
-  if (editComponentControl && editComponentControl->OnRequestFinalRenderedTexture(CurrentTexture.get(), picture)) {
+  if (components_.active() && components_.active()->OnRequestFinalRenderedTexture(CurrentTexture.get(), picture)) {
     if (picture->width() == CurrentTexture->width() && picture->height() == CurrentTexture->height()) {
       vesk::Graphics::Blit(picture, CurrentTexture.get());
       vesk::Graphics::Flush();

@@ -12,9 +12,9 @@
 #include "edit_scene/approximately.h"
 #include "edit_scene/canvas_targets.h"
 #include "edit_scene/edit_scene_message_controller.h"
-#include "edit_scene/i_basic_brush_control.h"
-#include "edit_scene/i_edit_component_control.h"
-#include "edit_scene/interface_cast_error.h"
+#include "components/i_basic_brush_control.h"
+#include "components/i_edit_component_control.h"
+#include "components/interface_cast_error.h"
 #include "host_bridge/vesk_logger.h"
 #include "platform/input/gesture_manager.h"
 #include "platform/input/gesture_recognizer.h"
@@ -146,7 +146,7 @@ void EditSceneMessageController::OnGestureStateChanged(GestureRecognizer& r, Ges
 }
 
 void EditSceneMessageController::ReportGestureTouchPhase(GestureRecognizer& r) {
-  if (editComponentControl == nullptr) {
+  if (components_.active() == nullptr) {
     // The gesture state follows the touches all the same.
     if (r.state() == GestureRecognizerState::Began) {
       isGestureStarted = true;
@@ -158,19 +158,19 @@ void EditSceneMessageController::ReportGestureTouchPhase(GestureRecognizer& r) {
   try {
     if (r.state() == GestureRecognizerState::Began) {
       if (isGestureStarted) {
-        editComponentControl->OnTouchPhaseChanged(kTouchMoved);
+        components_.active()->OnTouchPhaseChanged(kTouchMoved);
         return;
       }
-      editComponentControl->OnTouchPhaseChanged(kTouchBegan);
+      components_.active()->OnTouchPhaseChanged(kTouchBegan);
       isGestureStarted = true;
       return;
     }
     if (!isGestureStarted) return;
     if (r.state() != GestureRecognizerState::Ended || !IsAllGestureRecognizerEnded()) {
-      editComponentControl->OnTouchPhaseChanged(kTouchMoved);
+      components_.active()->OnTouchPhaseChanged(kTouchMoved);
       return;
     }
-    editComponentControl->OnTouchPhaseChanged(kTouchEnded);
+    components_.active()->OnTouchPhaseChanged(kTouchEnded);
     isGestureStarted = false;
   } catch (...) {
     VeskLogger::Log("excute this.editComponentControl.OnTouchPhaseChanged failed. error : " +
@@ -181,9 +181,9 @@ void EditSceneMessageController::ReportGestureTouchPhase(GestureRecognizer& r) {
 bool EditSceneMessageController::UpdateCurrentTouchPosition(GestureRecognizer& r) {
   const size_t touches = r.trackedTouchCount();
   const auto offer = [&](Vector2 point, int32_t phase) {
-    if (editComponentControl == nullptr) return false;
+    if (components_.active() == nullptr) return false;
     try {
-      return editComponentControl->OnTouchPositionChanged(point, phase);
+      return components_.active()->OnTouchPositionChanged(point, phase);
     } catch (...) {
       VeskLogger::Log("excute this.editComponentControl.OnTouchPositionChanged failed. error : " +
                       Describe(std::current_exception()));
@@ -326,7 +326,7 @@ void EditSceneMessageController::UpdateBrushSizeWithCurrentViewPortScaleIfNeeded
   if (!brushOriginalSizeDict) return;
   const std::vector<BrushSizeMap::Entry> sizes = brushOriginalSizeDict->TakeSizesToPush(currentCanvasScale);
   if (sizes.empty()) return;
-  auto& brush = Common::RequireInterface<BasicBrush::IBasicBrushControl>(editComponentControl, "IBasicBrushControl");
+  auto& brush = components_.Require<BasicBrush::IBasicBrushControl>("IBasicBrushControl");
   for (const auto& [mode, size] : sizes) brush.SetBrushSize(BasicBrush::BasicBrushMode(mode), size);
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/c_api_channel.h"
 #include "engine/engine.h"
 #include "platform/gl/objects.h"
 #include "platform/host/c_host_channel.h"
@@ -32,15 +33,17 @@ std::string OrEmpty(const char* text) { return text ? text : ""; }
 
 }  // namespace
 
-extern "C" {
+namespace vesk {
 
-void vesk_config_init(vesk_config* config) {
-  if (config != nullptr) *config = vesk_config{};
-}
-
-vesk_engine* vesk_engine_create(const vesk_config* config, const vesk_host_channel* host) {
+vesk_engine* CreateEngineHandle(const vesk_config* config, std::unique_ptr<HostChannel> host) {
   return Guarded("vesk_engine_create", [&]() -> vesk_engine* {
-    vesk::EngineConfig engineConfig;
+    if (config != nullptr && config->struct_size != sizeof(vesk_config)) {
+      log::error("vesk_engine_create: vesk_config.struct_size is " + std::to_string(config->struct_size) +
+                 ", this library's vesk_config has " + std::to_string(sizeof(vesk_config)) +
+                 " bytes; fill it with vesk_config_init. No engine created");
+      return nullptr;
+    }
+    EngineConfig engineConfig;
     if (config != nullptr) {
       engineConfig.adoptCurrentContext = config->adopt_current_context != 0;
       engineConfig.desktopEditor = config->desktop_editor != 0;
@@ -50,11 +53,27 @@ vesk_engine* vesk_engine_create(const vesk_config* config, const vesk_host_chann
       engineConfig.resourceOverrideDirectory = OrEmpty(config->resource_override_dir);
       engineConfig.maxImagePixels = config->max_image_pixels;
     }
-    std::unique_ptr<vesk::HostChannel> channel;
-    if (host != nullptr) channel = std::make_unique<vesk::CHostChannel>(*host);
-    auto engine = vesk::Engine::Create(engineConfig, std::move(channel));
+    auto engine = Engine::Create(engineConfig, std::move(host));
     if (!engine) return nullptr;
     return new vesk_engine{std::move(engine)};
+  }, nullptr);
+}
+
+}  // namespace vesk
+
+extern "C" {
+
+void vesk_config_init(vesk_config* config) {
+  if (config == nullptr) return;
+  *config = vesk_config{};
+  config->struct_size = sizeof(vesk_config);
+}
+
+vesk_engine* vesk_engine_create(const vesk_config* config, const vesk_host_channel* host) {
+  return Guarded("vesk_engine_create", [&]() -> vesk_engine* {
+    std::unique_ptr<vesk::HostChannel> channel;
+    if (host != nullptr) channel = std::make_unique<vesk::CHostChannel>(*host);
+    return vesk::CreateEngineHandle(config, std::move(channel));
   }, nullptr);
 }
 
@@ -99,6 +118,10 @@ uint32_t vesk_engine_view_texture(vesk_engine* engine, int* width, int* height) 
   if (width != nullptr) *width = view.width;
   if (height != nullptr) *height = view.height;
   return view.id;
+}
+
+int64_t vesk_engine_gl_objects(const vesk_engine* engine) {
+  return engine != nullptr ? engine->engine->liveGlObjects() : 0;
 }
 
 int64_t vesk_engine_live_gl_objects(void) {

@@ -1,13 +1,18 @@
 #include "engine/engine.h"
 
+#include <functional>
+#include <utility>
+
+#include "engine/edit_components.h"
 #include "engine/edit_scene_layout.h"
 #include "host_bridge/engine_environment.h"
-#include "id_photo/id_photo_template.h"
 #include "platform/gl/egl_context.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_state.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/host/host_context.h"
+#include "platform/host/utf8.h"
 #include "platform/input/input_state.h"
 #include "platform/io/app_folders.h"
 #include "platform/log/log.h"
@@ -16,16 +21,51 @@
 
 namespace vesk {
 
+namespace {
+
+// The engine-wide settings that code reads statically, switched to one engine's values.
+class EnvironmentScope {
+ public:
+  EnvironmentScope(bool desktopEditor, Runtime& runtime)
+      : desktopEditor_(std::exchange(Environment::isDesktopEditor, desktopEditor)),
+        frameRateChanged_(std::exchange(Environment::targetFrameRateChanged,
+                                        [&runtime](int fps) { runtime.time().targetFrameRate = fps; })) {}
+  ~EnvironmentScope() {
+    Environment::isDesktopEditor = desktopEditor_;
+    Environment::targetFrameRateChanged = std::move(frameRateChanged_);
+  }
+  EnvironmentScope(const EnvironmentScope&) = delete;
+  EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+ private:
+  using Environment = VeskEditEngine::EngineEnvironment;
+  bool desktopEditor_;
+  std::function<void(int)> frameRateChanged_;
+};
+
+}  // namespace
+
+// Everything process-wide that engine code reaches statically (graphics state, runtime,
+// host channel, environment) points at this engine for the life of the scope.
 class Engine::Scope {
  public:
   explicit Scope(const Engine& engine)
-      : runtime_(*engine.runtime_), channel_(engine.host_.get()) {
+      : graphics_(*engine.graphics_),
+        runtime_(*engine.runtime_),
+        channel_(engine.host_.get()),
+        reset_([] { Graphics::ResetState(); }),
+        environment_(engine.desktopEditor_, *engine.runtime_) {
+    // After the graphics state is current, so that switching contexts resets this
+    // engine's cache.
     if (engine.context_->owned() && !engine.context_->isCurrent()) engine.context_->MakeCurrent();
   }
 
  private:
+  GraphicsState::Scope graphics_;
   Runtime::Scope runtime_;
   ScopedHostChannel channel_;
+  ScopedGraphicsStateReset reset_;
+  EnvironmentScope environment_;
 };
 
 std::unique_ptr<Engine> Engine::Create(const EngineConfig& config,
@@ -38,17 +78,13 @@ std::unique_ptr<Engine> Engine::Create(const EngineConfig& config,
                                           : "engine: cannot create a GL context");
     return nullptr;
   }
-  VeskEditEngine::EngineEnvironment::isDesktopEditor = config.desktopEditor;
+  engine->graphics_ = std::make_unique<GraphicsState>();
+  engine->desktopEditor_ = config.desktopEditor;
   AppFolders::Configure(config.folders);
   Resources::SetOverrideDirectory(config.resourceOverrideDirectory);
-  HostContext::SetGraphicsStateReset([] { Graphics::ResetState(); });
 
   engine->host_ = std::move(host);
   engine->runtime_ = std::make_unique<Runtime>();
-  VeskEditEngine::EngineEnvironment::targetFrameRateChanged = [runtime = engine->runtime_.get()](
-                                                                  int fps) {
-    runtime->time().targetFrameRate = fps;
-  };
 
   Runtime& runtime = *engine->runtime_;
   runtime.SetRenderHook([&runtime] { Camera::RenderAll(runtime.scene()); });
@@ -59,8 +95,7 @@ std::unique_ptr<Engine> Engine::Create(const EngineConfig& config,
   // An adopted context comes with whatever state its owner left.
   Graphics::ResetState();
   InputState::Of(runtime);
-  // Components the scene controller loads by resource path.
-  VeskEditEngine::IDPhoto::RegisterIDPhotoTemplate();
+  RegisterEditComponents();
   engine->layout_ = std::make_unique<EditSceneLayout>(runtime);
   // A freshly loaded scene starts before the host can send it anything.
   engine->runtime_->scene().Start();
@@ -75,19 +110,25 @@ Engine::~Engine() {
     runtime_.reset();
     Graphics::SetScreenTarget(nullptr);
     screen_.reset();
-    Graphics::ReleaseCachedResources();
   }
-  VeskEditEngine::EngineEnvironment::targetFrameRateChanged = nullptr;
-  HostContext::SetGraphicsStateReset(nullptr);
+  // With the context still current; it makes itself current to count its objects out.
+  graphics_.reset();
 }
 
 bool Engine::PostMessage(std::string object, std::string method,
                          std::optional<std::string> argument) {
+  if (!utf8::IsValid(object) || !utf8::IsValid(method) || (argument && !utf8::IsValid(*argument))) {
+    log::error("Host message " + utf8::Repaired(object) + "." + utf8::Repaired(method) +
+               " refused: its text is not UTF-8");
+    return false;
+  }
   return runtime_->PostMessage(std::move(object), std::move(method), std::move(argument));
 }
 
 void Engine::RunFrame(double unscaledTime) {
   const Scope scope(*this);
+  // The app's own GL code may have run in this context since the last frame.
+  Graphics::ResetState();
   runtime_->RunFrame(unscaledTime);
 }
 
@@ -124,5 +165,7 @@ Engine::ViewTexture Engine::view() const {
   const Scope scope(*this);
   return {screen_->nativeTextureId(), screen_->width(), screen_->height()};
 }
+
+int64_t Engine::liveGlObjects() const { return graphics_->gl().liveObjects().total(); }
 
 }  // namespace vesk

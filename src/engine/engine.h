@@ -13,6 +13,7 @@ namespace vesk {
 namespace gl {
 class EglContext;
 }
+class GraphicsState;
 class Runtime;
 class RenderTexture;
 class EditSceneLayout;
@@ -42,6 +43,9 @@ class Engine {
   // The on-screen view the app shows; id 0 when there is none yet.
   ViewTexture view() const;
 
+  // GL objects this engine holds right now: 0 once its clean-up has run.
+  int64_t liveGlObjects() const;
+
  private:
   Engine() = default;
   // Makes this engine's context, host channel and runtime current for engine work
@@ -51,6 +55,9 @@ class Engine {
   void ApplyScreenSize();
 
   std::unique_ptr<gl::EglContext> context_;
+  // Caches and state of this engine's GL context; destroyed while the context lives.
+  std::unique_ptr<GraphicsState> graphics_;
+  bool desktopEditor_ = false;
   std::unique_ptr<HostChannel> host_;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<RenderTexture> screen_;  // the view, where there is no window

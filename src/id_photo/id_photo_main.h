@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "edit_scene/i_basic_brush_control.h"
-#include "edit_scene/i_edit_component_control.h"
-#include "edit_scene/interface_id_photo_controller.h"
+#include "components/i_basic_brush_control.h"
+#include "components/i_edit_component_control.h"
+#include "components/interface_id_photo_controller.h"
 #include "face_model/vesk_face_feature.h"
-#include "history/i_step_control.h"
+#include "components/i_step_control.h"
 #include "history/tavo_resource_auto_cached_loader.h"
 #include "id_photo/id_photo_type.h"
 #include "platform/graphics/material.h"

@@ -1,14 +1,11 @@
 #include "id_photo/id_photo_template.h"
 
-#include <string>
-
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
 #include "id_photo/id_photo_main.h"
 #include "id_photo/id_photo_preprocessing.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
-#include "platform/resources/component_templates.h"
 #include "platform/scene/scene_object.h"
 
 namespace VeskEditEngine::IDPhoto {
@@ -25,9 +22,8 @@ vesk::SceneObject* CreateIDPhotoTemplate(vesk::Scene& scene, vesk::SceneObject* 
   return &root;
 }
 
-void RegisterIDPhotoTemplate() {
-  if (vesk::ComponentTemplates::Contains(kIDPhotoTemplatePath)) return;
-  vesk::ComponentTemplates::Register(std::string(kIDPhotoTemplatePath), &CreateIDPhotoTemplate);
+Components::EditComponentRegistration IDPhotoComponent() {
+  return {{Message::VeskEditComponentMode::IDPhoto}, &CreateIDPhotoTemplate};
 }
 
 }  // namespace VeskEditEngine::IDPhoto

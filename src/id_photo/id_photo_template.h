@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string_view>
+#include "components/edit_component_registry.h"
 
 namespace vesk {
 class Scene;
@@ -9,15 +9,12 @@ class SceneObject;
 
 namespace VeskEditEngine::IDPhoto {
 
-// Resource path of the ID-photo component template.
-inline constexpr std::string_view kIDPhotoTemplatePath = "VeskEditEngine/IDPhoto/Edit_IDPhoto";
-
 // Builds one ID-photo component: an object "Edit_IDPhoto" carrying IDPhotoMain and its
 // stage components, wired together. Under `parent`, or a root of `scene` when null.
 vesk::SceneObject* CreateIDPhotoTemplate(vesk::Scene& scene, vesk::SceneObject* parent);
 
-// Registers CreateIDPhotoTemplate under kIDPhotoTemplatePath; the engine calls it once at
-// start. Safe to call again.
-void RegisterIDPhotoTemplate();
+// The ID-photo component as the engine registers it: mode IDPhoto loads
+// CreateIDPhotoTemplate.
+Components::EditComponentRegistration IDPhotoComponent();
 
 }  // namespace VeskEditEngine::IDPhoto

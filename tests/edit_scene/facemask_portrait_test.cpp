@@ -197,7 +197,7 @@ class FaceMaskPortrait : public SceneTest {
 
   // The mask the component was handed, read back; empty when it got none.
   vesk::Image HandedMask() {
-    auto* component = dynamic_cast<ScriptedComponent*>(controller_->editComponentControl);
+    auto* component = controller_->componentHost().As<ScriptedComponent>();
     if (!component || !component->faceMask) return {};
     return ReadBack(*component->faceMask);
   }

@@ -2,7 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "edit_scene/kal_normal_state_control.h"
+#include "components/edit_component_registry.h"
+#include "components/kal_normal_state_control.h"
+#include "platform/resources/component_templates.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/texture_2d.h"
 #include "scene_harness.h"
@@ -81,7 +83,7 @@ TEST_F(Components, IDPhotoMessagesAreParsedAndForwarded) {
 TEST_F(Components, IDPhotoMessagesLogFirstAndNeedAnIDPhotoComponent) {
   UseTemplate(Template::Bare);
   SetSource(Gradient(40, 20));
-  ASSERT_NE(controller_->editComponentControl, nullptr);
+  ASSERT_NE(controller_->componentHost().active(), nullptr);
   log_.clear();
   Send("SetStrengthWithMode", "2,mopi,0.6,1");
   Send("CancleSticker", std::nullopt);
@@ -214,7 +216,7 @@ TEST_F(Components, ChangingTheModeReleasesTheOldComponentOnce) {
   EXPECT_EQ(Calls(), std::vector<std::string>{"Cleanup(true)"});
   EXPECT_EQ(ComponentScript::Get().alive, 0) << "the template instance is destroyed";
   EXPECT_TRUE(container->children().empty());
-  EXPECT_EQ(controller_->editComponentControl, nullptr);
+  EXPECT_EQ(controller_->componentHost().active(), nullptr);
   EXPECT_TRUE(log_.contains("From Tavo :编辑模块发生更改,自动释放IDPhoto"));
 }
 
@@ -260,7 +262,7 @@ TEST_F(Components, FailedSwitchesAreLoggedAndTheHostStillHearsWhenTheyCompleted)
     Frames(3);
     EXPECT_TRUE(log_.contains(c.logged));
     EXPECT_EQ(CountHostCalls("tavoEditComponentPrepared"), c.prepared);
-    EXPECT_EQ(controller_->editComponentControl, nullptr);
+    EXPECT_EQ(controller_->componentHost().active(), nullptr);
     // The picture itself stays on screen.
     EXPECT_TRUE(controller_->backgroundController->OriginalTextureBG->activeSelf());
   }
@@ -270,10 +272,35 @@ TEST_F(Components, AnAnswerAfterTheComponentWentIsIgnored) {
   ComponentScript::Get().prepare = ComponentScript::Prepare::Never;
   SetSource(Gradient(40, 20));
   Frames(3);
-  EXPECT_EQ(controller_->editComponentControl, nullptr) << "still preparing";
+  EXPECT_EQ(controller_->componentHost().active(), nullptr) << "still preparing";
   EXPECT_EQ(CountHostCalls("tavoEditComponentPrepared"), 0u);
   controller_->SetCurrentEditMode(VeskEditComponentMode::None);
   EXPECT_EQ(ComponentScript::Get().alive, 0);
+}
+
+TEST_F(Components, RegistrationsNeedAModeThatLoadsATemplateAndAFactory) {
+  const vesk::ComponentTemplates::Factory build = [](vesk::Scene& scene, vesk::SceneObject*) {
+    return &vesk::SceneObject::Create(scene, "Unused");
+  };
+  struct Case {
+    const char* name;
+    VeskEditEngine::Components::EditComponentRegistration registration;
+  };
+  const Case cases[] = {
+      {"mode None", {{VeskEditComponentMode::None}, build}},
+      {"unknown mode", {{static_cast<VeskEditComponentMode>(7)}, build}},
+      {"no mode", {{}, build}},
+      {"no factory", {{VeskEditComponentMode::IDPhoto}, nullptr}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    EXPECT_FALSE(VeskEditEngine::Components::RegisterEditComponent(c.registration));
+    EXPECT_TRUE(log_.contains("Edit component refused"));
+  }
+  // The ID-photo mode still loads what the harness registered.
+  SetSource(Gradient(40, 20));
+  EXPECT_NE(controller_->componentHost().As<ScriptedComponent>(), nullptr);
 }
 
 TEST_F(Components, TheNormalComponentShowsAndCopiesThePicture) {

@@ -34,7 +34,7 @@ class Faces : public SceneTest {
     Launch();
   }
   ScriptedComponent* Component() {
-    return dynamic_cast<ScriptedComponent*>(controller_->editComponentControl);
+    return controller_->componentHost().As<ScriptedComponent>();
   }
 };
 

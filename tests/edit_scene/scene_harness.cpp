@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "algorithms/extension_methold.h"
+#include "components/edit_component_registry.h"
+#include "components/kal_normal_state_control.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/shader.h"
@@ -142,6 +144,7 @@ void SceneTest::SetUp() {
                                (folder_ / "streaming").string()});
   ComponentScript::Get() = ComponentScript{};
   UseTemplate(Template::Scripted);
+  Components::RegisterEditComponent(KalNormalStateControl::Registration());
 
   runtime_ = std::make_unique<vesk::Runtime>();
   scope_.emplace(*runtime_);
@@ -174,6 +177,7 @@ void SceneTest::TearDown() {
   vesk::Graphics::SetScreenTarget(nullptr);
   screen_.reset();
   vesk::ComponentTemplates::Unregister(kIDPhotoPath);
+  vesk::ComponentTemplates::Unregister(VeskEditComponentModeToPrefabPath(VeskEditComponentMode::Normal));
   VeskLogger::LogEnabled = true;
   vesk::AppFolders::Configure({});
   std::error_code ignored;
@@ -183,13 +187,13 @@ void SceneTest::TearDown() {
 void SceneTest::UseTemplate(Template kind) {
   vesk::ComponentTemplates::Unregister(kIDPhotoPath);
   if (kind == Template::Missing) return;
-  vesk::ComponentTemplates::Register(kIDPhotoPath, [kind](vesk::Scene& scene, vesk::SceneObject* parent) {
+  Components::RegisterEditComponent({{VeskEditComponentMode::IDPhoto}, [kind](vesk::Scene& scene, vesk::SceneObject* parent) {
     vesk::SceneObject& root =
         parent ? vesk::SceneObject::Create(*parent, "Edit_IDPhoto") : vesk::SceneObject::Create(scene, "Edit_IDPhoto");
     if (kind == Template::Scripted) root.AddComponent<ScriptedComponent>();
     if (kind == Template::Bare) root.AddComponent<BareComponent>();
     return &root;
-  });
+  }});
 }
 
 void SceneTest::Launch() {

@@ -22,7 +22,7 @@ TEST_F(Lifecycle, MessagesBeforeTheLaunchAreDropped) {
 
 TEST_F(Lifecycle, PreloadPreparesTheSession) {
   Launch();
-  EXPECT_TRUE(controller_->editComponentLoader);
+  EXPECT_TRUE(controller_->componentHost().HasLoader());
   EXPECT_TRUE(controller_->brushOriginalSizeDict);
   EXPECT_EQ(controller_->intializedGestureRecognizerList.size(), 3u);
   EXPECT_EQ(controller_->faceMaskMaterial.size(), 6u);
@@ -54,10 +54,10 @@ TEST_F(Lifecycle, ACleanUpLeavesNothingAndASecondOneChangesNothing) {
   auto state = [this] {
     return std::make_tuple(controller_->CurrentTexture == nullptr, controller_->finalRenderedTextureTemp == nullptr,
                            controller_->magnifierRenderTexture == nullptr, controller_->stepManager == nullptr,
-                           controller_->editComponentControl == nullptr, controller_->CurrentEditMode(),
+                           controller_->componentHost().active() == nullptr, controller_->CurrentEditMode(),
                            controller_->ScreenSize, controller_->currentCanvasScale, controller_->CanvasMaxScale,
                            controller_->MainRenderCamera->enabled(), controller_->MagnifierRenderCamera->enabled(),
-                           controller_->editComponentLoader == nullptr,
+                           !controller_->componentHost().HasLoader(),
                            controller_->EditModeComponentContainer->children().size());
   };
   const auto once = state();

@@ -137,7 +137,7 @@ TEST_F(CanvasView, AppliedTransformsGoToTheComponentAndTheQuadsAndAreReportedAtT
   Fit({4000, 3000});
   FakeComponent component;
   component.handleViewPort = true;
-  controller_->editComponentControl = &component;
+  Install(component);
   vesk::Material effect(vesk::Shader::Find(EditSceneBackgroundController::kEffectTextureShader));
   controller_->backgroundController->UpdateBackgroundTexture(&effect, nullptr);
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "edit_scene/interface_cast_error.h"
+#include "components/interface_cast_error.h"
 #include "platform/input/gesture_recognizer.h"
 #include "platform/input/pan_gesture_recognizer.h"
 #include "view_harness.h"
@@ -19,7 +19,7 @@ class Gestures : public ViewHarness {
   void SetUp() override {
     ViewHarness::SetUp();
     Fit({4000, 3000});  // canvas (1080, 810) on (1080, 1920)
-    controller_->editComponentControl = &component_;
+    Install(component_);
   }
 
   // One finger down at `from`, moved through `path` one frame each, then lifted.
@@ -350,10 +350,11 @@ TEST_F(Gestures, BrushSizesStayConstantOnScreenWhileTheCanvasZooms) {
 
 TEST_F(Gestures, BrushSizesNeedABrushComponent) {
   FakeComponent plain;
-  controller_->editComponentControl = &plain;
+  Install(plain);
   EXPECT_THROW(controller_->SetBrushSize("1,20"), Common::InterfaceCastError);
   // Bad sizes are refused before anything is stored.
-  controller_->editComponentControl = &component_;
+  Install(component_);
+  controller_->SetBrushSize("1,20");
   for (const char* argument : {"1,-5", "1,", "1,1e39"}) {
     Send([&] { controller_->SetBrushSize(argument); });
   }

@@ -8,14 +8,17 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_message_controller.h"
-#include "edit_scene/i_basic_brush_control.h"
-#include "edit_scene/i_edit_component_control.h"
+#include "components/i_basic_brush_control.h"
+#include "components/edit_component_registry.h"
+#include "components/i_edit_component_control.h"
+#include "platform/resources/component_templates.h"
 #include "platform/graphics/camera.h"
 #include "platform/host/host_context.h"
 #include "platform/host/recording_host_channel.h"
@@ -85,6 +88,48 @@ class FakeBrushComponent : public FakeComponent, public BasicBrush::IBasicBrushC
   void ResetBrushMask() override {}
 };
 
+// What the template holds for a fake: a scene component that hands every call to the fake
+// the test owns, so the test reads the fake after the scene has taken the component.
+template <class Fake>
+class ForwardingComponent : public vesk::Component, public Common::IEditComponentControl {
+ public:
+  explicit ForwardingComponent(Fake& fake) : fake_(fake) {}
+  void Prepare(vesk::RenderTexture*, vesk::Camera*, vesk::Vector2Int, vesk::Vector2Int,
+               std::span<const VeskFaceFeature>, std::span<vesk::Mesh* const>, PreparedCallback completed) override {
+    completed(nullptr);
+  }
+  bool OnTouchPositionChanged(Vector2 v1, int32_t touchPhase) override {
+    return fake_.OnTouchPositionChanged(v1, touchPhase);
+  }
+  void OnTouchPhaseChanged(int32_t touchPhase) override { fake_.OnTouchPhaseChanged(touchPhase); }
+  bool OnViewPortChanged(Vector2 offset, Vector2 tiling, float scale, float minScale, float maxScale,
+                         bool excuteFromAnimation) override {
+    return fake_.OnViewPortChanged(offset, tiling, scale, minScale, maxScale, excuteFromAnimation);
+  }
+  bool OnRequestFinalRenderedTexture(vesk::Texture* source, vesk::RenderTexture* dest) override {
+    return fake_.OnRequestFinalRenderedTexture(source, dest);
+  }
+  void Cleanup(bool) override {}
+
+ protected:
+  Fake& fake_;
+};
+
+class ForwardingBrushComponent : public ForwardingComponent<FakeBrushComponent>,
+                                 public BasicBrush::IBasicBrushControl {
+ public:
+  using ForwardingComponent::ForwardingComponent;
+  void SetCurrentBrushMode(BasicBrush::BasicBrushMode mode, bool enter) override {
+    fake_.SetCurrentBrushMode(mode, enter);
+  }
+  void SetBrushSize(BasicBrush::BasicBrushMode mode, float size) override { fake_.SetBrushSize(mode, size); }
+  void SetBrush(const std::string& para) override { fake_.SetBrush(para); }
+  void SetBrushEffectIntensity(float v) override { fake_.SetBrushEffectIntensity(v); }
+  void SetBrushColor(vesk::Color c) override { fake_.SetBrushColor(c); }
+  void SetBrushMaskHighlightColor(vesk::Color a, vesk::Color b) override { fake_.SetBrushMaskHighlightColor(a, b); }
+  void ResetBrushMask() override { fake_.ResetBrushMask(); }
+};
+
 class ViewHarness : public vesk::test::GlTest {
  protected:
   static constexpr int kScreenW = 1080, kScreenH = 1920;
@@ -106,7 +151,31 @@ class ViewHarness : public vesk::test::GlTest {
     controller_->CanvasMaxScale = 10;
   }
 
-  void TearDown() override { controller_->editComponentControl = nullptr; }
+  void TearDown() override {
+    controller_->SetCurrentEditMode(VeskEditComponentMode::None);
+    vesk::ComponentTemplates::Unregister(VeskEditComponentModeToPrefabPath(VeskEditComponentMode::IDPhoto));
+  }
+
+  // Makes `fake` the active edit component, the way the controller loads any component:
+  // registered for a mode, loaded from its template and prepared. A brush fake offers the
+  // brush interface as well.
+  template <class Fake>
+  void Install(Fake& fake) {
+    using Forwarder = std::conditional_t<std::is_same_v<Fake, FakeBrushComponent>, ForwardingBrushComponent,
+                                         ForwardingComponent<Fake>>;
+    Components::RegisterEditComponent(
+        {{VeskEditComponentMode::IDPhoto}, [&fake](vesk::Scene& scene, vesk::SceneObject* parent) {
+           vesk::SceneObject& root =
+               parent ? vesk::SceneObject::Create(*parent, "Fake") : vesk::SceneObject::Create(scene, "Fake");
+           root.AddComponent<Forwarder>(fake);
+           return &root;
+         }});
+    if (!controller_->componentHost().HasLoader()) controller_->InitializeEditComponentLoader();
+    controller_->SetCurrentEditMode(VeskEditComponentMode::None);
+    controller_->SetCurrentEditMode(VeskEditComponentMode::IDPhoto);
+    controller_->ChangeEditComponentMode(VeskEditComponentMode::IDPhoto, nullptr, {});
+    ASSERT_NE(controller_->componentHost().active(), nullptr);
+  }
 
   vesk::Camera& AddCamera(const char* name) {
     vesk::SceneObject& object = vesk::SceneObject::Create(*root_, name);

@@ -160,7 +160,7 @@ TEST_F(Magnifier, NothingMovesWhileItIsOff) {
 TEST_F(Magnifier, ATouchMovesItOverTheTouchedPoint) {
   FakeComponent component;
   component.consumeTouches = true;
-  controller_->editComponentControl = &component;
+  Install(component);
   controller_->RequestMagnifierTexture("181,121,181,121");
   Frame();
   host_.ClearLog();
@@ -215,7 +215,7 @@ class MagnifierPicture : public Magnifier {
 TEST_F(MagnifierPicture, TouchedPointsShowInTheLoupe) {
   FakeComponent component;
   component.consumeTouches = true;
-  controller_->editComponentControl = &component;
+  Install(component);
   const struct {
     float scale;
     Vector2 offset, touch;

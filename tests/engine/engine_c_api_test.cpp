@@ -64,15 +64,41 @@ TEST_F(EngineApi, BadInputIsLoggedAndChangesNothing) {
   vesk_engine_send_message(engine, "NoSuchObject", "Anything", "1,2");
   vesk_engine_send_message(engine, "EditController", "NoSuchMethod", nullptr);
   vesk_engine_send_message(engine, "EditController", "EditEngineLaunch", "unexpected");
+  EXPECT_NE(vesk_engine_send_message(engine, "EditController", "EditEngineLaunch\xE9", nullptr), 0);
+  EXPECT_NE(vesk_engine_send_message(engine, "EditSceneMessageController", "RequestFinalTexture",
+                                     "0#caf\xE9.png#"),
+            0);
   vesk_engine_set_screen_size(engine, -5, 0);
   Frames(2);
   EXPECT_TRUE(log.contains("NoSuchObject"));
   EXPECT_TRUE(log.contains("NoSuchMethod"));
   EXPECT_EQ(log.count("启动EditEngineLaunch"), 0u) << "a no-argument method refuses a text";
+  EXPECT_EQ(log.count("its text is not UTF-8"), 2u);
   // The engine still works afterwards.
   vesk_engine_send_message(engine, "EditController", "EditEngineLaunch", nullptr);
   Frames(1);
   EXPECT_EQ(log.count("启动EditEngineLaunch"), 1u);
+}
+
+TEST(EngineApiConfig, AConfigOfAnotherLayoutIsRefused) {
+  vesk::test::LogCapture log;
+  vesk_config config;
+  vesk_config_init(&config);
+  EXPECT_EQ(config.struct_size, sizeof(vesk_config));
+  const uint32_t right = config.struct_size;
+  for (const uint32_t size : {0u, right - 8, right + 8}) {
+    SCOPED_TRACE(size);
+    log.clear();
+    config.struct_size = size;
+    EXPECT_EQ(vesk_engine_create(&config, nullptr), nullptr);
+    EXPECT_TRUE(log.contains("vesk_engine_create: vesk_config.struct_size is " + std::to_string(size)))
+        << "the refusal names the size it got";
+  }
+  EXPECT_EQ(vesk_engine_live_gl_objects(), 0) << "a refused config makes no context";
+  config.struct_size = right;
+  vesk_engine* engine = vesk_engine_create(&config, nullptr);
+  EXPECT_NE(engine, nullptr);
+  vesk_engine_destroy(engine);
 }
 
 TEST(EngineApiNull, NullEngineIsIgnored) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "history/i_step_control.h"
+#include "components/i_step_control.h"
 #include "history/step_manager_basic.h"
 #include "history/step_manager_multi.h"
 #include "platform/host/host_context.h"

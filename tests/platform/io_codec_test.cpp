@@ -262,6 +262,13 @@ TEST(ImageCodec, RefusesBadInputWithOneLogLine) {
   std::vector<uint8_t> corruptPng = png;
   corruptPng[png.size() / 2] ^= 0x5a;  // inside the image data: its checksum fails
   const std::string text = "definitely not a picture";
+  // Cut at three quarters and closed again with an end-of-image marker, as a broken
+  // transfer or a careless tool leaves it: the decoder would fill the rest with grey.
+  std::vector<uint8_t> cutJpeg(jpeg.begin(), jpeg.begin() + jpeg.size() * 3 / 4);
+  cutJpeg.insert(cutJpeg.end(), {0xFF, 0xD9});
+  // A flipped byte inside the entropy-coded data.
+  std::vector<uint8_t> corruptJpeg = jpeg;
+  for (size_t i = jpeg.size() / 2; i < jpeg.size() / 2 + 16; ++i) corruptJpeg[i] = 0xFF;
 
   DecodeLimits wideOpen;  // sides allowed, so only the pixel budget can refuse
   wideOpen.maxDimension = 200000;
@@ -284,6 +291,8 @@ TEST(ImageCodec, RefusesBadInputWithOneLogLine) {
       {"png with corrupt data", corruptPng, {}, ""},
       {"truncated jpeg", {jpeg.begin(), jpeg.begin() + jpeg.size() / 2}, {}, "Premature end"},
       {"jpeg marker only", {jpeg.begin(), jpeg.begin() + 3}, {}, ""},
+      {"truncated jpeg closed by a marker", cutJpeg, {}, "Corrupt JPEG data"},
+      {"jpeg with corrupt data", corruptJpeg, {}, "Corrupt JPEG data"},
       // 100000 x 100000 RGBA is 40 GB: refused from the header, before any allocation.
       {"png too wide", pngHeaderOnly(100000, 100000), {}, "exceeds the largest side of 16384"},
       {"png over pixel budget", pngHeaderOnly(100000, 100000), wideOpen, "exceeds the budget"},

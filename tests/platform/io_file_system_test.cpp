@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +159,47 @@ TEST_F(FileSystemTest, FoldersAreCreatedListedAndDeletedWithTheirContent) {
   EXPECT_FALSE(fs::exists(root_ / "history"));
   EXPECT_TRUE(FileSystem::FileExists(path("keep.txt")));
   EXPECT_TRUE(FileSystem::DeleteDirectory(path("history")));  // nothing there: done already
+}
+
+TEST_F(FileSystemTest, FirstWriteIntoAFolderRemovesTemporariesOfWritersThatAreGone) {
+  // A process that has ended: its id is free (until reused, which the check tolerates).
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child), self = std::to_string(::getpid());
+  std::vector<std::string> kept = {
+      ".final.png.tmp-" + self + "-1",  // this process may be writing it
+      ".final.png.tmp-1-2",             // a live process's
+      "final.png.tmp-" + gone + "-3",   // not our naming: no leading dot
+      ".final.png.tmp-" + gone + "-x",  // nor this
+  };
+  const std::string stale = ".final.png.tmp-" + gone + "-4";
+  for (const std::string& name : kept) std::ofstream(root_ / name) << "x";
+  std::ofstream(root_ / stale) << "x";
+
+  test::LogCapture log;
+  ASSERT_TRUE(FileSystem::WriteFile(path("final.png"), filled(2, 2)));
+  kept.push_back("final.png");
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(names(root_.string()), kept);
+  EXPECT_EQ(log.count("removed the stale temporary file"), 1u);
+}
+
+TEST_F(FileSystemTest, DeletingALinkedFolderRemovesOnlyTheLink) {
+  // An app folder replaced by a link to elsewhere: what the link points to stays whole,
+  // whether the path is written with a trailing slash or not.
+  ASSERT_TRUE(FileSystem::CreateDirectories(path("elsewhere")));
+  ASSERT_TRUE(FileSystem::WriteFile(path("elsewhere/precious.txt"), filled(3, 7)));
+  for (const std::string& folder : {path("history"), path("history") + "/", path("history") + "//"}) {
+    SCOPED_TRACE(folder);
+    fs::create_directory_symlink(root_ / "elsewhere", root_ / "history");
+    test::LogCapture log;
+    EXPECT_TRUE(FileSystem::DeleteDirectory(folder));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "history")));
+    EXPECT_EQ(FileSystem::ReadFile(path("elsewhere/precious.txt")), filled(3, 7));
+    EXPECT_EQ(log.count("symbolic link"), 1u);
+  }
 }
 
 TEST_F(FileSystemTest, FolderCallsRefuseBadTargets) {

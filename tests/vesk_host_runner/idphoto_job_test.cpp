@@ -1,5 +1,6 @@
 // The idphoto job end to end: a real engine through the session runner.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 class Folder {
  public:
   explicit Folder(const std::string& name)
-      : path_(fs::temp_directory_path() / ("vesk_idphoto_job_" + name)) {
+      : path_(fs::temp_directory_path() / ("vesk_idphoto_job_" + std::to_string(::getpid()) + "_" + name)) {
     fs::remove_all(path_);
     fs::create_directories(path_ / "tmp");
     const char* tmpdir = std::getenv("TMPDIR");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,7 @@ std::vector<uint8_t> Encode(const char* extension, cv::Size size) {
 }
 
 std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const fs::path path = fs::temp_directory_path() / ("vesk_idphoto_photo_" + name);
+  const fs::path path = fs::temp_directory_path() / ("vesk_idphoto_photo_" + std::to_string(::getpid()) + "_" + name);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
   return path.string();
@@ -90,11 +91,26 @@ TEST(IdPhotoPhoto, RefusesUnusablePhotosWithAReason) {
     const uint32_t side = 30000;
     for (int b = 0; b < 4; ++b) huge[16 + 4 * i + b] = static_cast<uint8_t>(side >> (24 - 8 * b));
   }
+  // A run-length BMP claiming 18900 x 18900: a few bytes on disk, a gigabyte decoded.
+  std::vector<uint8_t> bmpBomb = Encode(".bmp", {8, 8});
+  for (int at : {18, 22}) {
+    const uint32_t side = 18900;
+    for (int b = 0; b < 4; ++b) bmpBomb[at + b] = static_cast<uint8_t>(side >> (8 * b));
+  }
+  // Noise, so the entropy-coded data is long; cut at three quarters and closed again.
+  cv::Mat noise(300, 300, CV_8UC3);
+  cv::randu(noise, 0, 255);
+  std::vector<uint8_t> cutJpeg;
+  ASSERT_TRUE(cv::imencode(".jpg", noise, cutJpeg));
+  cutJpeg.resize(cutJpeg.size() * 3 / 4);
+  cutJpeg.insert(cutJpeg.end(), {0xFF, 0xD9});
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
     const char* fragment;
   } cases[] = {
+      {"bomb.bmp", bmpBomb, "a PNG or JPEG is needed"},
+      {"cut.jpg", cutJpeg, "corrupt or cut short"},
       {"corrupt.png", {0x13, 0x37, 0x00, 0x42, 0x99}, "not a readable picture"},
       {"truncated.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 3), "not a readable picture"},
       {"tiny.png", Encode(".png", {40, 40}), "too small for an ID photo (40 x 40"},

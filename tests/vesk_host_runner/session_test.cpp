@@ -1,5 +1,6 @@
 // The session runner end to end: a real engine on the runner's own GL context.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,7 @@ namespace vesk::host {
 namespace {
 
 std::string WriteScript(const std::string& name, const std::string& text) {
-  const auto path = std::filesystem::temp_directory_path() / ("vesk_runner_" + name + ".txt");
+  const auto path = std::filesystem::temp_directory_path() / ("vesk_runner_" + std::to_string(::getpid()) + "_" + name + ".txt");
   std::ofstream(path) << text;
   return path.string();
 }
@@ -68,7 +69,7 @@ TEST(Session, ScriptErrorsStopWithStatusTwoAndTheLine) {
 }
 
 TEST(Session, FacesFileMustHoldWholeFaces) {
-  const auto path = std::filesystem::temp_directory_path() / "vesk_runner_short_faces.json";
+  const auto path = std::filesystem::temp_directory_path() / ("vesk_runner_short_faces_" + std::to_string(::getpid()) + ".json");
   std::ofstream(path) << R"({"faces":[{"yaw":0,"pitch":0,"roll":0,"faceID":1,"points":[0.5,0.5]}]})";
   std::string error;
   EXPECT_FALSE(ReadFacesFile(path.string(), error));
@@ -76,7 +77,7 @@ TEST(Session, FacesFileMustHoldWholeFaces) {
 }
 
 TEST(Session, ScreenshotWritesTheViewAtTheScreenSize) {
-  const auto shot = std::filesystem::temp_directory_path() / "vesk_runner_shot.png";
+  const auto shot = std::filesystem::temp_directory_path() / ("vesk_runner_shot_" + std::to_string(::getpid()) + ".png");
   std::filesystem::remove(shot);
   const RunResult run = RunScript("shot", "screen 64 48\nframes 1\nscreenshot " + shot.string() + "\n");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -92,7 +93,7 @@ TEST(Session, ScreenshotWritesTheViewAtTheScreenSize) {
 }
 
 TEST(Session, AwaitRunsFramesUntilTheCallArrivesAndTakesOneCallEach) {
-  const auto photo = std::filesystem::temp_directory_path() / "vesk_runner_await.png";
+  const auto photo = std::filesystem::temp_directory_path() / ("vesk_runner_await_" + std::to_string(::getpid()) + ".png");
   ASSERT_TRUE(cv::imwrite(photo.string(), cv::Mat(64, 64, CV_8UC3, cv::Scalar(50, 100, 150))));
   const std::string start = "faces none\nsend EditEngineLaunch\nsend SetEditSourceTexture 0,0,0," + photo.string() + "\n";
   const struct {

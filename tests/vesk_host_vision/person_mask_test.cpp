@@ -71,7 +71,7 @@ TEST(PersonMask, FindsADrawnFigure) {
     const Figure fig = DrawFigure(cv::Size(static_cast<int>(400 * scale), static_cast<int>(480 * scale)), scale);
     cv::Mat mask;
     std::string error;
-    ASSERT_TRUE(ComputePersonMask(fig.picture, {fig.face}, mask, error)) << error;
+    ASSERT_TRUE(ComputeGrabCutPersonMask(fig.picture, {fig.face}, mask, error)) << error;
     ASSERT_EQ(mask.size(), fig.picture.size());
     ASSERT_EQ(mask.type(), CV_8UC1);
     const double iou = IntersectionOverUnion(mask, fig.truth);
@@ -88,17 +88,17 @@ TEST(PersonMask, NeedsAFaceAndAColourPicture) {
   cv::Mat mask(2, 2, CV_8UC1, cv::Scalar(7));
   std::string error;
   const Figure fig = DrawFigure({400, 480}, 1.0f);
-  EXPECT_FALSE(ComputePersonMask(fig.picture, {}, mask, error));
+  EXPECT_FALSE(ComputeGrabCutPersonMask(fig.picture, {}, mask, error));
   EXPECT_TRUE(mask.empty());
-  EXPECT_FALSE(ComputePersonMask(cv::Mat(), {fig.face}, mask, error));
-  EXPECT_FALSE(ComputePersonMask(cv::Mat(8, 8, CV_8UC3, cv::Scalar(0)), {fig.face}, mask, error));
+  EXPECT_FALSE(ComputeGrabCutPersonMask(cv::Mat(), {fig.face}, mask, error));
+  EXPECT_FALSE(ComputeGrabCutPersonMask(cv::Mat(8, 8, CV_8UC3, cv::Scalar(0)), {fig.face}, mask, error));
   cv::Mat grey;
   cv::cvtColor(fig.picture, grey, cv::COLOR_BGR2GRAY);
-  EXPECT_FALSE(ComputePersonMask(grey, {fig.face}, mask, error));
+  EXPECT_FALSE(ComputeGrabCutPersonMask(grey, {fig.face}, mask, error));
   // A face filling the picture leaves no background to learn from: still a mask, no crash.
   FaceLandmarks huge = fig.face;
   for (auto& p : huge.points) p = (p - cv::Point2f(200, 175)) * 6.0f + cv::Point2f(200, 175);
-  EXPECT_TRUE(ComputePersonMask(fig.picture, {huge}, mask, error)) << error;
+  EXPECT_TRUE(ComputeGrabCutPersonMask(fig.picture, {huge}, mask, error)) << error;
 }
 
 TEST(PersonMask, ThePortraitsFaceIsPersonAndItsCornersAreNot) {
@@ -107,7 +107,7 @@ TEST(PersonMask, ThePortraitsFaceIsPersonAndItsCornersAreNot) {
   ASSERT_FALSE(test::SamplePortraitFaces().empty());
   cv::Mat mask;
   std::string error;
-  ASSERT_TRUE(ComputePersonMask(photo, test::SamplePortraitFaces(), mask, error)) << error;
+  ASSERT_TRUE(ComputeGrabCutPersonMask(photo, test::SamplePortraitFaces(), mask, error)) << error;
   cv::imwrite(test::TestOutputDir() + "/astronaut_mask.png", mask);
   const cv::Rect face = test::SamplePortraitFaces()[0].box;
   EXPECT_GT(PersonShare(mask, face), 0.95);

@@ -4,6 +4,7 @@
 
 #include "commands/commands.h"
 #include "commands/face_finder.h"
+#include "runner/interrupt_cleanup.h"
 #include "runner/session.h"
 
 namespace {
@@ -19,6 +20,7 @@ void PrintUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vesk::host::InstallInterruptCleanup();
   if (argc < 2) {
     PrintUsage();
     return 1;

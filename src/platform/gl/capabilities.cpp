@@ -1,25 +1,18 @@
 #include "platform/gl/capabilities.h"
 
-#include <array>
 #include <optional>
 #include <string>
-#include <unordered_set>
 
+#include "platform/gl/context_state.h"
 #include "platform/gl/gl_headers.h"
 
 namespace vesk::gl {
 namespace {
 
-struct Queried {
-  int maxTextureSize = 0;
-  int maxVertexUniformVectors = 0;
-  std::unordered_set<std::string> extensions;
-  std::array<Workaround, 2> workarounds;
-};
-
-std::optional<Queried> queried;
+using Queried = ContextState::Capabilities;
 
 const Queried& Get() {
+  std::optional<Queried>& queried = ContextState::Current().capabilities;
   if (queried) return *queried;
   Queried q;
   GLint size = 0;
@@ -67,6 +60,6 @@ bool WorkaroundActive(std::string_view name) {
   return false;
 }
 
-void ResetCapabilities() { queried.reset(); }
+void ResetCapabilities() { ContextState::Current().capabilities.reset(); }
 
 }  // namespace vesk::gl

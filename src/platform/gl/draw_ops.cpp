@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/gl/context_state.h"
 #include "platform/gl/gl_headers.h"
 #include "platform/gl/state.h"
 
@@ -35,14 +36,10 @@ void DescribeVertexArray(const VertexArray& vertexArray, const Buffer& vertices,
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-namespace {
-uint64_t drawsIssued = 0;
-}  // namespace
-
-uint64_t DrawsIssued() { return drawsIssued; }
+uint64_t DrawsIssued() { return ContextState::Current().drawsIssued(); }
 
 void DrawTriangles(int count, int first) {
-  ++drawsIssued;
+  ++ContextState::Current().draws;
   glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
                  reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t)));
 }

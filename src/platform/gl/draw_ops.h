@@ -22,7 +22,8 @@ void DescribeVertexArray(const VertexArray& vertexArray, const Buffer& vertices,
                          int strideBytes, std::span<const VertexAttribute> attributes);
 // Draws `count` 32-bit indices from the bound vertex array, starting at index `first`.
 void DrawTriangles(int count, int first = 0);
-// Draws issued so far: a test compares two readings to prove a frame drew nothing.
+// Draws issued so far in the current context state: a test compares two readings to
+// prove a frame drew nothing.
 uint64_t DrawsIssued();
 
 }  // namespace vesk::gl

@@ -3,15 +3,22 @@
 #include <array>
 #include <atomic>
 
+#include "platform/gl/context_state.h"
 #include "platform/gl/gl_headers.h"
 #include "platform/gl/state.h"
 
 namespace vesk::gl {
 namespace {
 
+// Over every context of the process; each context's own counts are in its ContextState.
 std::array<std::atomic<int>, 7> counts{};
 
 std::atomic<int>& CounterOf(ObjectKind kind) { return counts[static_cast<size_t>(kind)]; }
+
+void Count(ObjectKind kind, int delta) {
+  CounterOf(kind) += delta;
+  ContextState::Current().liveByKind[static_cast<size_t>(kind)] += delta;
+}
 
 }  // namespace
 
@@ -35,7 +42,7 @@ uint32_t Generate(ObjectKind kind, uint32_t arg) {
     case ObjectKind::Program: id = glCreateProgram(); break;
     case ObjectKind::Shader: id = glCreateShader(arg); break;
   }
-  if (id != 0) ++CounterOf(kind);
+  if (id != 0) Count(kind, 1);
   return id;
 }
 
@@ -53,7 +60,7 @@ void Delete(ObjectKind kind, uint32_t id) {
     case ObjectKind::Program: glDeleteProgram(id); break;
     case ObjectKind::Shader: glDeleteShader(id); break;
   }
-  --CounterOf(kind);
+  Count(kind, -1);
 }
 
 }  // namespace detail

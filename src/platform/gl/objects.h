@@ -7,7 +7,8 @@ namespace vesk::gl {
 
 enum class ObjectKind { Texture, Framebuffer, Renderbuffer, Buffer, VertexArray, Program, Shader };
 
-// GL objects alive right now, by kind: a clean-up can be proven to leave nothing behind.
+// GL objects alive right now in the whole process, by kind: a clean-up can be proven to
+// leave nothing behind. ContextState::liveObjects() counts one context.
 // Wrapped (foreign) names are not counted.
 struct LiveCounts {
   int textures = 0, framebuffers = 0, renderbuffers = 0, buffers = 0, vertexArrays = 0,

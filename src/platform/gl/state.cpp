@@ -2,30 +2,17 @@
 
 #include <array>
 
+#include "platform/gl/context_state.h"
 #include "platform/gl/gl_headers.h"
 
 namespace vesk::gl::state {
 namespace {
 
-constexpr uint32_t kUnknown = 0xFFFFFFFFu;
-constexpr int kMaxUnits = 32;
+using Cache = ContextState::Cache;
+constexpr uint32_t kUnknown = Cache::kUnknown;
+constexpr int kMaxUnits = Cache::kMaxUnits;
 
-struct Cache {
-  uint32_t program = kUnknown;
-  uint32_t framebuffer = kUnknown;
-  uint32_t vertexArray = kUnknown;
-  int activeUnit = -1;
-  std::array<uint32_t, kMaxUnits> textures;
-  Viewport viewport{-1, -1, -1, -1};
-  int blendEnabled = -1;
-  bool blendFactorsKnown = false;
-  BlendState blendFactors;
-  int colorMask = -1;
-  int cull = -1;
-  Cache() { textures.fill(kUnknown); }
-};
-
-Cache cache;
+Cache& Cached() { return ContextState::Current().cache; }
 
 GLenum ToGl(BlendFactor f) {
   switch (f) {
@@ -57,12 +44,14 @@ GLenum ToGl(BlendOp op) {
 }  // namespace
 
 void UseProgram(uint32_t program) {
+  Cache& cache = Cached();
   if (cache.program == program) return;
   glUseProgram(program);
   cache.program = program;
 }
 
 void BindTexture(int unit, uint32_t texture) {
+  Cache& cache = Cached();
   if (unit < 0 || unit >= kMaxUnits) return;
   if (cache.textures[unit] == texture) return;
   if (cache.activeUnit != unit) {
@@ -74,12 +63,14 @@ void BindTexture(int unit, uint32_t texture) {
 }
 
 void BindFramebuffer(uint32_t framebuffer) {
+  Cache& cache = Cached();
   if (cache.framebuffer == framebuffer) return;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   cache.framebuffer = framebuffer;
 }
 
 uint32_t boundFramebuffer() {
+  Cache& cache = Cached();
   if (cache.framebuffer == kUnknown) {
     GLint id = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &id);
@@ -89,18 +80,21 @@ uint32_t boundFramebuffer() {
 }
 
 void BindVertexArray(uint32_t vertexArray) {
+  Cache& cache = Cached();
   if (cache.vertexArray == vertexArray) return;
   glBindVertexArray(vertexArray);
   cache.vertexArray = vertexArray;
 }
 
 void SetViewport(const Viewport& v) {
+  Cache& cache = Cached();
   if (cache.viewport == v) return;
   glViewport(v.x, v.y, v.width, v.height);
   cache.viewport = v;
 }
 
 Viewport viewport() {
+  Cache& cache = Cached();
   if (cache.viewport.width < 0) {
     GLint v[4] = {};
     glGetIntegerv(GL_VIEWPORT, v);
@@ -110,6 +104,7 @@ Viewport viewport() {
 }
 
 void SetBlend(const BlendState& b) {
+  Cache& cache = Cached();
   if (cache.blendEnabled != static_cast<int>(b.enabled)) {
     if (b.enabled) glEnable(GL_BLEND); else glDisable(GL_BLEND);
     cache.blendEnabled = b.enabled;
@@ -125,12 +120,14 @@ void SetBlend(const BlendState& b) {
 }
 
 void SetColorMask(uint8_t mask) {
+  Cache& cache = Cached();
   if (cache.colorMask == mask) return;
   glColorMask((mask & kMaskR) != 0, (mask & kMaskG) != 0, (mask & kMaskB) != 0, (mask & kMaskA) != 0);
   cache.colorMask = mask;
 }
 
 void SetCull(CullMode mode) {
+  Cache& cache = Cached();
   if (cache.cull == static_cast<int>(mode)) return;
   if (mode == CullMode::Off) {
     glDisable(GL_CULL_FACE);
@@ -142,6 +139,7 @@ void SetCull(CullMode mode) {
 }
 
 void ResetState() {
+  Cache& cache = Cached();
   cache = Cache{};
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
@@ -160,6 +158,7 @@ void ResetState() {
 }
 
 void Forget(ObjectKind kind, uint32_t id) {
+  Cache& cache = Cached();
   switch (kind) {
     case ObjectKind::Texture:
       for (auto& t : cache.textures) {

@@ -7,6 +7,7 @@
 #include "platform/graphics/blit.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/draw_call.h"
+#include "platform/graphics/graphics_state.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh.h"
 #include "platform/graphics/render_target.h"
@@ -16,13 +17,10 @@
 namespace vesk {
 namespace {
 
-WeakRef<RenderTexture>& screen = *new WeakRef<RenderTexture>();  // never destroyed, as the active target
-Vector2Int defaultFramebufferSize{0, 0};
-bool screenSizeReported = false;
-std::unique_ptr<Mesh> blitQuad;
-std::unique_ptr<Material> copyMaterial;
+GraphicsState& State() { return GraphicsState::Current(); }
 
 Mesh& BlitQuad() {
+  std::unique_ptr<Mesh>& blitQuad = State().blitQuad;
   if (!blitQuad) {
     blitQuad = std::make_unique<Mesh>();
     blitQuad->name = "Blit quad";
@@ -37,6 +35,7 @@ Mesh& BlitQuad() {
 }
 
 Material* CopyMaterial() {
+  std::unique_ptr<Material>& copyMaterial = State().copyMaterial;
   if (!copyMaterial) {
     auto shader = Shader::Find("Hidden/BlitCopy");
     if (!shader) return nullptr;
@@ -49,16 +48,16 @@ Material* CopyMaterial() {
 
 namespace detail {
 
-RenderTexture* ScreenTarget() { return screen.get(); }
+RenderTexture* ScreenTarget() { return State().screen.get(); }
 
 Vector2Int TargetSize(RenderTexture* target) {
-  if (target == nullptr) target = screen.get();
+  if (target == nullptr) target = ScreenTarget();
   if (target != nullptr) return {target->width(), target->height()};
-  return defaultFramebufferSize;
+  return State().defaultFramebufferSize;
 }
 
 Vector2Int BindTarget(RenderTexture* target, bool forDrawing) {
-  if (target == nullptr) target = screen.get();
+  if (target == nullptr) target = ScreenTarget();
   if (target != nullptr) {
     const uint32_t framebuffer = target->framebufferId();
     if (framebuffer == 0) return {0, 0};
@@ -66,11 +65,13 @@ Vector2Int BindTarget(RenderTexture* target, bool forDrawing) {
     gl::state::SetViewport({0, 0, target->width(), target->height()});
     return {target->width(), target->height()};
   }
+  GraphicsState& state = State();
+  const Vector2Int defaultFramebufferSize = state.defaultFramebufferSize;
   if (defaultFramebufferSize.x <= 0 || defaultFramebufferSize.y <= 0) {
     gl::state::BindFramebuffer(0);
     if (!forDrawing) return {0, 0};
-    if (!screenSizeReported) log::error("Graphics: no screen target and no screen size; nothing drawn to the screen");
-    screenSizeReported = true;
+    if (!state.screenSizeReported) log::error("Graphics: no screen target and no screen size; nothing drawn to the screen");
+    state.screenSizeReported = true;
     return {0, 0};
   }
   gl::state::BindFramebuffer(0);
@@ -83,7 +84,7 @@ void RebindActive() { BindTarget(RenderTexture::active(), false); }
 void Blit(Texture* source, RenderTexture* dest, Material* material, int pass) {
   Material* m = material != nullptr ? material : CopyMaterial();
   if (m == nullptr) return;
-  RenderTexture* target = dest != nullptr ? dest : screen.get();
+  RenderTexture* target = dest != nullptr ? dest : ScreenTarget();
   // Reading and writing one texture in a draw is undefined: go through a copy.
   RenderTexture* copy = nullptr;
   if (source != nullptr && source == target) {
@@ -115,25 +116,20 @@ void Graphics::ExecuteCommandBuffer(const CommandBuffer& commands) {
 }
 
 void Graphics::SetScreenTarget(RenderTexture* target) {
-  screen = target;
-  screenSizeReported = false;
+  State().screen = target;
+  State().screenSizeReported = false;
 }
 
-RenderTexture* Graphics::screenTarget() { return screen.get(); }
+RenderTexture* Graphics::screenTarget() { return detail::ScreenTarget(); }
 
 void Graphics::SetScreenSize(int width, int height) {
-  defaultFramebufferSize = {width, height};
-  screenSizeReported = false;
+  State().defaultFramebufferSize = {width, height};
+  State().screenSizeReported = false;
 }
 
 Vector2Int Graphics::screenSize() { return detail::TargetSize(nullptr); }
 
-void Graphics::ReleaseCachedResources() {
-  copyMaterial.reset();
-  blitQuad.reset();
-  RenderTexture::ReleaseUnusedTemporaries();
-  Shader::ClearCache();
-}
+void Graphics::ReleaseCachedResources() { State().ReleaseCached(); }
 
 void Graphics::ResetState() {
   gl::state::ResetState();

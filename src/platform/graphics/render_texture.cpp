@@ -7,6 +7,7 @@
 #include "platform/gl/framebuffer_ops.h"
 #include "platform/gl/state.h"
 #include "platform/gl/texture_ops.h"
+#include "platform/graphics/graphics_state.h"
 #include "platform/graphics/live_objects.h"
 #include "platform/graphics/render_target.h"
 #include "platform/log/log.h"
@@ -26,8 +27,7 @@ gl::PixelFormat ToPixelFormat(RenderTextureFormat f) {
   return gl::PixelFormat::RGBA8;
 }
 
-// Never destroyed, so render targets destroyed late at exit can still ask for it.
-WeakRef<RenderTexture>& activeTarget = *new WeakRef<RenderTexture>();
+WeakRef<RenderTexture>& ActiveTarget() { return GraphicsState::Current().activeTarget; }
 
 std::string Describe(const RenderTexture& rt) {
   return "render target '" + rt.name + "' " + std::to_string(rt.width()) + " x " + std::to_string(rt.height());
@@ -104,7 +104,7 @@ void RenderTexture::Release() {
   // A released target stops being the active one: rebinding it would create it again
   // at once and lock its size. GL fell back to the default framebuffer; when another
   // target is active, put that one back.
-  if (activeTarget.get() == this) activeTarget = nullptr;
+  if (ActiveTarget().get() == this) ActiveTarget() = nullptr;
   if (wasBound && detail::ScreenTarget() != this) detail::RebindActive();
 }
 
@@ -130,10 +130,10 @@ void RenderTexture::OnSamplingChanged() {
                   {filterMode() == FilterMode::Bilinear, wrapMode() == TextureWrapMode::Repeat});
 }
 
-RenderTexture* RenderTexture::active() { return activeTarget.get(); }
+RenderTexture* RenderTexture::active() { return ActiveTarget().get(); }
 
 void RenderTexture::SetActive(RenderTexture* target) {
-  activeTarget = target;
+  ActiveTarget() = target;
   detail::BindTarget(target, false);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/gl/capabilities.h"
+#include "platform/graphics/graphics_state.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/log/log.h"
 
@@ -11,16 +12,9 @@
 namespace vesk {
 namespace {
 
-struct Entry {
-  std::unique_ptr<RenderTexture> target;
-  bool inUse = false;
-  uint64_t releasedFrame = 0;
-};
+using Entry = GraphicsState::Temporary;
 
-// Never destroyed: at exit its targets would outlive the GL context and the statics
-// their destructors touch.
-std::vector<Entry>& pool = *new std::vector<Entry>();
-uint64_t frame = 0;
+std::vector<Entry>& Pool() { return GraphicsState::Current().temporaries; }
 
 }  // namespace
 
@@ -30,6 +24,7 @@ RenderTexture* RenderTexture::GetTemporary(int width, int height, int depthBits,
     log::error("GetTemporary: no render target of " + std::to_string(width) + " x " + std::to_string(height));
     return nullptr;
   }
+  std::vector<Entry>& pool = Pool();
   for (Entry& e : pool) {
     RenderTexture& rt = *e.target;
     if (!e.inUse && rt.width() == width && rt.height() == height && rt.depth() == depthBits &&
@@ -49,6 +44,7 @@ RenderTexture* RenderTexture::GetTemporary(int width, int height, int depthBits,
 
 void RenderTexture::ReleaseTemporary(RenderTexture* target) {
   if (target == nullptr) return;
+  std::vector<Entry>& pool = Pool();
   auto it = std::find_if(pool.begin(), pool.end(), [&](const Entry& e) { return e.target.get() == target; });
   if (it == pool.end()) {
     log::warning("ReleaseTemporary: '" + target->name + "' is not a temporary render target");
@@ -59,22 +55,24 @@ void RenderTexture::ReleaseTemporary(RenderTexture* target) {
     return;
   }
   it->inUse = false;
-  it->releasedFrame = frame;
+  it->releasedFrame = GraphicsState::Current().poolFrame;
   if (RenderTexture::active() == target) RenderTexture::SetActive(nullptr);
 }
 
 void RenderTexture::TickTemporaryPool() {
-  ++frame;
-  std::erase_if(pool, [](const Entry& e) { return !e.inUse && frame - e.releasedFrame >= kTemporaryFramesToKeep; });
+  const uint64_t frame = ++GraphicsState::Current().poolFrame;
+  std::erase_if(Pool(), [frame](const Entry& e) {
+    return !e.inUse && frame - e.releasedFrame >= kTemporaryFramesToKeep;
+  });
 }
 
 void RenderTexture::ReleaseUnusedTemporaries() {
-  std::erase_if(pool, [](const Entry& e) { return !e.inUse; });
+  std::erase_if(Pool(), [](const Entry& e) { return !e.inUse; });
 }
 
 RenderTexture::PoolStats RenderTexture::temporaryPoolStats() {
   PoolStats s;
-  for (const Entry& e : pool) (e.inUse ? s.inUse : s.idle)++;
+  for (const Entry& e : Pool()) (e.inUse ? s.inUse : s.idle)++;
   return s;
 }
 

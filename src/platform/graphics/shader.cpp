@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/graphics/graphics_state.h"
 #include "platform/graphics/live_objects.h"
 #include "platform/graphics/shader_source.h"
 #include "platform/graphics/shader_variant.h"
@@ -24,10 +25,8 @@ PropertyRegistry& Registry() {
   return *registry;
 }
 
-std::unordered_map<std::string, std::shared_ptr<Shader>>& Cache() {
-  static auto* cache = new std::unordered_map<std::string, std::shared_ptr<Shader>>();
-  return *cache;
-}
+// Programs belong to a GL context: each graphics state keeps its own shaders.
+std::unordered_map<std::string, std::shared_ptr<Shader>>& Cache() { return GraphicsState::Current().shaders; }
 
 }  // namespace
 

@@ -13,7 +13,7 @@ namespace vesk {
 // The engine's way out to the app that embeds it: static methods of the host's classes
 // called by name with boxed arguments, and numbered render events for the host's
 // rendering plug-in. Implementations: RecordingHostChannel (tests), CHostChannel (apps
-// over the C ABI); a JNI channel fits the same seam. Main thread only.
+// over the C ABI), jni::JniHostChannel (Java apps, src/jni). Main thread only.
 class HostChannel {
  public:
   virtual ~HostChannel() = default;

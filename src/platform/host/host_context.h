@@ -52,4 +52,17 @@ class ScopedHostChannel {
   HostChannel* previous_;
 };
 
+// Connects `reset` as the graphics-state reset for the lifetime of this object, then
+// restores the previous one: each engine connects its own while it runs.
+class ScopedGraphicsStateReset {
+ public:
+  explicit ScopedGraphicsStateReset(std::function<void()> reset);
+  ~ScopedGraphicsStateReset();
+  ScopedGraphicsStateReset(const ScopedGraphicsStateReset&) = delete;
+  ScopedGraphicsStateReset& operator=(const ScopedGraphicsStateReset&) = delete;
+
+ private:
+  std::function<void()> previous_;
+};
+
 }  // namespace vesk

@@ -1,6 +1,7 @@
 #include "platform/io/file_system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "platform/io/path.h"
@@ -137,6 +140,45 @@ std::string temporaryNameFor(const std::string& path) {
   return folder.empty() ? name : Path::Join(folder, name);
 }
 
+// The writer's process id when `name` is one of temporaryNameFor's names (".NAME.tmp-PID-N").
+std::optional<pid_t> temporaryWriterOf(std::string_view name) {
+  const size_t tag = name.rfind(".tmp-");
+  if (name.size() < 2 || name[0] != '.' || tag == std::string_view::npos || tag == 0) return std::nullopt;
+  const std::string_view rest = name.substr(tag + 5);
+  const size_t dash = rest.find('-');
+  const auto digits = [](std::string_view t) {
+    return !t.empty() && t.size() < 12 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (dash == std::string_view::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) {
+    return std::nullopt;
+  }
+  return static_cast<pid_t>(std::stoll(std::string(rest.substr(0, dash))));
+}
+
+// A write killed half-way leaves its temporary file behind. The first write into a folder
+// in this process removes those of writers that are gone (never another live process's,
+// which may still be writing).
+void removeStaleTemporariesOnce(const std::string& path) {
+  static std::mutex mutex;
+  static std::set<std::string> cleaned;
+  const std::string_view parent = Path::Parent(path);
+  const std::string folder = parent.empty() ? std::string(".") : std::string(parent);
+  {
+    std::lock_guard lock(mutex);
+    if (!cleaned.insert(folder).second) return;
+  }
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const std::optional<pid_t> writer = temporaryWriterOf(name);
+    if (!writer || *writer == ::getpid() || ::kill(*writer, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    if (it->is_regular_file(ignored) && ::unlink(it->path().c_str()) == 0) {
+      log::info("FileSystem: removed the stale temporary file '" + it->path().string() + "'");
+    }
+  }
+}
+
 void syncFolderOf(const std::string& path) {
   const std::string_view parent = Path::Parent(path);
   const std::string folder = parent.empty() ? std::string(".") : std::string(parent);
@@ -159,6 +201,7 @@ bool WriteFile(const std::string& path, std::span<const uint8_t> bytes, bool dur
     logFailure("write", path, "not a file path");
     return false;
   }
+  removeStaleTemporariesOnce(path);
   std::string temporary;
   int fdValue = -1;
   for (int attempt = 0; attempt < 8 && fdValue < 0; ++attempt) {
@@ -232,18 +275,31 @@ bool CreateDirectories(const std::string& path) {
 }
 
 bool DeleteDirectory(const std::string& path) {
-  if (path.empty() || fs::path(path).lexically_normal() == fs::path("/")) {
+  // Without its trailing slashes, so that a link at `path` is seen as the link: "link/"
+  // would resolve to whatever it points to.
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty() || fs::path(folder).lexically_normal() == fs::path("/")) {
     logFailure("delete folder", path, "refused");
     return false;
   }
   std::error_code error;
-  const fs::file_status status = fs::symlink_status(path, error);
+  const fs::file_status status = fs::symlink_status(folder, error);
   if (!fs::exists(status)) return true;
+  if (fs::is_symlink(status)) {
+    // Never empty what a link points to: only the link goes.
+    logFailure("delete folder", path, "it is a symbolic link; removing the link only");
+    if (::unlink(folder.c_str()) != 0) {
+      logErrno("delete", folder, errno);
+      return false;
+    }
+    return true;
+  }
   if (!fs::is_directory(status)) {
     logFailure("delete folder", path, "not a folder");
     return false;
   }
-  fs::remove_all(path, error);
+  fs::remove_all(folder, error);
   if (error) {
     logFailure("delete folder", path, error.message());
     return false;

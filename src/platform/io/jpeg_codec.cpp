@@ -38,10 +38,26 @@ struct JpegFailure {
   failWith(cinfo);
 }
 
-// Warnings about stray bytes do not stop a decode; running out of data does, since the
-// library would otherwise pad the missing rows with grey and call it a picture.
+// Missing or corrupt data stops a decode: the library would otherwise pad the damaged rows
+// with grey and call it a picture. Other warnings (stray bytes between segments, unknown
+// revisions or colour transforms, a bad ICC marker) leave the picture whole and do not.
+bool isDamagedData(int code) {
+  switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void onJpegMessage(j_common_ptr cinfo, int level) {
-  if (level == -1 && cinfo->err->msg_code == JWRN_JPEG_EOF) onJpegError(cinfo);
+  if (level == -1 && isDamagedData(cinfo->err->msg_code)) onJpegError(cinfo);
 }
 
 void initFailure(JpegFailure* failure) {

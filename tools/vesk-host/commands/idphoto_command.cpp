@@ -17,7 +17,7 @@ int RunIdPhotoCommand(int argc, char** argv) {
     std::cout << IdPhotoUsage();
     return kIdPhotoWritten;
   }
-  return RunIdPhotoJob(options, MakeVisionAnalyzer(), std::cout, std::cerr);
+  return RunIdPhotoJob(options, MakeVisionAnalyzer(options.segmenter), std::cout, std::cerr);
 }
 
 }  // namespace vesk::host

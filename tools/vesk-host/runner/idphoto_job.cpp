@@ -166,6 +166,11 @@ int RunIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, 
     }
     out << "idphoto: " << analysis.faces.size() << " face(s) in " << options.photo << " (" << SizeText(photo.size())
         << "); the first is edited\n";
+    if (!analysis.segmenter.empty()) {
+      out << "idphoto: person mask by " << analysis.segmenter;
+      if (!analysis.fallback.empty()) out << " (the network is unavailable: " << analysis.fallback << ")";
+      out << "\n";
+    }
     if (const int status = WriteHostPictures(options, photo, analysis, err); status != kIdPhotoWritten) return status;
   }
 

@@ -181,6 +181,13 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
       if (!value(text) || !bounded(text, 64, 16384, options.maxSize)) return false;
     } else if (arg == "--enhance") {
       if (!value(text) || !bounded(text, 0, 512, options.enhance)) return false;
+    } else if (arg == "--segmenter") {
+      if (!value(text)) return false;
+      if (text != "auto" && text != "network" && text != "grabcut") {
+        error = "--segmenter takes auto, network or grabcut, not \"" + text + "\"";
+        return false;
+      }
+      options.segmenter = text;
     } else if (!arg.empty() && arg[0] == '-') {
       error = "unknown option " + arg;
       return false;
@@ -263,6 +270,8 @@ std::string IdPhotoUsage() {
          "  --compare FILE    also write the photo and the result side by side (.png or .jpg)\n"
          "  --landmarks FILE  also write the photo with the landmarks found (before the engine runs)\n"
          "  --mask FILE       also write the person mask handed to the engine (likewise)\n"
+         "  --segmenter S     who finds the person: network, grabcut, or auto (default: the\n"
+         "                    network, GrabCut when the network file is unavailable)\n"
          "  --max-size N      longest side of the result, 64..16384, default 2048\n"
          "  --enhance N       the engine refines the person mask over N pixels (0..512; default\n"
          "                    0 uses the host's mask as it is)\n"

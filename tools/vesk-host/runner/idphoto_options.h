@@ -25,6 +25,9 @@ struct IdPhotoOptions {
   std::vector<std::pair<std::string, float>> retouch = {{"mopi", 0.5f}, {"meibai", 0.2f}};
   int maxSize = 2048;  // longest side of the edited picture
   int enhance = 0;     // the engine's mask refinement window; 0 takes the host's mask as it is
+  // Who finds the person: "auto" (the network, or GrabCut when it is unavailable),
+  // "network" or "grabcut".
+  std::string segmenter = "auto";
   bool verbose = false;
   bool help = false;
 };

@@ -8,6 +8,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/io/image_codec.h"
+
 namespace vesk::host {
 namespace {
 
@@ -59,15 +61,15 @@ std::optional<cv::Size> JpegSize(std::span<const uint8_t> bytes) {
   return std::nullopt;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+bool ReadFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
     error = "no photo at \"" + path + "\"";
     return false;
   }
   const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kIdPhotoMaxFileBytes) {
-    error = "\"" + path + "\" is " + (ec ? "unreadable" : "too large a file (over " + std::to_string(kIdPhotoMaxFileBytes >> 20) + " MB)");
+  if (ec || size > maxBytes) {
+    error = "\"" + path + "\" is " + (ec ? "unreadable" : "too large a file (over " + std::to_string(maxBytes >> 20) + " MB)");
     return false;
   }
   std::ifstream in(path, std::ios::binary);
@@ -90,22 +92,35 @@ std::optional<cv::Size> ProbePictureSize(std::span<const uint8_t> bytes) {
 
 bool LoadIdPhoto(const std::string& path, int maxSide, cv::Mat& bgr, std::string& error) {
   bgr.release();
+  const DecodeLimits limits;  // the engine's own
   std::vector<uint8_t> bytes;
-  if (!ReadFile(path, bytes, error)) return false;
+  if (!ReadFile(path, limits.maxBytes, bytes, error)) return false;
 
   const std::optional<cv::Size> header = ProbePictureSize(bytes);
-  const auto tooLarge = [&](cv::Size size) {
-    error = "\"" + path + "\" is too large (" + SizeText(size) + "; at most " +
-            std::to_string(kIdPhotoMaxPixels / 1'000'000) + " megapixels)";
+  if (!header) {
+    error = "\"" + path + "\" is not a readable picture (a PNG or JPEG is needed)";
     return false;
-  };
-  if (header && static_cast<int64_t>(header->width) * header->height > kIdPhotoMaxPixels) return tooLarge(*header);
+  }
+  if (static_cast<int64_t>(header->width) * header->height > limits.maxPixels ||
+      std::max(header->width, header->height) > limits.maxDimension) {
+    error = "\"" + path + "\" is too large (" + SizeText(*header) + "; at most " +
+            std::to_string(limits.maxPixels / 1'000'000) + " megapixels and " +
+            std::to_string(limits.maxDimension) + " pixels a side)";
+    return false;
+  }
+  // The engine's decoder refuses damaged data (a JPEG cut short and closed again, corrupt
+  // entropy data) that the general decoder below would pad with grey; the general decoder
+  // is still the one that turns the photo upright by its orientation tag.
+  if (!DecodeImage(bytes, limits, path)) {
+    error = "\"" + path + "\" is not a readable picture (corrupt or cut short)";
+    return false;
+  }
 
   // A big JPEG decodes straight to a half, quarter or eighth, as long as that still
   // covers the size the photo is scaled to.
   int flags = cv::IMREAD_COLOR;
   const bool jpeg = bytes.size() > 1 && bytes[0] == 0xFF && bytes[1] == 0xD8;
-  if (header && jpeg) {
+  if (jpeg) {
     const int longSide = std::max(header->width, header->height);
     const int shortSide = std::min(header->width, header->height);
     for (const auto& [factor, reduced] : {std::pair{8, cv::IMREAD_REDUCED_COLOR_8}, {4, cv::IMREAD_REDUCED_COLOR_4},
@@ -124,11 +139,6 @@ bool LoadIdPhoto(const std::string& path, int maxSide, cv::Mat& bgr, std::string
   if (bgr.empty()) {
     error = "\"" + path + "\" is not a readable picture";
     return false;
-  }
-  if (static_cast<int64_t>(bgr.cols) * bgr.rows > kIdPhotoMaxPixels) {
-    const cv::Size size = bgr.size();
-    bgr.release();
-    return tooLarge(size);
   }
   const cv::Size original = bgr.size();
   const int longSide = std::max(bgr.cols, bgr.rows);

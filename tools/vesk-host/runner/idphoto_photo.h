@@ -9,11 +9,10 @@
 
 namespace vesk::host {
 
-// Photos the idphoto job takes: a face needs some pixels, and a decoded photo must fit in
-// memory (a 200-megapixel phone photo does; a decompression bomb does not).
+// Photos the idphoto job takes: a face needs some pixels, and the photo must be one the
+// engine itself would take — a PNG or JPEG within its size limits and pixel budget (so a
+// decompression bomb in any format is refused from its header, before decoding).
 constexpr int kIdPhotoMinSide = 64;
-constexpr int64_t kIdPhotoMaxPixels = 250'000'000;
-constexpr uint64_t kIdPhotoMaxFileBytes = uint64_t{512} << 20;
 
 // Width and height from a PNG or JPEG header, read without decoding. Nothing for other
 // formats and for headers that are cut short or malformed.
@@ -21,7 +20,8 @@ std::optional<cv::Size> ProbePictureSize(std::span<const uint8_t> bytes);
 
 // Reads the photo upright (its orientation tag applied) as 8-bit BGR, scaled down to fit
 // `maxSide` when larger. False with `error` set, and `bgr` empty, for a missing,
-// unreadable, corrupt, tiny or huge photo.
+// unreadable, corrupt (also a JPEG cut short), tiny or huge photo, and for formats other
+// than PNG and JPEG.
 bool LoadIdPhoto(const std::string& path, int maxSide, cv::Mat& bgr, std::string& error);
 
 }  // namespace vesk::host

@@ -2,19 +2,25 @@
 
 #ifdef VESK_HOST_HAS_VISION
 #include "vision/face_landmarks.h"
-#include "vision/person_mask.h"
+#include "vision/person_segmentation.h"
 #endif
 
 namespace vesk::host {
 
-PhotoAnalyzer MakeVisionAnalyzer() {
+PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter) {
 #ifdef VESK_HOST_HAS_VISION
-  return [](const cv::Mat& bgr, PhotoAnalysis& analysis, std::string& error) {
+  vision::SegmenterChoice choice = vision::SegmenterChoice::kAuto;
+  if (!vision::ParseSegmenterChoice(segmenter, choice)) return {};
+  return [choice](const cv::Mat& bgr, PhotoAnalysis& analysis, std::string& error) {
     analysis = PhotoAnalysis{};
     std::vector<vision::FaceLandmarks> found;
     if (!vision::DetectFaceLandmarks(bgr, found, error)) return false;
     if (found.empty()) return true;
-    if (!vision::ComputePersonMask(bgr, found, analysis.mask, error)) return false;
+    vision::PersonSegmentation person;
+    if (!vision::SegmentPerson(bgr, found, choice, person, error)) return false;
+    analysis.mask = person.mask;
+    analysis.segmenter = person.segmenter;
+    analysis.fallback = person.fallback;
     for (const auto& face : vision::ToHostFaces(found, bgr.size())) {
       analysis.faces.push_back({face.yaw, face.pitch, face.roll, face.faceID,
                                 std::vector<float>(face.points.begin(), face.points.end())});
@@ -22,6 +28,7 @@ PhotoAnalyzer MakeVisionAnalyzer() {
     return true;
   };
 #else
+  (void)segmenter;
   return {};
 #endif
 }

@@ -14,13 +14,16 @@ namespace vesk::host {
 struct PhotoAnalysis {
   std::vector<HostFace> faces;  // largest first, at most three; none is a valid answer
   cv::Mat mask;                 // 8-bit person mask of the photo's size; empty with no face
+  std::string segmenter;        // who made the mask ("network", "grabcut"); empty with none
+  std::string fallback;         // why the network did not run, when GrabCut stood in for it
 };
 
 // Analyses an upright 8-bit BGR photo. False with `error` set only when the detector or
 // the segmentation cannot run.
 using PhotoAnalyzer = std::function<bool(const cv::Mat& bgr, PhotoAnalysis& analysis, std::string& error)>;
 
-// The host's own face detector and person segmentation; empty when this build has none.
-PhotoAnalyzer MakeVisionAnalyzer();
+// The host's own face detector and person segmentation (`segmenter` as the idphoto
+// option takes it: auto, network or grabcut); empty when this build has none.
+PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter = "auto");
 
 }  // namespace vesk::host

@@ -14,7 +14,10 @@ namespace {
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr size_t kFloatsPerFace = 212;
 
-std::string JsonString(const char* text) { return nlohmann::json(std::string(text)).dump(); }
+// Bytes that are not UTF-8 are shown as U+FFFD rather than refused.
+std::string JsonString(const char* text) {
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 std::string FormatArgument(const vesk_host_value& value) {
   char buffer[64];
@@ -252,25 +255,37 @@ std::string Session::Substitute(const std::string& text) const {
 int Session::OnCall(void* user, const char* className, const char* method,
                     const vesk_host_value* args, size_t count, vesk_host_result* result) {
   auto& self = *static_cast<Session*>(user);
+  try {
+    return self.Call(className, method, args, count, result);
+  } catch (const std::exception& failure) {
+    self.err_ << "vesk-host: answering " << method << " failed: " << failure.what() << "\n";
+  } catch (...) {
+    self.err_ << "vesk-host: answering " << method << " failed\n";
+  }
+  return VESK_HOST_FAILED;
+}
+
+int Session::Call(const char* className, const char* method, const vesk_host_value* args, size_t count,
+                  vesk_host_result* result) {
   std::string line = std::string("call ") + className + "." + method + "(";
   for (size_t i = 0; i < count; ++i) line += (i ? ", " : "") + FormatArgument(args[i]);
-  self.out_ << line << ")\n";
+  out_ << line << ")\n";
 
   const std::string name = method;
-  ++self.callsSeen_[name];
+  ++callsSeen_[name];
   const std::vector<vesk_host_value> arguments(args, args + count);
   auto intArg = [&](size_t i) { return i < count && args[i].type == VESK_HOST_INT ? args[i].as.i : 0; };
   if (name == "editUpdateFaceData") {
-    self.AnswerFaces(intArg(0), intArg(1), intArg(2), result);
-  } else if (name == "onEditCurrentTextureUpdate" && self.finalOutput_) {
-    self.WriteTexture(static_cast<uint32_t>(intArg(0)), intArg(1), intArg(2), *self.finalOutput_);
+    AnswerFaces(intArg(0), intArg(1), intArg(2), result);
+  } else if (name == "onEditCurrentTextureUpdate" && finalOutput_) {
+    WriteTexture(static_cast<uint32_t>(intArg(0)), intArg(1), intArg(2), *finalOutput_);
   } else if (name == "reportMagnifierTexture") {
-    self.magnifierTexture_ = TextureInfo{static_cast<uint32_t>(intArg(0)), intArg(1), intArg(2)};
-  } else if (name == "reportMagnifierRenderer" && self.magnifierOutput_ && self.magnifierTexture_) {
-    self.WriteTexture(self.magnifierTexture_->id, self.magnifierTexture_->width,
-                      self.magnifierTexture_->height, *self.magnifierOutput_);
+    magnifierTexture_ = TextureInfo{static_cast<uint32_t>(intArg(0)), intArg(1), intArg(2)};
+  } else if (name == "reportMagnifierRenderer" && magnifierOutput_ && magnifierTexture_) {
+    WriteTexture(magnifierTexture_->id, magnifierTexture_->width,
+                      magnifierTexture_->height, *magnifierOutput_);
   }
-  if (self.observer_) self.observer_(name, arguments);
+  if (observer_) observer_(name, arguments);
   return VESK_HOST_OK;
 }
 

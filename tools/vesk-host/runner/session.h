@@ -47,8 +47,11 @@ class Session {
   void SetCallObserver(CallObserver observer) { observer_ = std::move(observer); }
 
  private:
+  // The engine's entry: never lets an exception of Call through into the engine.
   static int OnCall(void* self, const char* className, const char* method,
                     const vesk_host_value* args, size_t count, vesk_host_result* result);
+  int Call(const char* className, const char* method, const vesk_host_value* args, size_t count,
+           vesk_host_result* result);
   static void OnRenderEvent(void* self, int32_t eventId);
 
   bool Start();

@@ -5,7 +5,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "vision/face_frame.h"
 #include "vision/guided_filter.h"
+#include "vision/mask_cleanup.h"
 
 namespace vesk::host::vision {
 namespace {
@@ -16,41 +18,6 @@ constexpr int kMinSamples = 64;
 // Background holes inside the person smaller than this share of the person are filled.
 constexpr double kPinholeShare = 0.02;
 constexpr double kEdgeEps = 2e-3;
-
-// A face's measures in the work picture, all from its landmarks.
-struct FaceFrame {
-  float centreX = 0;
-  float width = 0;   // across the contour and brows
-  float height = 0;  // brows to chin
-  float browY = 0;
-  float chinY = 0;
-  float headTop = 0;  // a guess: hair is taken as reaching about a face height above the brows
-  std::vector<cv::Point> core;  // the inner face, surely skin
-};
-
-FaceFrame MeasureFace(const FaceLandmarks& face, float scale) {
-  std::vector<cv::Point2f> outline;
-  for (int i = 0; i <= 32; ++i) outline.push_back(face.points[i] * scale);
-  for (int i = 42; i >= 33; --i) outline.push_back(face.points[i] * scale);
-  const cv::Rect2f box = cv::boundingRect(outline);
-  FaceFrame f;
-  f.centreX = box.x + box.width * 0.5f;
-  f.width = std::max(box.width, 1.0f);
-  f.browY = box.y;
-  f.chinY = face.points[16].y * scale;
-  f.height = std::max(f.chinY - f.browY, 1.0f);
-  f.headTop = f.browY - 0.9f * f.height;
-
-  std::vector<cv::Point2f> hull;
-  cv::convexHull(outline, hull);
-  cv::Point2f centroid(0, 0);
-  for (const auto& p : hull) centroid += p;
-  centroid *= 1.0f / static_cast<float>(hull.size());
-  for (const auto& p : hull) f.core.push_back(centroid + (p - centroid) * 0.85f);
-  return f;
-}
-
-cv::Point At(float x, float y) { return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))}; }
 
 // The head-and-shoulders prior as a GrabCut trimap.
 cv::Mat BuildPrior(cv::Size size, const std::vector<FaceFrame>& frames) {
@@ -104,49 +71,14 @@ cv::Mat CleanCut(const cv::Mat& person, const cv::Mat& seeds) {
   cv::morphologyEx(person, opened, cv::MORPH_OPEN,
                    cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
   opened |= seeds;
-
-  cv::Mat labels;
-  const int count = cv::connectedComponents(opened, labels, 8, CV_32S);
-  std::vector<uint8_t> seeded(count, 0);
-  for (int y = 0; y < labels.rows; ++y) {
-    const int* l = labels.ptr<int>(y);
-    const uint8_t* s = seeds.ptr<uint8_t>(y);
-    for (int x = 0; x < labels.cols; ++x) {
-      if (s[x]) seeded[l[x]] = 1;
-    }
-  }
-  seeded[0] = 0;  // the background label
-  cv::Mat kept(person.size(), CV_8UC1, cv::Scalar(0));
-  for (int y = 0; y < labels.rows; ++y) {
-    const int* l = labels.ptr<int>(y);
-    uint8_t* k = kept.ptr<uint8_t>(y);
-    for (int x = 0; x < labels.cols; ++x) k[x] = seeded[l[x]] ? 255 : 0;
-  }
-
-  const double personArea = cv::countNonZero(kept);
-  cv::Mat holes = ~kept;
-  cv::Mat stats, centroids;
-  const int holeCount = cv::connectedComponentsWithStats(holes, labels, stats, centroids, 4, CV_32S);
-  std::vector<uint8_t> fill(holeCount, 0);
-  for (int i = 1; i < holeCount; ++i) {
-    const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
-    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-    const bool touchesBorder = x == 0 || y == 0 || x + w == kept.cols || y + h == kept.rows;
-    fill[i] = !touchesBorder && stats.at<int>(i, cv::CC_STAT_AREA) < kPinholeShare * personArea;
-  }
-  for (int y = 0; y < labels.rows; ++y) {
-    const int* l = labels.ptr<int>(y);
-    uint8_t* k = kept.ptr<uint8_t>(y);
-    for (int x = 0; x < labels.cols; ++x) {
-      if (fill[l[x]]) k[x] = 255;
-    }
-  }
+  cv::Mat kept = KeepSeededRegions(opened, seeds);
+  FillEnclosedHoles(kept, kPinholeShare);
   return kept;
 }
 
 }  // namespace
 
-bool ComputePersonMask(const cv::Mat& bgr, const std::vector<FaceLandmarks>& faces, cv::Mat& mask,
+bool ComputeGrabCutPersonMask(const cv::Mat& bgr, const std::vector<FaceLandmarks>& faces, cv::Mat& mask,
                        std::string& error) {
   mask.release();
   if (bgr.empty() || bgr.type() != CV_8UC3 || bgr.cols < 16 || bgr.rows < 16) {

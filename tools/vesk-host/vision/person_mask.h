@@ -9,7 +9,7 @@
 
 namespace vesk::host::vision {
 
-// Person mask of a portrait: 8-bit, the picture's size, 255 = person, with a soft edge.
+// The GrabCut person mask of a portrait, the fallback when the network is unavailable: 8-bit, the picture's size, 255 = person, with a soft edge.
 //
 // How: GrabCut on a copy at most kPersonMaskWorkSide pixels long, seeded by a
 // head-and-shoulders prior built from each face's landmarks (definitely person: the face
@@ -29,7 +29,7 @@ namespace vesk::host::vision {
 constexpr int kPersonMaskWorkSide = 640;
 
 // False with `error` set when there is no face to seed from or the picture is unusable.
-bool ComputePersonMask(const cv::Mat& bgr, const std::vector<FaceLandmarks>& faces, cv::Mat& mask,
-                       std::string& error);
+bool ComputeGrabCutPersonMask(const cv::Mat& bgr, const std::vector<FaceLandmarks>& faces, cv::Mat& mask,
+                               std::string& error);
 
 }  // namespace vesk::host::vision

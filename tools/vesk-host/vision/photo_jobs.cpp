@@ -9,7 +9,6 @@
 #include "vision/atomic_file.h"
 #include "vision/face_landmarks.h"
 #include "vision/faces_json.h"
-#include "vision/person_mask.h"
 
 namespace vesk::host::vision {
 
@@ -79,7 +78,8 @@ int WriteFacesFile(const std::string& photo, const std::string& output, std::str
   return faces.empty() ? kExitNoFace : kExitOk;
 }
 
-int WriteMaskFile(const std::string& photo, const std::string& output, std::string& message) {
+int WriteMaskFile(const std::string& photo, const std::string& output, std::string& message,
+                  SegmenterChoice segmenter) {
   const std::string extension = std::filesystem::path(output).extension().string();
   if (extension != ".png" && extension != ".PNG") {
     message = "the mask is a PNG: name the output *.png, not \"" + output + "\"";
@@ -93,8 +93,9 @@ int WriteMaskFile(const std::string& photo, const std::string& output, std::stri
     message = "no face in " + photo + " to find the person by; nothing written";
     return kExitNoFace;
   }
-  cv::Mat mask;
-  if (!ComputePersonMask(bgr, faces, mask, message)) return kExitInternal;
+  PersonSegmentation person;
+  if (!SegmentPerson(bgr, faces, segmenter, person, message)) return kExitInternal;
+  const cv::Mat& mask = person.mask;
   cv::Mat rgba;
   cv::merge(std::vector<cv::Mat>{mask, mask, mask, mask}, rgba);
   std::vector<uchar> png;
@@ -107,7 +108,9 @@ int WriteMaskFile(const std::string& photo, const std::string& output, std::stri
                            message)) {
     return kExitWriteFailed;
   }
-  message = "person mask " + std::to_string(mask.cols) + " x " + std::to_string(mask.rows) + " -> " + output;
+  message = "person mask " + std::to_string(mask.cols) + " x " + std::to_string(mask.rows) + " by " +
+            person.segmenter + " -> " + output;
+  if (!person.fallback.empty()) message += " (the network is unavailable: " + person.fallback + ")";
   return kExitOk;
 }
 

@@ -4,6 +4,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "vision/person_segmentation.h"
+
 namespace vesk::host::vision {
 
 // Exit codes of the host's vision commands.
@@ -35,6 +37,8 @@ int WriteFacesFile(const std::string& photo, const std::string& output, std::str
 // Writes the person mask of `photo` to `output` (a .png name) as a PNG of the photo's size,
 // atomically. The mask is in all four channels (white and opaque = person), so whichever
 // channel a shader reads holds it. With no face, writes nothing and returns kExitNoFace.
-int WriteMaskFile(const std::string& photo, const std::string& output, std::string& message);
+// `message` names the segmenter that ran (and why the network did not, on a fallback).
+int WriteMaskFile(const std::string& photo, const std::string& output, std::string& message,
+                  SegmenterChoice segmenter = SegmenterChoice::kAuto);
 
 }  // namespace vesk::host::vision

@@ -3,8 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "edit_scene/i_edit_component_control.h"
-#include "history/i_step_control.h"
+#include "components/edit_component_registry.h"
+#include "components/i_edit_component_control.h"
+#include "components/i_step_control.h"
 #include "platform/scene/component.h"
 
 namespace vesk {
@@ -14,12 +15,11 @@ class Material;
 namespace VeskEditEngine {
 
 // The component of mode Normal: shows the working image unchanged and, as its final
-// picture, copies it. Its template is registered under "VeskEditEngine/Normal/Edit_Normal".
+// picture, copies it.
 class KalNormalStateControl : public vesk::Component,
                               public Common::IEditComponentControl,
                               public StepControl::IStepControl {
  public:
-  static constexpr const char* kTemplatePath = "VeskEditEngine/Normal/Edit_Normal";
   // The shader of NormalBlend: the canvas shader for a component's output.
   static constexpr const char* kNormalBlendShader = "VeskEditEngine/Common/EditCanvasEffectTexture";
 
@@ -60,8 +60,8 @@ class KalNormalStateControl : public vesk::Component,
   void PrePrepare(const std::string&) {}
   std::string SaveArgsToStep() { return {}; }
 
-  // Registers the template (once; later calls do nothing).
-  static void RegisterTemplate();
+  // Mode Normal loads it from a template that carries only this component.
+  static Components::EditComponentRegistration Registration();
 
  private:
   std::unique_ptr<vesk::Material> normalBlend_;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "edit_scene/basic_brush_mode.h"
+#include "components/basic_brush_mode.h"
 #include "platform/math/color.h"
 
 namespace VeskEditEngine::BasicBrush {

@@ -1,4 +1,4 @@
-#include "edit_scene/vesk_edit_component_mode.h"
+#include "components/vesk_edit_component_mode.h"
 
 namespace VeskEditEngine::Message {
 

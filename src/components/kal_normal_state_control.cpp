@@ -1,4 +1,4 @@
-#include "edit_scene/kal_normal_state_control.h"
+#include "components/kal_normal_state_control.h"
 
 #include <stdexcept>
 
@@ -6,7 +6,6 @@
 #include "platform/graphics/material.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/shader.h"
-#include "platform/resources/component_templates.h"
 #include "platform/scene/scene_object.h"
 
 namespace VeskEditEngine {
@@ -59,14 +58,13 @@ bool KalNormalStateControl::OnRequestFinalRenderedTexture(vesk::Texture* srcText
   return true;
 }
 
-void KalNormalStateControl::RegisterTemplate() {
-  if (vesk::ComponentTemplates::Contains(kTemplatePath)) return;
-  vesk::ComponentTemplates::Register(kTemplatePath, [](vesk::Scene& scene, vesk::SceneObject* parent) {
-    vesk::SceneObject& root =
-        parent ? vesk::SceneObject::Create(*parent, "Edit_Normal") : vesk::SceneObject::Create(scene, "Edit_Normal");
-    root.AddComponent<KalNormalStateControl>();
-    return &root;
-  });
+Components::EditComponentRegistration KalNormalStateControl::Registration() {
+  return {{Message::VeskEditComponentMode::Normal}, [](vesk::Scene& scene, vesk::SceneObject* parent) {
+            vesk::SceneObject& root = parent ? vesk::SceneObject::Create(*parent, "Edit_Normal")
+                                             : vesk::SceneObject::Create(scene, "Edit_Normal");
+            root.AddComponent<KalNormalStateControl>();
+            return &root;
+          }};
 }
 
 }  // namespace VeskEditEngine

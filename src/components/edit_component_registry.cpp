@@ -1,0 +1,28 @@
+#include "components/edit_component_registry.h"
+
+#include <string>
+
+#include "platform/log/log.h"
+
+namespace VeskEditEngine::Components {
+
+bool RegisterEditComponent(const EditComponentRegistration& registration) {
+  if (!registration.buildTemplate || registration.modes.empty()) {
+    vesk::log::error("Edit component refused: it names no mode or has no template");
+    return false;
+  }
+  bool all = true;
+  for (Message::VeskEditComponentMode mode : registration.modes) {
+    const std::string path(Message::VeskEditComponentModeToPrefabPath(mode));
+    if (path.empty()) {
+      vesk::log::error("Edit component refused for mode " + Message::VeskEditComponentModeName(mode) +
+                       ": the mode loads no template");
+      all = false;
+      continue;
+    }
+    all = vesk::ComponentTemplates::Register(path, registration.buildTemplate) && all;
+  }
+  return all;
+}
+
+}  // namespace VeskEditEngine::Components

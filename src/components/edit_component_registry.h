@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vector>
+
+#include "components/vesk_edit_component_mode.h"
+#include "platform/resources/component_templates.h"
+
+namespace VeskEditEngine::Components {
+
+// What an edit component tells the engine about itself: the modes that load it and how to
+// build its template (a scene-object subtree whose root carries the component).
+struct EditComponentRegistration {
+  std::vector<Message::VeskEditComponentMode> modes;
+  vesk::ComponentTemplates::Factory buildTemplate;
+};
+
+// Registers the template under the template path of each mode, so switching to one of the
+// modes loads it. A mode without a template path (None, unknown values) or a registration
+// without a factory is refused with an error line. Registering a mode again replaces its
+// template. False when anything was refused.
+bool RegisterEditComponent(const EditComponentRegistration& registration);
+
+}  // namespace VeskEditEngine::Components

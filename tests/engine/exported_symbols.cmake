@@ -1,0 +1,55 @@
+# The shared library exports exactly the functions the public headers mark with VESK_API,
+# and the JNI entry points that the sources in JNI_SOURCES (when given) mark JNIEXPORT.
+# Run as: cmake -DLIBRARY=<.so> -DHEADERS=<include/vesk> [-DJNI_SOURCES=<src/jni>] -DNM=<nm>
+#         -P exported_symbols.cmake
+# The names of the functions that files matching `pattern` mark with `mark` at the start of
+# a line, the name matching `name`.
+function(marked_functions out pattern mark name)
+  file(GLOB files ${pattern})
+  set(found "")
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} lines REGEX "^${mark} ")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "[ *](${name})\\(")
+        list(APPEND found ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+  endforeach()
+  if(NOT found)
+    message(FATAL_ERROR "no ${mark} function found in ${pattern}")
+  endif()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+marked_functions(declared "${HEADERS}/*.h" VESK_API "vesk_[A-Za-z0-9_]+")
+if(JNI_SOURCES)
+  marked_functions(entries "${JNI_SOURCES}/*.cpp" JNIEXPORT "Java_[A-Za-z0-9_]+")
+  list(APPEND declared ${entries})
+endif()
+list(SORT declared)
+
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" listing "${listing}")
+set(exported "")
+foreach(line IN LISTS listing)
+  if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] (.+)$")
+    list(APPEND exported ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(SORT exported)
+
+set(extra ${exported})
+list(REMOVE_ITEM extra ${declared})
+set(missing ${declared})
+list(REMOVE_ITEM missing ${exported})
+list(LENGTH exported count)
+if(extra OR missing)
+  string(REPLACE ";" "\n  " extra "${extra}")
+  string(REPLACE ";" "\n  " missing "${missing}")
+  message(FATAL_ERROR "exported but not public API:\n  ${extra}\npublic API not exported:\n  ${missing}")
+endif()
+message(STATUS "${count} exported symbols, all of them the public API")

@@ -1,0 +1,380 @@
+#include "vision/segmentation_network.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <map>
+
+#include <fp16.h>
+#include <xnnpack.h>
+
+namespace vesk::host::vision {
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr uint32_t kInputId = 0;
+constexpr uint32_t kOutputId = 1;
+
+bool XnnReady() {
+  static const bool ready = xnn_initialize(nullptr) == xnn_status_success;
+  return ready;
+}
+
+// The clamp a fused activation code of the schema stands for.
+bool ActivationRange(int32_t code, float& lo, float& hi) {
+  switch (code) {
+    case 0: lo = -kInf, hi = kInf; return true;  // none
+    case 1: lo = 0, hi = kInf; return true;      // relu
+    case 2: lo = -1, hi = 1; return true;        // relu -1..1
+    case 3: lo = 0, hi = 6; return true;         // relu6
+    default: return false;
+  }
+}
+
+// Explicit zero padding of one axis for the schema's SAME (0) and VALID (1) codes.
+struct Pad {
+  uint32_t before = 0, after = 0;
+};
+bool AxisPadding(int32_t padding, int in, int out, int kernel, int stride, int dilation, Pad& pad) {
+  const int effective = (kernel - 1) * dilation + 1;
+  if (padding == 1) return out == (in - effective) / stride + 1;
+  if (padding != 0 || out != (in + stride - 1) / stride) return false;
+  const int total = std::max((out - 1) * stride + effective - in, 0);
+  pad = {static_cast<uint32_t>(total / 2), static_cast<uint32_t>(total - total / 2)};
+  return true;
+}
+
+// Builds the XNNPACK subgraph of a model, operator by operator.
+class GraphBuilder {
+ public:
+  GraphBuilder(const TfliteModel& model, xnn_subgraph_t graph, std::vector<std::vector<float>>& weights)
+      : model_(model), graph_(graph), weights_(weights), ids_(model.Tensors().size(), XNN_INVALID_VALUE_ID) {}
+
+  bool Add(const TfliteOperator& op, std::string& error);
+
+ private:
+  const TfliteTensor& T(int index) const { return model_.Tensors()[index]; }
+  const std::vector<int>& Shape(int index) const { return T(index).shape; }
+  bool Fail(std::string& error, const std::string& why) {
+    error = why;
+    return false;
+  }
+
+  // Float contents of a constant tensor (widened from fp16 when needed); nullptr when the
+  // tensor is computed.
+  const float* Constant(int index);
+  // The XNNPACK value of a tensor, defined on first use.
+  bool Value(int index, uint32_t& id);
+
+  bool Conv(const TfliteOperator& op, bool depthwise, std::string& error);
+  bool Pool(const TfliteOperator& op, std::string& error);
+  bool Resize(const TfliteOperator& op, std::string& error);
+  bool TransposeConv(const TfliteOperator& op, std::string& error);
+
+  const TfliteModel& model_;
+  xnn_subgraph_t graph_;
+  std::vector<std::vector<float>>& weights_;
+  std::vector<uint32_t> ids_;
+  std::map<int, int> dequantized_;       // output tensor -> its constant fp16 source
+  std::map<int, const float*> constants_;
+};
+
+const float* GraphBuilder::Constant(int index) {
+  if (const auto found = constants_.find(index); found != constants_.end()) return found->second;
+  const auto source = dequantized_.find(index);
+  const TfliteTensor& t = T(source == dequantized_.end() ? index : source->second);
+  const size_t n = t.ElementCount();
+  std::vector<float> values(n);
+  if (t.type == static_cast<int8_t>(TfliteType::kFloat32) && t.data.size() == n * 4) {
+    std::memcpy(values.data(), t.data.data(), n * 4);
+  } else if (t.type == static_cast<int8_t>(TfliteType::kFloat16) && t.data.size() == n * 2) {
+    for (size_t i = 0; i < n; ++i) {
+      uint16_t h;
+      std::memcpy(&h, t.data.data() + 2 * i, 2);
+      values[i] = fp16_ieee_to_fp32_value(h);
+    }
+  } else {
+    return nullptr;
+  }
+  weights_.push_back(std::move(values));
+  return constants_[index] = weights_.back().data();
+}
+
+bool GraphBuilder::Value(int index, uint32_t& id) {
+  if (index < 0) return false;
+  if (ids_[index] != XNN_INVALID_VALUE_ID) {
+    id = ids_[index];
+    return true;
+  }
+  const bool constant = !T(index).data.empty() || dequantized_.contains(index);
+  const float* data = constant ? Constant(index) : nullptr;
+  if (constant && !data) return false;
+  if (!constant && T(index).type != static_cast<int8_t>(TfliteType::kFloat32)) return false;
+  std::vector<size_t> dims(Shape(index).begin(), Shape(index).end());
+  uint32_t external = XNN_INVALID_VALUE_ID, flags = 0;
+  if (index == model_.Inputs()[0]) external = kInputId, flags = XNN_VALUE_FLAG_EXTERNAL_INPUT;
+  if (index == model_.Outputs()[0]) external = kOutputId, flags = XNN_VALUE_FLAG_EXTERNAL_OUTPUT;
+  if (xnn_define_tensor_value(graph_, xnn_datatype_fp32, dims.size(), dims.data(), data, external, flags, &id) !=
+      xnn_status_success) {
+    return false;
+  }
+  ids_[index] = id;
+  return true;
+}
+
+bool GraphBuilder::Conv(const TfliteOperator& op, bool depthwise, std::string& error) {
+  // Options: padding, stride w, stride h, [depth multiplier], activation, dilation w, dilation h.
+  const size_t a = depthwise ? 4 : 3;
+  const int32_t padding = op.Option(0, 0), strideW = op.Option(1, 1), strideH = op.Option(2, 1);
+  const int32_t dilW = op.Option(a + 1, 1), dilH = op.Option(a + 2, 1);
+  float lo, hi;
+  if (!ActivationRange(op.Option(a, 0), lo, hi)) return Fail(error, "unsupported fused activation");
+  if (op.inputs.size() < 2 || op.outputs.size() != 1) return Fail(error, "convolution needs input, filter and output");
+  const std::vector<int>& in = Shape(op.inputs[0]);
+  const std::vector<int>& filter = Shape(op.inputs[1]);
+  const std::vector<int>& out = Shape(op.outputs[0]);
+  if (in.size() != 4 || filter.size() != 4 || out.size() != 4) return Fail(error, "convolution shapes are not 4-D");
+  Pad py, px;
+  if (!AxisPadding(padding, in[1], out[1], filter[1], strideH, dilH, py) ||
+      !AxisPadding(padding, in[2], out[2], filter[2], strideW, dilW, px)) {
+    return Fail(error, "convolution padding does not give the output size");
+  }
+  uint32_t input, weights, bias = XNN_INVALID_VALUE_ID, output;
+  if (!Value(op.inputs[0], input) || !Constant(op.inputs[1]) || !Value(op.inputs[1], weights) ||
+      (op.inputs.size() > 2 && op.inputs[2] >= 0 && (!Constant(op.inputs[2]) || !Value(op.inputs[2], bias))) ||
+      !Value(op.outputs[0], output)) {
+    return Fail(error, "convolution needs constant float weights");
+  }
+  const auto kh = static_cast<uint32_t>(filter[1]), kw = static_cast<uint32_t>(filter[2]);
+  const xnn_status status =
+      depthwise ? xnn_define_depthwise_convolution_2d(graph_, py.before, px.after, py.after, px.before, kh, kw,
+                                                      strideH, strideW, dilH, dilW, op.Option(3, 1),
+                                                      static_cast<size_t>(in[3]), lo, hi, input, weights, bias,
+                                                      output, 0)
+                : xnn_define_convolution_2d(graph_, py.before, px.after, py.after, px.before, kh, kw, strideH,
+                                            strideW, dilH, dilW, 1, static_cast<size_t>(in[3]),
+                                            static_cast<size_t>(filter[0]), lo, hi, input, weights, bias, output, 0);
+  return status == xnn_status_success || Fail(error, "the runtime refused a convolution");
+}
+
+bool GraphBuilder::Pool(const TfliteOperator& op, std::string& error) {
+  // Options: padding, stride w, stride h, filter w, filter h, activation.
+  float lo, hi;
+  if (!ActivationRange(op.Option(5, 0), lo, hi)) return Fail(error, "unsupported fused activation");
+  const std::vector<int>& in = Shape(op.inputs[0]);
+  const std::vector<int>& out = Shape(op.outputs[0]);
+  uint32_t input, output;
+  if (in.size() != 4 || out.size() != 4 || !Value(op.inputs[0], input) || !Value(op.outputs[0], output)) {
+    return Fail(error, "average pooling needs 4-D float tensors");
+  }
+  const int32_t padding = op.Option(0, 0), sw = op.Option(1, 1), sh = op.Option(2, 1);
+  const int32_t fw = op.Option(3, 1), fh = op.Option(4, 1);
+  if (out[1] == 1 && out[2] == 1 && fh == in[1] && fw == in[2]) {
+    return xnn_define_global_average_pooling_2d(graph_, lo, hi, input, output, 0) == xnn_status_success ||
+           Fail(error, "the runtime refused a global average pooling");
+  }
+  // Windows that reach over the border would average the padding in; only unpadded ones run.
+  Pad py, px;
+  if (!AxisPadding(padding, in[1], out[1], fh, sh, 1, py) || !AxisPadding(padding, in[2], out[2], fw, sw, 1, px) ||
+      py.before + py.after + px.before + px.after != 0) {
+    return Fail(error, "average pooling with padding is not supported");
+  }
+  return xnn_define_average_pooling_2d(graph_, 0, 0, 0, 0, fh, fw, sh, sw, lo, hi, input, output, 0) ==
+             xnn_status_success ||
+         Fail(error, "the runtime refused an average pooling");
+}
+
+bool GraphBuilder::Resize(const TfliteOperator& op, std::string& error) {
+  // Options: new height, new width (both unused: the output tensor has the size), align
+  // corners, half-pixel centres.
+  const std::vector<int>& out = Shape(op.outputs[0]);
+  uint32_t input, output;
+  if (out.size() != 4 || !Value(op.inputs[0], input) || !Value(op.outputs[0], output)) {
+    return Fail(error, "bilinear resize needs 4-D float tensors");
+  }
+  const bool alignCorners = op.Option(2, 0) != 0, halfPixel = op.Option(3, 0) != 0;
+  if (alignCorners && halfPixel) return Fail(error, "bilinear resize asks for two sampling conventions");
+  const uint32_t flags = alignCorners ? XNN_FLAG_ALIGN_CORNERS : halfPixel ? 0 : XNN_FLAG_TENSORFLOW_LEGACY_MODE;
+  return xnn_define_static_resize_bilinear_2d(graph_, out[1], out[2], input, output, flags) == xnn_status_success ||
+         Fail(error, "the runtime refused a bilinear resize");
+}
+
+bool GraphBuilder::TransposeConv(const TfliteOperator& op, std::string& error) {
+  // The options are a raw struct of three 32-bit integers: padding (1 same, 2 valid, its
+  // own codes, not the schema's), stride w, stride h.
+  int32_t raw[3];
+  if (op.customOptions.size() < sizeof(raw)) return Fail(error, "transposed convolution options are too short");
+  std::memcpy(raw, op.customOptions.data(), sizeof(raw));
+  const int32_t sw = raw[1], sh = raw[2];
+  if ((raw[0] != 1 && raw[0] != 2) || sw < 1 || sh < 1) return Fail(error, "bad transposed convolution options");
+  if (op.inputs.size() < 2 || op.outputs.size() != 1) return Fail(error, "transposed convolution needs input and filter");
+  const std::vector<int>& in = Shape(op.inputs[0]);
+  const std::vector<int>& filter = Shape(op.inputs[1]);
+  const std::vector<int>& out = Shape(op.outputs[0]);
+  if (in.size() != 4 || filter.size() != 4 || out.size() != 4) return Fail(error, "transposed convolution shapes are not 4-D");
+  // out = (in - 1) * stride + kernel - padding + adjustment, with the padding split evenly.
+  const auto axis = [&](int i, int o, int k, int s, Pad& pad, uint32_t& adjustment) {
+    const int full = (i - 1) * s + k;
+    const int total = raw[0] == 2 ? 0 : std::max(full - o, 0);
+    const int adj = o - (full - total);
+    pad = {static_cast<uint32_t>(total / 2), static_cast<uint32_t>(total - total / 2)};
+    adjustment = static_cast<uint32_t>(adj);
+    return adj >= 0 && adj < s;
+  };
+  Pad py, px;
+  uint32_t ay, ax;
+  if (!axis(in[1], out[1], filter[1], sh, py, ay) || !axis(in[2], out[2], filter[2], sw, px, ax)) {
+    return Fail(error, "transposed convolution padding does not give the output size");
+  }
+  uint32_t input, weights, bias = XNN_INVALID_VALUE_ID, output;
+  if (!Value(op.inputs[0], input) || !Constant(op.inputs[1]) || !Value(op.inputs[1], weights) ||
+      (op.inputs.size() > 2 && op.inputs[2] >= 0 && (!Constant(op.inputs[2]) || !Value(op.inputs[2], bias))) ||
+      !Value(op.outputs[0], output)) {
+    return Fail(error, "transposed convolution needs constant float weights");
+  }
+  return xnn_define_deconvolution_2d(graph_, py.before, px.after, py.after, px.before, ay, ax, filter[1], filter[2],
+                                     sh, sw, 1, 1, 1, static_cast<size_t>(in[3]), static_cast<size_t>(filter[0]),
+                                     -kInf, kInf, input, weights, bias, output, 0) == xnn_status_success ||
+         Fail(error, "the runtime refused a transposed convolution");
+}
+
+bool GraphBuilder::Add(const TfliteOperator& op, std::string& error) {
+  const auto unary = [&](auto define) {
+    uint32_t in, out;
+    return op.inputs.size() == 1 && op.outputs.size() == 1 && Value(op.inputs[0], in) && Value(op.outputs[0], out) &&
+           define(in, out) == xnn_status_success;
+  };
+  const auto binary = [&](auto define) {
+    float lo, hi;
+    uint32_t a, b, out;
+    return ActivationRange(op.Option(0, 0), lo, hi) && op.inputs.size() == 2 && op.outputs.size() == 1 &&
+           Value(op.inputs[0], a) && Value(op.inputs[1], b) && Value(op.outputs[0], out) &&
+           define(lo, hi, a, b, out) == xnn_status_success;
+  };
+  const std::string name = op.builtin == static_cast<int32_t>(TfliteBuiltin::kCustom)
+                               ? "custom operator \"" + op.custom + "\""
+                               : "operator " + std::to_string(op.builtin);
+  bool ok = false;
+  switch (static_cast<TfliteBuiltin>(op.builtin)) {
+    case TfliteBuiltin::kDequantize:
+      // Only constants are dequantized in float models: fold them into the weights.
+      if (op.inputs.size() != 1 || op.outputs.size() != 1 || T(op.inputs[0]).data.empty()) {
+        return Fail(error, "DEQUANTIZE of a computed tensor is not supported");
+      }
+      dequantized_[op.outputs[0]] = op.inputs[0];
+      return true;
+    case TfliteBuiltin::kConv2d: return Conv(op, false, error);
+    case TfliteBuiltin::kDepthwiseConv2d: return Conv(op, true, error);
+    case TfliteBuiltin::kAveragePool2d: return Pool(op, error);
+    case TfliteBuiltin::kResizeBilinear: return Resize(op, error);
+    case TfliteBuiltin::kAdd:
+      ok = binary([&](float lo, float hi, uint32_t a, uint32_t b, uint32_t o) {
+        return xnn_define_add2(graph_, lo, hi, a, b, o, 0);
+      });
+      break;
+    case TfliteBuiltin::kMul:
+      ok = binary([&](float lo, float hi, uint32_t a, uint32_t b, uint32_t o) {
+        return xnn_define_multiply2(graph_, lo, hi, a, b, o, 0);
+      });
+      break;
+    case TfliteBuiltin::kRelu:
+      ok = unary([&](uint32_t i, uint32_t o) { return xnn_define_clamp(graph_, 0, kInf, i, o, 0); });
+      break;
+    case TfliteBuiltin::kRelu6:
+      ok = unary([&](uint32_t i, uint32_t o) { return xnn_define_clamp(graph_, 0, 6, i, o, 0); });
+      break;
+    case TfliteBuiltin::kHardSwish:
+      ok = unary([&](uint32_t i, uint32_t o) { return xnn_define_hardswish(graph_, i, o, 0); });
+      break;
+    case TfliteBuiltin::kLogistic:
+      ok = unary([&](uint32_t i, uint32_t o) { return xnn_define_sigmoid(graph_, i, o, 0); });
+      break;
+    case TfliteBuiltin::kCustom:
+      if (op.custom == "Convolution2DTransposeBias") return TransposeConv(op, error);
+      return Fail(error, "unsupported " + name);
+    default:
+      return Fail(error, "unsupported " + name);
+  }
+  return ok || Fail(error, "the runtime refused " + name);
+}
+
+}  // namespace
+
+struct SegmentationNetwork::Runtime {
+  std::vector<std::vector<float>> weights;  // static data must outlive the runtime
+  xnn_runtime_t runtime = nullptr;
+  ~Runtime() {
+    if (runtime) xnn_delete_runtime(runtime);
+  }
+};
+
+std::unique_ptr<SegmentationNetwork> SegmentationNetwork::Create(const TfliteModel& model, std::string& error) {
+  if (!XnnReady()) {
+    error = "the CPU network runtime cannot start on this processor";
+    return nullptr;
+  }
+  if (model.Inputs().size() != 1 || model.Outputs().size() != 1) {
+    error = "the network must have one input and one output";
+    return nullptr;
+  }
+  const TfliteTensor& in = model.Tensors()[model.Inputs()[0]];
+  const TfliteTensor& out = model.Tensors()[model.Outputs()[0]];
+  const auto imageShape = [](const TfliteTensor& t) {
+    return t.shape.size() == 4 && t.shape[0] == 1 && t.data.empty() &&
+           std::all_of(t.shape.begin(), t.shape.end(), [](int d) { return d > 0 && d <= 4096; }) &&
+           t.type == static_cast<int8_t>(TfliteType::kFloat32);
+  };
+  if (!imageShape(in) || !imageShape(out)) {
+    error = "the network's input and output must be float images [1, H, W, C]";
+    return nullptr;
+  }
+
+  std::unique_ptr<SegmentationNetwork> net(new SegmentationNetwork());
+  net->runtime_ = std::make_unique<Runtime>();
+  net->inputShape_ = in.shape;
+  net->outputShape_ = out.shape;
+  xnn_subgraph_t graph = nullptr;
+  if (xnn_create_subgraph(2, 0, &graph) != xnn_status_success) {
+    error = "cannot create the network graph";
+    return nullptr;
+  }
+  GraphBuilder builder(model, graph, net->runtime_->weights);
+  for (size_t i = 0; i < model.Operators().size(); ++i) {
+    std::string why;
+    if (!builder.Add(model.Operators()[i], why)) {
+      xnn_delete_subgraph(graph);
+      error = "network operator " + std::to_string(i) + ": " + why;
+      return nullptr;
+    }
+  }
+  const xnn_status status = xnn_create_runtime_v2(graph, nullptr, 0, &net->runtime_->runtime);
+  xnn_delete_subgraph(graph);
+  if (status != xnn_status_success) {
+    error = "the network's graph is incomplete or inconsistent";
+    return nullptr;
+  }
+  return net;
+}
+
+SegmentationNetwork::~SegmentationNetwork() = default;
+
+bool SegmentationNetwork::Run(std::span<const float> input, std::span<float> output, std::string& error) {
+  const auto count = [](const std::vector<int>& shape) {
+    size_t n = 1;
+    for (int d : shape) n *= static_cast<size_t>(d);
+    return n;
+  };
+  if (input.size() != count(inputShape_) || output.size() != count(outputShape_)) {
+    error = "network input or output of the wrong size";
+    return false;
+  }
+  const xnn_external_value values[] = {{kInputId, const_cast<float*>(input.data())}, {kOutputId, output.data()}};
+  if (xnn_setup_runtime(runtime_->runtime, 2, values) != xnn_status_success ||
+      xnn_invoke_runtime(runtime_->runtime) != xnn_status_success) {
+    error = "the network failed to run";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vesk::host::vision

@@ -1,0 +1,204 @@
+#include "vision/silhouette.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "vision/face_frame.h"
+#include "vision/guided_filter.h"
+#include "vision/mask_cleanup.h"
+
+namespace vesk::host::vision {
+namespace {
+
+// The network counts as sure outside this band around one half.
+constexpr float kSureBackground = 0.1f;
+constexpr float kSurePerson = 0.9f;
+// How far the colour model and the landmark prior may move an unsure probability.
+constexpr float kColourWeight = 0.6f;
+constexpr float kPriorWeight = 0.7f;
+// Colour histogram: levels per channel.
+constexpr int kLevels = 16;
+// Holes the person encloses up to this share of its area are filled (the collar ring,
+// the gap between a bent arm and the body is larger and stays background).
+constexpr double kHoleShare = 0.03;
+constexpr double kEdgeEps = 1e-2;
+// The graph cut keeps what the probability is this sure of.
+constexpr float kCutSurePerson = 0.97f;
+constexpr float kCutSureBackground = 0.03f;
+// The cut's colour models (five Gaussians a side) need samples of both sides.
+constexpr int kMinCutSamples = 64;
+
+int Bin(const cv::Vec3b& c) {
+  constexpr int shift = 8 - 4;  // 16 levels
+  static_assert(kLevels == 1 << (8 - shift));
+  return ((c[0] >> shift) * kLevels + (c[1] >> shift)) * kLevels + (c[2] >> shift);
+}
+
+// Probability of person by colour alone, learnt from the pixels the network is sure of.
+// 0.5 (no opinion) where the picture offers too few sure pixels of either side.
+cv::Mat ColourModel(const cv::Mat& bgr, const cv::Mat& probability) {
+  const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5));
+  cv::Mat person, background;
+  cv::erode(probability > kSurePerson, person, kernel);
+  cv::erode(probability < kSureBackground, background, kernel);
+  std::vector<float> fg(kLevels * kLevels * kLevels, 0.0f), bg(fg.size(), 0.0f);
+  double nf = 0, nb = 0;
+  for (int y = 0; y < bgr.rows; ++y) {
+    const cv::Vec3b* c = bgr.ptr<cv::Vec3b>(y);
+    const uint8_t* p = person.ptr<uint8_t>(y);
+    const uint8_t* b = background.ptr<uint8_t>(y);
+    for (int x = 0; x < bgr.cols; ++x) {
+      if (p[x]) fg[Bin(c[x])] += 1, nf += 1;
+      if (b[x]) bg[Bin(c[x])] += 1, nb += 1;
+    }
+  }
+  cv::Mat model(bgr.size(), CV_32FC1, cv::Scalar(0.5f));
+  if (nf < 256 || nb < 256) return model;
+  // Densities with a small floor, so an unseen colour leans on neither side.
+  const float floorF = 1.0f / fg.size(), floorB = 1.0f / bg.size();
+  std::vector<float> ratio(fg.size());
+  for (size_t i = 0; i < fg.size(); ++i) {
+    const float df = static_cast<float>(fg[i] / nf) + floorF * 0.05f;
+    const float db = static_cast<float>(bg[i] / nb) + floorB * 0.05f;
+    ratio[i] = df / (df + db);
+  }
+  for (int y = 0; y < bgr.rows; ++y) {
+    const cv::Vec3b* c = bgr.ptr<cv::Vec3b>(y);
+    float* m = model.ptr<float>(y);
+    for (int x = 0; x < bgr.cols; ++x) m[x] = ratio[Bin(c[x])];
+  }
+  return model;
+}
+
+// The head-and-shoulders prior: 1 where the landmarks say person, 0 where they say
+// background, 0.5 where they say nothing. A second face's person wins over the first
+// face's background.
+cv::Mat LandmarkPrior(cv::Size size, const std::vector<FaceFrame>& frames) {
+  cv::Mat background(size, CV_8UC1, cv::Scalar(255));
+  cv::Mat person(size, CV_8UC1, cv::Scalar(0));
+  for (const FaceFrame& f : frames) {
+    const float c = f.centreX, w = f.width, h = f.height;
+    // Background: above the hair and beside the head, down to the shoulder line.
+    cv::Mat far(size, CV_8UC1, cv::Scalar(0));
+    const float shoulderY = f.chinY + 0.45f * h;
+    const int above = static_cast<int>(f.headTop - 0.25f * h);
+    if (above > 0) far(cv::Rect(0, 0, size.width, std::min(above, size.height))) = 255;
+    const int bottom = std::clamp(static_cast<int>(shoulderY - 0.2f * h), 0, size.height);
+    const int left = std::clamp(static_cast<int>(c - 1.5f * w), 0, size.width);
+    const int right = std::clamp(static_cast<int>(c + 1.5f * w), 0, size.width);
+    if (bottom > 0) {
+      far(cv::Rect(0, 0, left, bottom)) = 255;
+      far(cv::Rect(right, 0, size.width - right, bottom)) = 255;
+    }
+    background &= far;
+
+    // Person: the head with a hair margin, the neck and the top of the shoulders.
+    const cv::Point head = At(c, (f.headTop + f.chinY) * 0.5f);
+    const cv::Size axes(At(0.6f * w, 0.5f * (f.chinY - f.headTop)));
+    cv::ellipse(person, head, axes, f.roll * -180.0f / static_cast<float>(CV_PI), 0, 360, 255, cv::FILLED);
+    cv::rectangle(person, At(c - 0.28f * w, f.chinY - 0.2f * h), At(c + 0.28f * w, shoulderY), 255, cv::FILLED);
+    const std::vector<cv::Point> shoulders = {At(c - 0.5f * w, shoulderY - 0.15f * h), At(c + 0.5f * w, shoulderY - 0.15f * h),
+                                              At(c + 1.2f * w, shoulderY + 0.5f * h), At(c + 1.2f * w, shoulderY + 1.5f * h),
+                                              At(c - 1.2f * w, shoulderY + 1.5f * h), At(c - 1.2f * w, shoulderY + 0.5f * h)};
+    cv::fillConvexPoly(person, shoulders, 255);
+  }
+  cv::Mat prior(size, CV_32FC1, cv::Scalar(0.5f));
+  prior.setTo(0.0f, background);
+  prior.setTo(1.0f, person);
+  return prior;
+}
+
+// Moves `p` towards `witness` by up to `weight`, most where `p` is least sure.
+void Consult(cv::Mat& p, const cv::Mat& witness, float weight) {
+  for (int y = 0; y < p.rows; ++y) {
+    float* v = p.ptr<float>(y);
+    const float* w = witness.ptr<float>(y);
+    for (int x = 0; x < p.cols; ++x) {
+      const float unsure = 1.0f - std::abs(2.0f * v[x] - 1.0f);
+      v[x] += weight * unsure * (w[x] - v[x]);
+    }
+  }
+}
+
+// Where the person surely is: each face's inner face and the chest below its chin.
+cv::Mat Seeds(cv::Size size, const std::vector<FaceFrame>& frames) {
+  cv::Mat seeds(size, CV_8UC1, cv::Scalar(0));
+  for (const FaceFrame& f : frames) {
+    cv::fillConvexPoly(seeds, f.core, 255);
+    cv::rectangle(seeds, At(f.centreX - 0.2f * f.width, f.chinY), At(f.centreX + 0.2f * f.width, f.chinY + 0.8f * f.height),
+                  255, cv::FILLED);
+  }
+  return seeds;
+}
+
+// The binary person: a graph cut on the photo's colours, seeded from the probability
+// (sure where it is near 0 or 1, a first guess in between, the seeds surely person), so
+// the outline moves onto the photo's edges wherever the probability left it unsure.
+cv::Mat CutAlongEdges(const cv::Mat& bgr, const cv::Mat& p, const cv::Mat& seeds) {
+  cv::Mat trimap(bgr.size(), CV_8UC1, cv::Scalar(cv::GC_PR_BGD));
+  trimap.setTo(cv::GC_PR_FGD, p >= 0.5f);
+  trimap.setTo(cv::GC_FGD, p >= kCutSurePerson);
+  trimap.setTo(cv::GC_BGD, p <= kCutSureBackground);
+  trimap.setTo(cv::GC_FGD, seeds);
+  const int unsure = cv::countNonZero(trimap == cv::GC_PR_BGD) + cv::countNonZero(trimap == cv::GC_PR_FGD);
+  const int person = cv::countNonZero((trimap & 1) != 0);
+  if (unsure > 0 && person >= kMinCutSamples && static_cast<int>(trimap.total()) - person >= kMinCutSamples) {
+    cv::Mat backgroundModel, personModel;
+    cv::grabCut(bgr, trimap, cv::Rect(), backgroundModel, personModel, 1, cv::GC_INIT_WITH_MASK);
+  }
+  return ((trimap & 1) != 0) | seeds;  // GC_FGD and GC_PR_FGD are odd
+}
+
+}  // namespace
+
+bool RefineSilhouette(const cv::Mat& bgr, const std::vector<FaceLandmarks>& faces, const cv::Mat& probability,
+                      cv::Mat& mask, std::string& error) {
+  mask.release();
+  if (bgr.empty() || bgr.type() != CV_8UC3 || bgr.cols < 16 || bgr.rows < 16) {
+    error = "person mask needs an 8-bit colour picture of at least 16 x 16 pixels";
+    return false;
+  }
+  if (faces.empty()) {
+    error = "person mask: no face to find the person by";
+    return false;
+  }
+  if (probability.empty() || probability.type() != CV_32FC1) {
+    error = "person mask: no network output";
+    return false;
+  }
+  try {
+    const float scale = std::min(1.0f, static_cast<float>(kSilhouetteWorkSide) / std::max(bgr.cols, bgr.rows));
+    cv::Mat work = bgr;
+    if (scale < 1.0f) cv::resize(bgr, work, cv::Size(), scale, scale, cv::INTER_AREA);
+    std::vector<FaceFrame> frames;
+    for (const FaceLandmarks& face : faces) frames.push_back(MeasureFace(face, scale));
+
+    cv::Mat p;
+    cv::resize(probability, p, work.size(), 0, 0, cv::INTER_LINEAR);
+    cv::min(cv::max(p, 0.0f), 1.0f, p);
+    Consult(p, ColourModel(work, p), kColourWeight);
+    Consult(p, LandmarkPrior(work.size(), frames), kPriorWeight);
+
+    const cv::Mat seeds = Seeds(work.size(), frames);
+    cv::Mat person = CutAlongEdges(work, p, seeds);
+    person = KeepSeededRegions(person, seeds);
+    FillEnclosedHoles(person, kHoleShare);
+
+    // The outline's softness, brought to full size along the full-size photo's edges.
+    cv::Mat soft, grey, greyWork;
+    person.convertTo(soft, CV_32F, 1.0 / 255.0);
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(work, greyWork, cv::COLOR_BGR2GRAY);
+    const int radius = std::max(1, static_cast<int>(std::lround(std::max(work.cols, work.rows) / 512.0)));
+    mask = GuidedUpsample(grey, greyWork, soft, radius, kEdgeEps);
+    return true;
+  } catch (const cv::Exception& e) {
+    mask.release();
+    error = std::string("person mask failed: ") + e.what();
+    return false;
+  }
+}
+
+}  // namespace vesk::host::vision
