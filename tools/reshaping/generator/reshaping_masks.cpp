@@ -15,10 +15,8 @@ namespace {
 using facemesh::PolygonDistance;
 using facemesh::Soft;
 
-// The convex hull of some reshaping points, counter-clockwise.
-std::vector<Vector2> Hull(const ReshapingFace& f, std::vector<int> indices) {
-  std::vector<Vector2> p;
-  for (int j : indices) p.push_back(f.E[static_cast<size_t>(j)]);
+// The convex hull of some points, counter-clockwise.
+std::vector<Vector2> HullOf(std::vector<Vector2> p) {
   std::sort(p.begin(), p.end(), [](Vector2 a, Vector2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
   const auto cross = [](Vector2 o, Vector2 a, Vector2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
   std::vector<Vector2> hull(2 * p.size());
@@ -33,6 +31,12 @@ std::vector<Vector2> Hull(const ReshapingFace& f, std::vector<int> indices) {
   }
   hull.resize(k - 1);
   return hull;
+}
+
+std::vector<Vector2> Hull(const ReshapingFace& f, const std::vector<int>& indices) {
+  std::vector<Vector2> p;
+  for (int j : indices) p.push_back(f.E[static_cast<size_t>(j)]);
+  return HullOf(std::move(p));
 }
 
 std::vector<int> Range(int first, int last) {
@@ -61,20 +65,23 @@ uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.
 
 std::array<vesk::Image, 3> PaintReshapingMasks(const ReshapingFace& f, int size) {
   const float D = f.D;
-  // The face rim (contour pushed out, then the forehead) in the layout, where the movable
-  // area ends; it fades to 0 well before the square's border, which holds the outer ring.
-  std::vector<Vector2> rimUV;
+  // The face rim (the contour and the forehead pushed outward) and the face itself (the
+  // contour and the forehead points), in the layout: the movable area is 1 on the face and
+  // falls to 0 at the rim, so the band between them takes up the warp and the rest of the
+  // picture keeps still.
+  std::vector<Vector2> rimUV, faceUV;
   for (int k = 0; k < VeskEditEngine::kModelMeshVertexCount; ++k) {
     const int j = VeskEditEngine::kModelMeshControlPoints[static_cast<size_t>(k)];
-    if (j >= 157 && j <= 194) {
-      rimUV.push_back({VeskEditEngine::DefaultFaceData::model_mesh_uvs[2 * k],
-                       VeskEditEngine::DefaultFaceData::model_mesh_uvs[2 * k + 1]});
-    }
+    const Vector2 uv{VeskEditEngine::DefaultFaceData::model_mesh_uvs[2 * k],
+                     VeskEditEngine::DefaultFaceData::model_mesh_uvs[2 * k + 1]};
+    if (j >= 157 && j <= 194) rimUV.push_back(uv);
+    if (j <= 32 || (j >= 106 && j <= 111)) faceUV.push_back(uv);
   }
   const Vector2 centreUV{0.5f, 0.5f};
   std::sort(rimUV.begin(), rimUV.end(), [&](Vector2 a, Vector2 b) {
     return std::atan2(a.y - centreUV.y, a.x - centreUV.x) < std::atan2(b.y - centreUV.y, b.x - centreUV.x);
   });
+  const std::vector<Vector2> faceHull = HullOf(faceUV);
 
   const auto leftEye = Hull(f, Range(52, 57)), rightEye = Hull(f, Range(58, 63));
   const auto leftBrow = Hull(f, Join(Range(33, 37), Range(64, 67)));
@@ -96,11 +103,12 @@ std::array<vesk::Image, 3> PaintReshapingMasks(const ReshapingFace& f, int size)
       const Vector2 p = f.FromUV(uv);
       const Vector2 q = f.Frame(p);
 
-      // Movable: 1 inside the rim, 0 from 85 % of the way to the square's border.
-      const float rim = PolygonDistance(rimUV, uv);
-      const float border = 0.5f - std::max(std::abs(uv.x - 0.5f), std::abs(uv.y - 0.5f));
-      const float movable = rim <= 0 ? 1.0f : Soft(rim / (rim + std::max(border, 0.0f) + 1e-6f), 0, 0.85f);
-      const float held = border * size < 2 ? 0.0f : 1.0f;
+      // Movable: 1 on the face, 0 from the rim on.
+      const float outsideFace = PolygonDistance(faceHull, uv);
+      const float insideRim = -PolygonDistance(rimUV, uv);
+      const float movable = outsideFace <= 0 ? 1.0f
+                            : insideRim <= 0 ? 0.0f
+                                             : Soft(outsideFace / (outsideFace + insideRim), 0, 1);
 
       const float eyes = std::max(Near(leftEye, p, D, 0.15f, 0.2f), Near(rightEye, p, D, 0.15f, 0.2f));
       const float brows = std::max(Near(leftBrow, p, D, 0.1f, 0.2f), Near(rightBrow, p, D, 0.1f, 0.2f));
@@ -113,7 +121,7 @@ std::array<vesk::Image, 3> PaintReshapingMasks(const ReshapingFace& f, int size)
       const float foreheadW = Near(forehead, p, D, 0.2f, 0.3f) * above;
       const float temples = std::max(Disc(leftTemple, 0.25f, p, D, 0.3f), Disc(rightTemple, 0.25f, p, D, 0.3f));
 
-      const float channels[3][3] = {{movable * held, eyes, brows},
+      const float channels[3][3] = {{movable, eyes, brows},
                                     {noseW, mouthW, lower},
                                     {cheeks, foreheadW, temples}};
       for (int i = 0; i < 3; ++i) {
