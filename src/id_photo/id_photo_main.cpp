@@ -11,6 +11,7 @@
 #include "id_photo/algo_skin.h"
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
+#include "reshaping/id_photo_deformation.h"
 #include "id_photo/id_photo_preprocessing.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
@@ -135,7 +136,12 @@ void IDPhotoMain::Prepare(vesk::RenderTexture* source, vesk::Camera* camera, ves
   if (FaceOptimize) {
     FaceOptimize->Prepare(guassBlurTexture.get(), bilateralTexture.get(), faceMeshs[0], faceData, halfFarClipPlane);
   }
-  // Makeup and reshaping would be prepared here; their steps are plain copies for now.
+  // Makeup would be prepared here; its step is a plain copy for now.
+  if (Deformation) {
+    const auto mask = [this](const char* path) { return textureAutoLoader->LoadResource(path).get(); };
+    Deformation->Prepare(orgTextureSize, faceData, faceMeshs[0], mask("Common/Textures/Mask/deforamtionMask_1"),
+                         mask("Common/Textures/Mask/deforamtionMask_2"), mask("Common/Textures/Mask/deforamtionMask_3"));
+  }
   if (ChangeBackground) ChangeBackground->Prepare();
   if (Sticker) Sticker->Prepare(orgTextureSize, halfFarClipPlane);
 
@@ -264,9 +270,14 @@ void IDPhotoMain::RecordPhase1() {
   cb.Blit(InputTexture.get(), OutputTexture.get());
   if (FaceOptimize) FaceOptimize->Repaint(cb, InputTexture.get(), OutputTexture.get());
   // Reshaping: OutputTexture warped into InputTexture, and the person mask with it.
-  cb.Blit(OutputTexture.get(), InputTexture.get());
-  if (maskPhotoInputTexture && maskPhotoOutputTexture) {
-    cb.Blit(maskPhotoInputTexture.get(), maskPhotoOutputTexture.get());
+  if (Deformation) {
+    Deformation->Repaint(cb, OutputTexture.get(), InputTexture.get(), maskPhotoInputTexture.get(),
+                         maskPhotoOutputTexture.get());
+  } else {
+    cb.Blit(OutputTexture.get(), InputTexture.get());
+    if (maskPhotoInputTexture && maskPhotoOutputTexture) {
+      cb.Blit(maskPhotoInputTexture.get(), maskPhotoOutputTexture.get());
+    }
   }
 }
 
@@ -388,6 +399,7 @@ void IDPhotoMain::Cleanup(bool /*fullyCleanup*/) {
   currentBrushMode = BasicBrush::BasicBrushMode::None;
   if (SoftSkin) SoftSkin->Cleanup();
   if (FaceOptimize) FaceOptimize->Cleanup();
+  if (Deformation) Deformation->Cleanup();
   if (Sticker) Sticker->Cleanup();
 
   isRepaintPhase1 = isRepaintPhase2 = false;

@@ -37,6 +37,7 @@ class ALGO_Skin;
 namespace VeskEditEngine::IDPhoto {
 
 class IDPhotoChangeBackground;
+class IDPhotoDeformation;
 class IDPhotoFaceOptimize;
 class IDPhotoPreprocessing;
 class IDPhotoSoftSkin;
@@ -53,9 +54,8 @@ class IDPhotoSticker;
 //   phase 2  background       InputTexture -> OutputTexture, copied to TempTexture
 //            sticker          TempTexture  -> OutputTexture; TempTexture = sticker mask
 //
-// Makeup and reshaping are not part of this build: their steps are plain copies that
-// leave every target holding what the chain promises, and their settings are logged as
-// unavailable. The mask brush is reduced to an empty (black) brush mask for the same
+// Makeup is not part of this build: its step is a plain copy that leaves every target
+// holding what the chain promises, and its settings are logged as unavailable. The mask brush is reduced to an empty (black) brush mask for the same
 // reason; its operations log and change nothing.
 //
 // Host operations only change stage values and ask for a repaint; Update re-records the
@@ -84,6 +84,7 @@ class IDPhotoMain : public vesk::Component,
   // ---- Stage components on the same template (set by the template) ----------------
   IDPhotoFaceOptimize* FaceOptimize = nullptr;
   IDPhotoChangeBackground* ChangeBackground = nullptr;
+  IDPhotoDeformation* Deformation = nullptr;
   IDPhotoSoftSkin* SoftSkin = nullptr;
   IDPhotoPreprocessing* Preprocessing = nullptr;
   IDPhotoSticker* Sticker = nullptr;
@@ -228,7 +229,7 @@ class IDPhotoMain : public vesk::Component,
 
   // Stages this build lacks. Their settings are logged as unavailable once per
   // preparation, so a streaming slider does not flood the log.
-  enum MissingStage : uint32_t { kMissingMakeup = 1, kMissingDeformation = 2, kMissingBrush = 4 };
+  enum MissingStage : uint32_t { kMissingMakeup = 1, kMissingBrush = 4 };
   void LogMissingStage(MissingStage stage);
   uint32_t missingLogged_ = 0;
 

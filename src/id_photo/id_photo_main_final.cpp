@@ -9,6 +9,7 @@
 #include "host_bridge/vesk_logger.h"
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
+#include "reshaping/id_photo_deformation.h"
 #include "id_photo/id_photo_main.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
@@ -28,6 +29,7 @@ void IDPhotoMain::RenderBefore() {
   ClearCommands();
   if (SoftSkin) SoftSkin->Reset();
   if (FaceOptimize) FaceOptimize->Reset();
+  if (Deformation) Deformation->Reset();
 }
 
 void IDPhotoMain::RequestFinalTexture(const std::string& args, bool isNeedCurrentTexture) {

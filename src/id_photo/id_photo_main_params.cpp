@@ -9,6 +9,7 @@
 #include "host_bridge/vesk_logger.h"
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
+#include "reshaping/id_photo_deformation.h"
 #include "id_photo/id_photo_main.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
@@ -61,10 +62,6 @@ void IDPhotoMain::LogMissingStage(MissingStage stage) {
     case kMissingMakeup:
       VeskLogger::LogWarning("IDPhotoMain: style makeup is not available in this build; makeup settings are ignored");
       break;
-    case kMissingDeformation:
-      VeskLogger::LogWarning(
-          "IDPhotoMain: face reshaping is not available in this build; reshaping settings are ignored");
-      break;
     case kMissingBrush:
       VeskLogger::LogWarning("IDPhotoMain: the mask brush is not available in this build; brush input is ignored");
       break;
@@ -97,7 +94,7 @@ void IDPhotoMain::ApplyDeformationList(std::string_view list) {
   if (list.empty()) return;
   ForEachNamedValue(list, [this](const std::string& name, float value) {
     VeskLogger::Log("DealDeformationParames,name:" + name + ",value:" + VeskLogger::TextOf(value));
-    LogMissingStage(kMissingDeformation);
+    if (Deformation) Deformation->SetDeformationValue(name, value);
   });
 }
 
@@ -186,7 +183,7 @@ void IDPhotoMain::SetStrengthWithMode(int32_t type, const std::string& name, flo
       LogMissingStage(kMissingMakeup);
       break;
     case IDPhotoType::Deformation:
-      LogMissingStage(kMissingDeformation);
+      if (Deformation) Deformation->SetDeformationValue(name, strength);
       break;
     default:
       break;

@@ -6,6 +6,7 @@
 #include "id_photo/id_photo_preprocessing.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
+#include "reshaping/id_photo_deformation.h"
 #include "platform/scene/scene_object.h"
 
 namespace VeskEditEngine::IDPhoto {
@@ -18,6 +19,7 @@ vesk::SceneObject* CreateIDPhotoTemplate(vesk::Scene& scene, vesk::SceneObject* 
   main.SoftSkin = &root.AddComponent<IDPhotoSoftSkin>();
   main.FaceOptimize = &root.AddComponent<IDPhotoFaceOptimize>();
   main.ChangeBackground = &root.AddComponent<IDPhotoChangeBackground>();
+  main.Deformation = &root.AddComponent<IDPhotoDeformation>();
   main.Sticker = &root.AddComponent<IDPhotoSticker>();
   return &root;
 }

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "reshaping/id_photo_deformation.h"
 #include "algorithms/parse_error.h"
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
@@ -161,12 +162,18 @@ TEST_F(IDPhotoMainTest, StreamedStrengthsTakeEveryFourthAfterASingleClick) {
     EXPECT_FLOAT_EQ(skin.GetFloat("_LinerOpacity"), applied[i]) << "update " << i;
     EXPECT_EQ(main->isRepaintPhase1, i == 3) << "update " << i;
   }
-  // Types without a stage change nothing but still ask for a render.
+  // Type 4 reaches the reshaping stage; an unknown name changes nothing but still asks
+  // for a render.
   Frames(1);
-  vesk::test::LogCapture log;
+  main->SetStrengthWithMode(4, "xiaolian", 0.5f, true);
+  EXPECT_TRUE(main->isRepaintPhase1);
+  ASSERT_TRUE(main->Deformation->currentDeformationChildComponent);
+  EXPECT_FLOAT_EQ(
+      main->Deformation->currentDeformationChildComponent->DeformationMaterial()->GetFloat("_Face_SmallFace_Intensity"),
+      0.75f);
+  Frames(1);
   main->SetStrengthWithMode(4, "shoulian", 0.5f, true);
   EXPECT_TRUE(main->isRepaintPhase1);
-  EXPECT_TRUE(log.contains("face reshaping is not available"));
 }
 
 struct RouteCase {
