@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "reshaping/deformation_settings.h"
+
 namespace vesk::host {
 namespace {
 
@@ -60,14 +62,21 @@ std::optional<std::string> ParseColour(std::string_view text) {
   return upper;
 }
 
-void SetRetouch(IdPhotoOptions& options, const std::string& name, float value) {
-  for (auto& [existing, v] : options.retouch) {
+void SetNamed(std::vector<std::pair<std::string, float>>& list, const std::string& name, float value) {
+  for (auto& [existing, v] : list) {
     if (existing == name) {
       v = value;
       return;
     }
   }
-  options.retouch.emplace_back(name, value);
+  list.emplace_back(name, value);
+}
+
+void SetRetouch(IdPhotoOptions& options, const std::string& name, float value) { SetNamed(options.retouch, name, value); }
+
+bool KnownReshapeName(std::string_view name) {
+  const auto names = VeskEditEngine::IDPhoto::DeformationSettingNames();
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 bool KnownRetouchName(std::string_view name) {
@@ -177,6 +186,17 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
       float v = 0;
       if (!strength(text.substr(equals + 1), v)) return false;
       SetRetouch(options, name, v);
+    } else if (arg == "--reshape") {
+      if (!value(text)) return false;
+      const size_t equals = text.find('=');
+      const std::string name = text.substr(0, equals);
+      if (equals == std::string::npos || !KnownReshapeName(name)) {
+        error = "--reshape takes NAME=VALUE with one of the reshaping names (see --help), not \"" + text + "\"";
+        return false;
+      }
+      float v = 0;
+      if (!strength(text.substr(equals + 1), v)) return false;
+      SetNamed(options.reshape, name, v);
     } else if (arg == "--max-size") {
       if (!value(text) || !bounded(text, 64, 16384, options.maxSize)) return false;
     } else if (arg == "--enhance") {
@@ -254,6 +274,16 @@ std::string IdPhotoUsage() {
     }
     names += item;
   }
+  std::string reshapeNames = "  reshaping names:";
+  lineStart = 0;
+  for (std::string_view n : VeskEditEngine::IDPhoto::DeformationSettingNames()) {
+    const std::string item = " " + std::string(n);
+    if (reshapeNames.size() - lineStart + item.size() > 88) {
+      lineStart = reshapeNames.size() + 1;
+      reshapeNames += "\n   ";
+    }
+    reshapeNames += item;
+  }
   return "usage: vesk-host idphoto PHOTO -o OUT.png|OUT.jpg [options]\n"
          "  turns a head-and-shoulders portrait into an ID photo in one go: finds the face and\n"
          "  the person, edits the photo in an engine session (retouch, new background) and\n"
@@ -267,6 +297,7 @@ std::string IdPhotoUsage() {
          "  --smooth S        skin smoothing, -1..1, default 0.5 (same as --retouch mopi=S)\n"
          "  --whiten W        skin whitening, -1..1, default 0.2 (same as --retouch meibai=W)\n"
          "  --retouch NAME=V  any retouch setting, -1..1, repeatable\n"
+         "  --reshape NAME=V  any face reshaping setting, -1..1, repeatable (README: Face reshaping)\n"
          "  --compare FILE    also write the photo and the result side by side (.png or .jpg)\n"
          "  --landmarks FILE  also write the photo with the landmarks found (before the engine runs)\n"
          "  --mask FILE       also write the person mask handed to the engine (likewise)\n"
@@ -276,7 +307,7 @@ std::string IdPhotoUsage() {
          "  --enhance N       the engine refines the person mask over N pixels (0..512; default\n"
          "                    0 uses the host's mask as it is)\n"
          "  --verbose         print the session script and every call the engine makes\n"
-         + names + "\n"
+         + names + "\n" + reshapeNames + "\n"
          "  exit: 0 written, 1 usage, 2 photo missing, unreadable, corrupt, too small or too\n"
          "        large, 3 no face (nothing written), 4 output not writable, 5 face detection\n"
          "        or segmentation unavailable, 6 the engine failed (nothing written)\n";

@@ -23,6 +23,9 @@ struct IdPhotoOptions {
   // Retouch settings by their host names ("mopi", "meibai", ...), each -1..1, in the order
   // first given; a later value for the same name replaces the earlier one.
   std::vector<std::pair<std::string, float>> retouch = {{"mopi", 0.5f}, {"meibai", 0.2f}};
+  // Face reshaping settings by their host names ("xiaolian", "yandaxiao", ...), each
+  // -1..1, in the order first given; none by default.
+  std::vector<std::pair<std::string, float>> reshape;
   int maxSize = 2048;  // longest side of the edited picture
   int enhance = 0;     // the engine's mask refinement window; 0 takes the host's mask as it is
   // Who finds the person: "auto" (the network, or GrabCut when it is unavailable),

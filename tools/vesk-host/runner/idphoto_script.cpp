@@ -15,19 +15,20 @@ std::string Background(const IdPhotoOptions& options) {
   return std::to_string(options.backgroundMode) + "," + options.color1 + "," + options.color2;
 }
 
-}  // namespace
-
-std::string RetouchList(const IdPhotoOptions& options) {
+// "name,value|name,value".
+std::string NamedValues(const std::vector<std::pair<std::string, float>>& values) {
   std::string list;
-  for (const auto& [name, value] : options.retouch) {
-    list += (list.empty() ? "" : "|") + name + "," + Number(value);
-  }
+  for (const auto& [name, value] : values) list += (list.empty() ? "" : "|") + name + "," + Number(value);
   return list;
 }
 
+}  // namespace
+
+std::string RetouchList(const IdPhotoOptions& options) { return NamedValues(options.retouch); }
+
 std::string RenderingParams(const IdPhotoOptions& options) {
-  // No makeup and no reshaping: an ID photo keeps the face as it is.
-  return RetouchList(options) + "###" + Background(options);
+  // No makeup; reshaping only when asked for.
+  return RetouchList(options) + "##" + NamedValues(options.reshape) + "#" + Background(options);
 }
 
 std::string FinalTextureRequest(const IdPhotoOptions& options, const std::string& savePath) {
