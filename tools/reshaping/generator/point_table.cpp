@@ -100,10 +100,10 @@ std::string MakePointTable(const ReshapingFace& f) {
   const Vector2 mouth = (f.Frame(84) + f.Frame(90)) * 0.5f;
   const Vector2 faceCentre = f.Frame(46);
   // 0 .. 3 mouth corners up (0, 2 the corners, 1, 3 the lower lip beside them).
-  c.Up(84, 0.02f);
-  c.Up(95, 0.015f);
-  c.Up(90, 0.02f);
-  c.Up(91, 0.015f);
+  c.Up(84, 0.04f);
+  c.Up(95, 0.03f);
+  c.Up(90, 0.04f);
+  c.Up(91, 0.03f);
   // 4 .. 11 fuller lips, away from the mouth centre.
   for (int j : {85, 86, 88, 89, 91, 92, 94, 95}) c.Away(j, mouth, 0.02f);
   c.Unused();  // 12

@@ -160,7 +160,7 @@ vec2 eye(vec2 q, vec2 centre, vec2 pupil, float r, float side) {
   float lift = -0.045 * _Eye_Vertical_Offset_Intensity - 0.035 * side * _Eye_Vertical_Offset_DifferenceLR_Intensity;
   m += shiftAt(q, centre, R, D * (lift * ey + 0.06 * _Eye_Interval_Intensity * outward));
   // Tilt: outer corners up for a negative float, mirrored between the eyes.
-  m += rotateAt(q, centre, R, 0.14 * side * -_Eye_Rotate_Intensity);
+  m += rotateAt(q, centre, R, 0.28 * side * -_Eye_Rotate_Intensity);
   return m;
 }
 
@@ -169,7 +169,7 @@ vec2 brow(vec2 q, vec2 centre, float r, float side) {
   vec2 outward = side * ex;
   vec2 m = shiftAt(q, centre, R, D * (0.05 * _Eyebrow_VerticalOffset_Intensity +
                                       0.04 * side * -_Eyebrow_VerticalOffset_DifferenceLR_Intensity) * ey);
-  m += shiftAt(q, centre, R, D * -0.06 * _Eyebrow_Interval_Intensity * outward);
+  m += shiftAt(q, centre, R, D * -0.1 * _Eyebrow_Interval_Intensity * outward);
   m += rotateAt(q, centre, R, 0.12 * side * _Eyebrow_Rotate_Intensity);
   m += scaleAlong(q, centre, ey, R, -0.09 * _Eyebrow_VerticalScale_Intensity);
   m += scaleAlong(q, centre, ex, R, -0.08 * _Eyebrow_Length_Intensity);
@@ -203,7 +203,7 @@ vec2 mouth(vec2 q) {
   float r = max(_MouthHorizontalCenterSeg.w, 0.05 * D);
   float R = 2.2 * r;
   float upper = smoothstep(-0.5 * r, 0.5 * r, dot(q - c, ey));
-  vec2 m = scaleAt(q, c, R, -0.06 * _Mouth_Scale_Intensity + 0.04 * _Mouth_Type_Normal_Intensity);
+  vec2 m = scaleAt(q, c, R, -0.15 * _Mouth_Scale_Intensity + 0.04 * _Mouth_Type_Normal_Intensity);
   m += scaleAlong(q, c, ex, R, -0.04 * _Mouth_Horizontal_Scale_Intensity);
   m += shiftAt(q, c, R, D * (0.04 * _Mouth_VerticalOffset_Intensity +
                              0.03 * _Internal_Mouth_VerticalOffset_Intensity) * ey);
