@@ -175,28 +175,20 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
       float v = 0;
       if (!value(text) || !strength(text, v)) return false;
       SetRetouch(options, arg == "--smooth" ? "mopi" : "meibai", v);
-    } else if (arg == "--retouch") {
+    } else if (arg == "--retouch" || arg == "--reshape") {
+      // NAME=VALUE, the name one the engine knows for that kind of setting.
+      const bool retouch = arg == "--retouch";
       if (!value(text)) return false;
       const size_t equals = text.find('=');
       const std::string name = text.substr(0, equals);
-      if (equals == std::string::npos || !KnownRetouchName(name)) {
-        error = "--retouch takes NAME=VALUE with one of the retouch names (see --help), not \"" + text + "\"";
+      if (equals == std::string::npos || !(retouch ? KnownRetouchName(name) : KnownReshapeName(name))) {
+        error = arg + " takes NAME=VALUE with one of the " + (retouch ? "retouch" : "reshaping") +
+                " names (see --help), not \"" + text + "\"";
         return false;
       }
       float v = 0;
       if (!strength(text.substr(equals + 1), v)) return false;
-      SetRetouch(options, name, v);
-    } else if (arg == "--reshape") {
-      if (!value(text)) return false;
-      const size_t equals = text.find('=');
-      const std::string name = text.substr(0, equals);
-      if (equals == std::string::npos || !KnownReshapeName(name)) {
-        error = "--reshape takes NAME=VALUE with one of the reshaping names (see --help), not \"" + text + "\"";
-        return false;
-      }
-      float v = 0;
-      if (!strength(text.substr(equals + 1), v)) return false;
-      SetNamed(options.reshape, name, v);
+      SetNamed(retouch ? options.retouch : options.reshape, name, v);
     } else if (arg == "--max-size") {
       if (!value(text) || !bounded(text, 64, 16384, options.maxSize)) return false;
     } else if (arg == "--enhance") {
