@@ -20,6 +20,7 @@
 #include "edit_scene/canvas_math.h"
 #include "edit_scene/canvas_targets.h"
 #include "edit_scene/edit_scene_background_controller.h"
+#include "edit_scene/edit_scene_builder.h"
 #include "edit_scene/edit_scene_message_controller.h"
 #include "host_bridge/vesk_logger.h"
 #include "platform/gl/egl_context.h"
@@ -80,17 +81,17 @@ struct CanvasScene {
     runtime.SetScreenSize(kScreenW, kScreenH);
     vesk::SceneObject& root = vesk::SceneObject::Create(runtime.scene(), "EditEngine");
     controller = &root.AddComponent<EditSceneMessageController>();
-    for (auto* slot : {&controller->MainRenderCamera, &controller->ExtensionRenderCamera,
-                       &controller->MagnifierRenderCamera}) {
+    VeskEditEngine::Message::EditSceneObjects objects;
+    for (auto* slot : {&objects.MainRenderCamera, &objects.ExtensionRenderCamera, &objects.MagnifierRenderCamera}) {
       *slot = &vesk::SceneObject::Create(root, "Camera").AddComponent<vesk::Camera>();
       (*slot)->cullingMask = 1u << EditSceneBackgroundController::kCanvasLayer;
     }
-    controller->MagnifierRenderCamera->SetEnabled(false);
-    controller->backgroundController = &EditSceneBackgroundController::Create(root);
-    controller->CanvasMinScale = 1;
-    controller->CanvasMaxScale = 10;
-    controller->backgroundController->UpdateBackgroundTexture(nullptr, nullptr);
-    quadMaterial = controller->backgroundController->currentOrigTextureMaterial.get();
+    objects.MagnifierRenderCamera->SetEnabled(false);
+    objects.backgroundController = &EditSceneBackgroundController::Create(root);
+    controller->AttachScene(objects, nullptr);
+    controller->SetEditCanvasInfo("10,1,ffffff");
+    objects.backgroundController->UpdateBackgroundTexture(nullptr, nullptr);
+    quadMaterial = objects.backgroundController->currentOrigTextureMaterial.get();
     controller->UpdateTavoEditCameraViewPort({4000, 3000}, {0, 0}, 1, 0, VeskEditEngine::Common::Ease::OutCubic);
     Frame();
     Frame();
@@ -103,6 +104,11 @@ struct CanvasScene {
 
   // A zoom to scale 3 that outlasts any batch.
   void StartZoom() { controller->CanvasAnimationTo("0.4,0.6,3,0,0,1000,14"); }
+  // Ends the zoom where it is: an animation of no duration lands on the next frame.
+  void StopZoom() {
+    controller->CanvasAnimationTo("0.5,0.5,1,0,0,0,14");
+    Frame();
+  }
 };
 
 // One animated frame reports the canvas it applied, and the quad shows that canvas.
@@ -112,10 +118,10 @@ bool FrameIsRight(CanvasScene& scene) {
   scene.Frame();
   const EditSceneMessageController& c = *scene.controller;
   if (scene.host.reports != before + 1 || scene.host.last.size() != 9) return false;
-  const auto texture = CanvasMath::CalculateCanvasTextureTransform(c.currentCanvasSize, c.currentCanvasOffset,
-                                                                  c.ScreenSize);
-  return texture && std::get<float>(scene.host.last[4]) == c.currentCanvasSize.x &&
-         std::get<float>(scene.host.last[8]) == c.currentCanvasScale && c.currentCanvasScale > 1 &&
+  const auto texture = CanvasMath::CalculateCanvasTextureTransform(c.canvas().currentCanvasSize(), c.canvas().currentCanvasOffset(),
+                                                                  c.canvas().ScreenSize());
+  return texture && std::get<float>(scene.host.last[4]) == c.canvas().currentCanvasSize().x &&
+         std::get<float>(scene.host.last[8]) == c.canvas().currentCanvasScale() && c.canvas().currentCanvasScale() > 1 &&
          scene.quadMaterial->mainTextureOffset() == texture->offset &&
          scene.quadMaterial->mainTextureScale() == texture->tiling;
 }
@@ -126,7 +132,7 @@ void BM_AnimatedCanvasFrame(benchmark::State& state) {
     state.SkipWithError("an animated frame did not report or place the canvas it applied");
     return;
   }
-  const CanvasMath::CanvasView view = scene.controller->CanvasViewState();
+  const CanvasMath::CanvasView view = scene.controller->canvas().CanvasViewState();
   constexpr int kBatch = 64;
   double animatedNs = 0, idleNs = 0, mathNs = 0;
   int64_t frames = 0;
@@ -135,7 +141,8 @@ void BM_AnimatedCanvasFrame(benchmark::State& state) {
     const auto t0 = Clock::now();
     for (int i = 0; i < kBatch; ++i) scene.Frame();
     const auto t1 = Clock::now();
-    scene.controller->canvasAnimationState.Enable = false;
+    scene.StopZoom();
+    const auto idleStart = Clock::now();
     for (int i = 0; i < kBatch; ++i) scene.Frame();
     const auto t2 = Clock::now();
     for (int i = 0; i < kBatch; ++i) {
@@ -145,7 +152,7 @@ void BM_AnimatedCanvasFrame(benchmark::State& state) {
     }
     const auto t3 = Clock::now();
     animatedNs += Nanoseconds(t0, t1);
-    idleNs += Nanoseconds(t1, t2);
+    idleNs += Nanoseconds(idleStart, t2);
     mathNs += Nanoseconds(t2, t3);
     frames += kBatch;
     state.SetIterationTime(Nanoseconds(t0, t1) * 1e-9);
@@ -172,11 +179,11 @@ void BM_DrawZoomedCanvas(benchmark::State& state) {
     picture.Apply();
     vesk::RenderTexture screen(kScreenW, kScreenH);
     screen.Create();
-    scene.controller->backgroundController->UpdateBackgroundTexture(nullptr, &picture);
-    scene.controller->MainRenderCamera->SetTargetTexture(&screen);
+    scene.controller->sceneObjects().backgroundController->UpdateBackgroundTexture(nullptr, &picture);
+    scene.controller->sceneObjects().MainRenderCamera->SetTargetTexture(&screen);
     scene.StartZoom();
     for (int i = 0; i < 30; ++i) scene.Frame();
-    vesk::Camera& camera = *scene.controller->MainRenderCamera;
+    vesk::Camera& camera = *scene.controller->sceneObjects().MainRenderCamera;
 
     double canvasNs = 0, blitNs = 0;
     int64_t draws = 0;

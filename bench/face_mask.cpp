@@ -168,10 +168,10 @@ struct FaceMaskScene {
 // Panel 0 marks skin on both cheeks of every face, panel 2 the eyes on the pupils, and
 // every panel is empty far from the faces. Empty when the mask is right.
 std::string CheckMask(const EditSceneMessageController& controller) {
-  if (!controller.faceMaskTexture) return "no face mask";
-  if (controller.facesDatas.size() != kFaces) return "the faces were not detected";
-  const FaceMaskSize size = VeskEditEngine::ComputeFaceMaskSize(controller.orgTextureSize);
-  vesk::RenderTexture& mask = *controller.faceMaskTexture;
+  if (!controller.faces().faceMaskTexture()) return "no face mask";
+  if (controller.faces().facesDatas().size() != kFaces) return "the faces were not detected";
+  const FaceMaskSize size = VeskEditEngine::ComputeFaceMaskSize(controller.source().orgTextureSize());
+  vesk::RenderTexture& mask = *controller.faces().faceMaskTexture();
   if (mask.width() != size.width() || mask.height() != size.height) return "the mask has the wrong size";
   std::unique_ptr<vesk::Texture2D> read = VeskEditEngine::EditExtensionMethold::ToTexture2D(mask);
   if (!read) return "the mask cannot be read back";
@@ -188,7 +188,7 @@ std::string CheckMask(const EditSceneMessageController& controller) {
     }
     return best;
   };
-  for (const VeskEditEngine::VeskFaceFeature& face : controller.facesDatas) {
+  for (const VeskEditEngine::VeskFaceFeature& face : controller.faces().facesDatas()) {
     const auto& L = face.OrgPoints;
     if (at(0, (L[4] + L[82]) * 0.5f, 0) < 200 || at(0, (L[30] + L[83]) * 0.5f, 0) < 200) return "no skin on a cheek";
     if (at(2, L[74], 2) < 200 || at(2, L[77], 2) < 200) return "no eye on a pupil";
@@ -273,7 +273,7 @@ bool Setup(benchmark::State& state, std::unique_ptr<FaceMaskScene>& scene) {
 void BM_FaceMaskRender(benchmark::State& state) {
   std::unique_ptr<FaceMaskScene> scene;
   if (!Setup(state, scene)) return;
-  const FaceMaskSize size = VeskEditEngine::ComputeFaceMaskSize(scene->controller->orgTextureSize);
+  const FaceMaskSize size = VeskEditEngine::ComputeFaceMaskSize(scene->controller->source().orgTextureSize());
   const double copies = CopiesSeconds(size);
   const double plain = PlainFrameSeconds(*scene);
   const double setup = SetupSeconds(*scene->controller);
@@ -313,13 +313,13 @@ BENCHMARK(BM_FaceMaskRender)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 void BM_FaceMaskDraw(benchmark::State& state) {
   std::unique_ptr<FaceMaskScene> scene;
   if (!Setup(state, scene)) return;
-  const FaceMaskSize size = VeskEditEngine::ComputeFaceMaskSize(scene->controller->orgTextureSize);
+  const FaceMaskSize size = VeskEditEngine::ComputeFaceMaskSize(scene->controller->source().orgTextureSize());
   const double copies = CopiesSeconds(size);
 
   // The list stays recorded until the task's frame has run: replay it meanwhile.
   int completed = 0;
   scene->StartMask(&completed);
-  vesk::Camera& camera = *scene->controller->ExtensionRenderCamera;
+  vesk::Camera& camera = *scene->controller->sceneObjects().ExtensionRenderCamera;
   camera.Render();  // warm-up
   vesk::Graphics::Finish();
   double total = 0;

@@ -1,8 +1,9 @@
-// The ID-photo chain as the off-screen camera replays it every frame, at 1200 x 1600 and
-// 3000 x 4000: each stage alone and the whole of phases 1 + 2, every run finished on the
-// GPU. Each figure is also given as a ratio ("x_copies") to the same number of plain
-// full-size copies measured in the same run, so the stage cost reads as "so many copies'
-// worth". Then the first render of a 3000 x 4000 photo, from the component's preparation
+// The ID-photo chain's draws at 1200 x 1600 and 3000 x 4000: each stage alone and the
+// whole chain, every run finished on the GPU. Each figure is also given as a ratio
+// ("x_copies") to the same number of plain full-size copies measured in the same run, so
+// the stage cost reads as "so many copies' worth". An idle frame (nothing changed) against
+// one full-size copy: it should cost next to nothing and draw nothing. The frame that asks
+// for a 3000 x 4000 save against a plain read-back of its pixels. Then the first render of a 3000 x 4000 photo, from the component's preparation
 // to the host hearing "reportInitRendererComplete", against one full-size copy, with the
 // GL memory the component holds for it; and the same through the whole engine, from the
 // source message on. Outputs are checked after timing, so a fast wrong path fails.
@@ -17,6 +18,7 @@
 #include <variant>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "face_model/detected_face_data.h"
@@ -28,11 +30,14 @@
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
 #include "id_photo/id_photo_template.h"
+#include "platform/gl/draw_ops.h"
 #include "platform/gl/egl_context.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/mesh.h"
+#include "platform/graphics/read_back.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
 #include "engine/engine.h"
@@ -48,6 +53,7 @@
 namespace {
 
 using namespace vesk;
+using VeskEditEngine::IDPhoto::ChainImage;
 using VeskEditEngine::IDPhoto::IDPhotoMain;
 using Clock = std::chrono::steady_clock;
 
@@ -216,6 +222,13 @@ class World {
   double time_ = 0;
 };
 
+Color32 TopLeft(RenderTexture& target) {
+  Texture2D corner(1, 1);
+  const ActiveTargetScope bound(&target);
+  corner.ReadPixels({2, float(target.height() - 3), 1, 1}, 0, 0);
+  return corner.GetPixels32()[0];
+}
+
 size_t DrawCount(const CommandBuffer& list) {
   size_t n = 0;
   for (const Command& c : list.commands()) {
@@ -242,29 +255,27 @@ double CopiesSeconds(int width, int height, size_t copies) {
 }
 
 enum Stage { kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker };
-const char* const kStageNames[] = {"phases 1+2", "skin smoothing", "face optimisation", "background", "sticker"};
+const char* const kStageNames[] = {"whole chain", "skin smoothing", "face optimisation", "background", "sticker"};
+
+// A stage's view of the component's chain images, as the chain hands them over.
+class BenchTextures final : public VeskEditEngine::IDPhoto::ChainTextures {
+ public:
+  explicit BenchTextures(const IDPhotoMain& m) : m_(m) {}
+  Texture* Read(ChainImage image) const override { return m_.ChainTexture(image); }
+  RenderTexture* Write(ChainImage image) const override {
+    return dynamic_cast<RenderTexture*>(m_.ChainTexture(image));
+  }
+
+ private:
+  const IDPhotoMain& m_;
+};
 
 // The commands of one stage, recorded as the chain records them.
-void RecordStage(IDPhotoMain& m, Stage stage, CommandBuffer& list) {
-  switch (stage) {
-    case kTotal:
-      m.RecordPhase1();
-      m.RecordPhase2();
-      break;
-    case kSoftSkin:
-      m.SoftSkin->Repaint(list, m.orgTexture.get(), m.TempTexture.get());
-      break;
-    case kFaceOptimize:
-      m.FaceOptimize->Repaint(list, m.InputTexture.get(), m.OutputTexture.get());
-      break;
-    case kBackground:
-      m.ChangeBackground->SetBGMaskTexture(m.maskPhotoOutputTexture.get(), m.brushEffectTexture.get(), true);
-      m.ChangeBackground->Repaint(list, m.InputTexture.get(), m.OutputTexture.get());
-      break;
-    case kSticker:
-      m.Sticker->Repaint(list, m.TempTexture.get(), m.OutputTexture.get());
-      break;
-  }
+void RecordStage(const IDPhotoMain& m, Stage stage, CommandBuffer& list) {
+  const auto& s = m.stages();
+  using VeskEditEngine::IDPhoto::ChainStage;
+  ChainStage* const stages[] = {s.SoftSkin, s.FaceOptimize, s.ChangeBackground, s.Sticker};
+  stages[stage - 1]->Record(list, BenchTextures(m));
 }
 
 void BM_IDPhotoReplay(benchmark::State& state) {
@@ -280,24 +291,37 @@ void BM_IDPhotoReplay(benchmark::State& state) {
     }
     world.Prepare();
     world.Settings();
-    world.Frame();  // records and runs phases 1 + 2 once: every target holds its content
+    world.Frame();  // records and runs the chain once: every target holds its content
+    world.Frame();  // ... and the component's list is empty again
     IDPhotoMain& m = *world.main;
-    // The camera replays only what this run measures.
-    m.commandBuffer->Clear();
-    RecordStage(m, stage, *m.commandBuffer);
-    const size_t draws = DrawCount(*m.commandBuffer);
+    // One stage: the camera replays only its list. The whole chain: a strength change,
+    // which records every stage again, and the frame that runs it.
+    CommandBuffer list("bench");
+    if (stage != kTotal) RecordStage(m, stage, list);
+    world.camera->AddCommandBuffer(CameraEvent::AfterEverything, &list);
+    size_t draws = DrawCount(list);
+    if (stage == kTotal) {
+      const uint64_t before = gl::DrawsIssued();
+      m.SetStrengthWithMode(2, "mopi", 0.6f, true);
+      world.Frame();
+      draws = size_t(gl::DrawsIssued() - before);
+    }
     for (int i = 0; i < 2; ++i) world.camera->Render();  // warm up
     Graphics::Finish();
 
     double total = 0;
+    int run = 0;
     for (auto _ : state) {
+      if (stage == kTotal) m.SetStrengthWithMode(2, "mopi", ++run % 2 ? 0.7f : 0.6f, true);
       const auto start = Clock::now();
-      world.camera->Render();
+      if (stage == kTotal) world.Frame();
+      else world.camera->Render();
       Graphics::Finish();
       const double t = Seconds(start, Clock::now());
       state.SetIterationTime(t);
       total += t;
     }
+    world.camera->RemoveCommandBuffer(CameraEvent::AfterEverything, &list);
     const double copies = CopiesSeconds(width, height, std::max<size_t>(draws, 1));
     state.counters["draws"] = double(draws);
     state.counters["x_copies"] = (total / double(state.iterations())) / copies;
@@ -305,15 +329,108 @@ void BM_IDPhotoReplay(benchmark::State& state) {
     // The whole chain must have replaced the background: the top-left corner is far from
     // the person and now holds the gradient's top colour.
     if (stage == kTotal) {
-      Texture2D corner(1, 1);
-      RenderTexture::SetActive(m.OutputTexture.get());
-      corner.ReadPixels({2, float(height - 3), 1, 1}, 0, 0);
-      RenderTexture::SetActive(nullptr);
-      const Color32 c = corner.GetPixels32()[0];
+      const Color32 c = TopLeft(*dynamic_cast<RenderTexture*>(m.ChainTexture(ChainImage::Output)));
       if (std::abs(int(c.r) - 0x43) > 6 || std::abs(int(c.b) - 0xDB) > 6) {
         state.SkipWithError("the replayed chain did not replace the background");
       }
     }
+  }
+  log::setSink({});
+}
+
+// A frame in which nothing changed, against one plain full-size copy. The component
+// records nothing and issues no draw, while the canvas keeps showing the result.
+void BM_IDPhotoIdleFrame(benchmark::State& state) {
+  const int width = int(state.range(0)), height = int(state.range(1));
+  log::setSink([](log::Level, std::string_view) {});
+  {
+    World world(width, height);
+    if (!world.ok()) {
+      state.SkipWithError("no GL context");
+      return;
+    }
+    world.Prepare();
+    world.Settings();
+    for (int i = 0; i < 3; ++i) world.Frame();
+    Graphics::Finish();
+    const uint64_t drawsBefore = gl::DrawsIssued();
+    double total = 0;
+    for (auto _ : state) {
+      const auto start = Clock::now();
+      world.Frame();
+      Graphics::Finish();
+      const double t = Seconds(start, Clock::now());
+      state.SetIterationTime(t);
+      total += t;
+    }
+    const uint64_t draws = gl::DrawsIssued() - drawsBefore;
+    state.counters["draws"] = double(draws);
+    state.counters["x_copy"] = (total / double(state.iterations())) / CopiesSeconds(width, height, 1);
+    const Color32 c = TopLeft(*dynamic_cast<RenderTexture*>(world.main->ChainTexture(ChainImage::Output)));
+    if (draws != 0) state.SkipWithError("an idle frame issued draws");
+    if (std::abs(int(c.r) - 0x43) > 6 || std::abs(int(c.b) - 0xDB) > 6) {
+      state.SkipWithError("the idle frames lost the result");
+    }
+  }
+  log::setSink({});
+}
+
+// The frame that asks for a 3000 x 4000 save of the picture as shown: the final picture
+// is composed and read back in it, encoded and written on the worker afterwards. Set
+// against a plain read-back of the same pixels in the same run; the limit is 2 x.
+void BM_IDPhotoSaveFrame3000x4000(benchmark::State& state) {
+  log::setSink([](log::Level, std::string_view) {});
+  {
+    World world(3000, 4000);
+    if (!world.ok()) {
+      state.SkipWithError("no GL context");
+      return;
+    }
+    world.Prepare();
+    world.Settings();
+    for (int frames = 0; !world.Reported() && frames < 10; ++frames) world.Frame();
+    const std::string path = (std::filesystem::temp_directory_path() / "vesk_bench_idphoto_save.png").string();
+    auto& output = *dynamic_cast<RenderTexture*>(world.main->ChainTexture(ChainImage::Output));
+
+    auto saves = [&] {
+      size_t n = 0;
+      for (const auto& e : world.host.log()) n += e.methodName == "onEditImagedSavedSuccess";
+      return n;
+    };
+    double total = 0, readBack = 0;
+    for (auto _ : state) {
+      Graphics::Finish();
+      auto start = Clock::now();
+      world.main->RequestFinalTexture(path, true);
+      world.Frame();
+      Graphics::Finish();
+      const double t = Seconds(start, Clock::now());
+      state.SetIterationTime(t);
+      total += t;
+
+      state.PauseTiming();
+      // The peer: the same pixels read back, nothing else.
+      start = Clock::now();
+      const Image pixels = ReadBackImage(output);
+      Graphics::Finish();
+      readBack += Seconds(start, Clock::now());
+      benchmark::DoNotOptimize(pixels.rgba.data());
+      // The worker finishes the file before the next request.
+      const size_t before = saves();
+      for (int i = 0; i < 2000 && saves() == before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        world.Frame();
+      }
+      state.ResumeTiming();
+    }
+    const double iterations = double(state.iterations());
+    state.counters["frame_ms"] = total / iterations * 1e3;
+    state.counters["read_back_ms"] = readBack / iterations * 1e3;
+    state.counters["x_read_back"] = total / readBack;
+    state.counters["limit"] = 2;
+    const auto saved = ImageFile::Read(path);
+    if (!saved || saved->width != 3000 || saved->height != 4000) state.SkipWithError("no 3000 x 4000 PNG was saved");
+    std::filesystem::remove(path);
   }
   log::setSink({});
 }
@@ -350,10 +467,10 @@ void BM_IDPhotoFirstRender3000x4000(benchmark::State& state) {
       }
     }
     IDPhotoMain& m = *world.main;
-    double bytes = 0;
-    for (RenderTexture* t : {m.InputTexture.get(), m.OutputTexture.get(), m.TempTexture.get(),
-                             m.guassBlurTexture.get(), m.bilateralTexture.get(), m.maskPhotoInputTexture.get(),
-                             m.maskPhotoOutputTexture.get(), m.brushEffectTexture.get(), m.initBrushTexture.get()}) {
+    // The chain's planned targets, the blur copies, the person mask and the brush masks.
+    double bytes = double(m.chainTargetCount()) * 3000.0 * 4000.0 * 4;
+    for (const Texture* t : {static_cast<Texture*>(m.blurCopy()), static_cast<Texture*>(m.bilateralCopy()),
+                             m.ChainTexture(ChainImage::PersonMask), static_cast<Texture*>(m.brushMask())}) {
       if (t) bytes += double(t->width()) * t->height() * 4;
     }
     state.counters["frames"] = frames;
@@ -453,6 +570,12 @@ BENCHMARK(BM_IDPhotoReplay)
     ->ArgsProduct({{3000}, {4000}, {kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IDPhotoIdleFrame)
+    ->Args({1200, 1600})
+    ->Args({3000, 4000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IDPhotoSaveFrame3000x4000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IDPhotoFirstRender3000x4000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IDPhotoFirstRenderFromSourceMessage)->Iterations(2)->Unit(benchmark::kMillisecond);
 

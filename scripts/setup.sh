@@ -10,10 +10,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev            # tests and benchmarks
   clang libclang-rt-14-dev                              # fuzz targets
   libdlib-dev libdlib-data libopencv-dev                # reference host: landmarks, pose, mask
-  nlohmann-json3-dev                                    # reference host: face data files
+  nlohmann-json3-dev                                    # face data files, makeup package descriptions
   default-jdk-headless                                  # JNI bridge: headers, javac, the JVM test
   libxnnpack-dev libpthreadpool-dev libfp16-dev         # reference host: person network on the CPU
   libflatbuffers-dev                                    # reference host: reading the network file
+  libzip-dev                                            # makeup packages
 )
 # npm fetches the person network (npm pack); a machine whose Node.js brings its own npm
 # needs no Debian package for it.

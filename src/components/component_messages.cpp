@@ -217,9 +217,7 @@ void ComponentMessages::SetBrushEffectIntensity(std::string_view str) {
   brush.SetBrushEffectIntensity(v);
 }
 
-void ComponentMessages::SetBrushColor(std::string_view str) {
-  BrushOf(host_).SetBrushColor(EM::ColorValue(str));
-}
+void ComponentMessages::SetBrushColor(std::string_view str) { BrushOf(host_).SetBrushColor(EM::ColorValue(str)); }
 
 void ComponentMessages::SetBrushMaskHighlightColor(std::string_view color) {
   auto& brush = BrushOf(host_);

@@ -78,8 +78,7 @@ void EditComponentHost::ReleaseActive() {
   released->Cleanup(true);
 }
 
-void EditComponentHost::Load(Mode mode, const PrepareInputs& inputs,
-                             std::function<void(vesk::Material*)> completed) {
+void EditComponentHost::Load(Mode mode, const PrepareInputs& inputs, std::function<void(vesk::Material*)> completed) {
   const std::string name = Message::VeskEditComponentModeName(mode);
   // The completion runs once, whether the component answers, fails, or both.
   auto done = std::make_shared<bool>(false);

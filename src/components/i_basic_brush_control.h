@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "components/basic_brush_mode.h"
+#include "brush/basic_brush_mode.h"
 #include "platform/math/color.h"
 
 namespace VeskEditEngine::BasicBrush {

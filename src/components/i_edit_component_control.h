@@ -34,10 +34,9 @@ class IEditComponentControl {
   // sizes are the fitted canvas and the screen. The two spans are valid during the call:
   // a component copies what it keeps (the records and meshes live until the next face
   // detection, which releases the component first). The component calls `completed` once.
-  virtual void Prepare(vesk::RenderTexture* orgTexture, vesk::Camera* mainCamera,
-                       vesk::Vector2Int imagePreviewSize, vesk::Vector2Int screenPreviewSize,
-                       std::span<const VeskFaceFeature> facedata, std::span<vesk::Mesh* const> faceMeshs,
-                       PreparedCallback completed) = 0;
+  virtual void Prepare(vesk::RenderTexture* orgTexture, vesk::Camera* mainCamera, vesk::Vector2Int imagePreviewSize,
+                       vesk::Vector2Int screenPreviewSize, std::span<const VeskFaceFeature> facedata,
+                       std::span<vesk::Mesh* const> faceMeshs, PreparedCallback completed) = 0;
   // A single-touch point in normalised canvas coordinates; true when consumed.
   virtual bool OnTouchPositionChanged(vesk::Vector2 v1, int32_t touchPhase) = 0;
   virtual void OnTouchPhaseChanged(int32_t touchPhase) = 0;

@@ -27,22 +27,20 @@ KalNormalStateControl::KalNormalStateControl()
 KalNormalStateControl::~KalNormalStateControl() = default;
 
 void KalNormalStateControl::Prepare(vesk::RenderTexture* orgTexture, vesk::RenderTexture*, vesk::RenderTexture*,
-                                    vesk::Camera*, vesk::Vector2Int, vesk::Vector2Int,
-                                    std::span<const VeskFaceFeature>, std::span<vesk::Mesh* const>,
-                                    const PreparedCallback& completed) {
+                                    vesk::Camera*, vesk::Vector2Int, vesk::Vector2Int, std::span<const VeskFaceFeature>,
+                                    std::span<vesk::Mesh* const>, const PreparedCallback& completed) {
   if (NormalBlend) NormalBlend->SetMainTexture(orgTexture);
   if (completed) completed(NormalBlend);
 }
 
 void KalNormalStateControl::Prepare(vesk::RenderTexture*, vesk::Camera*, vesk::Vector2Int, vesk::Vector2Int,
-                                    std::span<const VeskFaceFeature>, std::span<vesk::Mesh* const>,
-                                    PreparedCallback) {
+                                    std::span<const VeskFaceFeature>, std::span<vesk::Mesh* const>, PreparedCallback) {
   NotImplemented("Prepare");
 }
 
 void KalNormalStateControl::Prepare(vesk::RenderTexture*, vesk::RenderTexture*, vesk::Camera*, vesk::Vector2Int,
-                                    vesk::Vector2Int, std::span<const VeskFaceFeature>,
-                                    std::span<vesk::Mesh* const>, const PreparedCallback&) {
+                                    vesk::Vector2Int, std::span<const VeskFaceFeature>, std::span<vesk::Mesh* const>,
+                                    const PreparedCallback&) {
   NotImplemented("Prepare");
 }
 
@@ -52,8 +50,7 @@ void KalNormalStateControl::RenderFinalTextureWithParameter(const std::string&) 
   NotImplemented("RenderFinalTextureWithParameter");
 }
 
-bool KalNormalStateControl::OnRequestFinalRenderedTexture(vesk::Texture* srcTexture,
-                                                          vesk::RenderTexture* destTexture) {
+bool KalNormalStateControl::OnRequestFinalRenderedTexture(vesk::Texture* srcTexture, vesk::RenderTexture* destTexture) {
   vesk::Graphics::Blit(srcTexture, destTexture);
   return true;
 }

@@ -40,25 +40,25 @@ EditSceneMessageController& EditSceneBuilder::Build(vesk::SceneObject& root) {
   const int canvasLayer = EditSceneBackgroundController::kCanvasLayer;
   const uint32_t canvasMask = 1u << canvasLayer;
 
-  controller.frameRateOverlay = &FrameRateOverlay::Create(root, canvasLayer);
-  controller.MainRenderCamera = &AddCamera(root, kMainRenderCamera, 0, canvasMask, vesk::CameraClearFlags::SolidColor);
-  controller.ExtensionRenderCamera =
-      &AddCamera(root, kExtensionRenderCamera, -1, 0, vesk::CameraClearFlags::Nothing);
-  controller.MagnifierRenderCamera =
+  EditSceneObjects objects;
+  objects.frameRateOverlay = &FrameRateOverlay::Create(root, canvasLayer);
+  objects.MainRenderCamera = &AddCamera(root, kMainRenderCamera, 0, canvasMask, vesk::CameraClearFlags::SolidColor);
+  objects.ExtensionRenderCamera = &AddCamera(root, kExtensionRenderCamera, -1, 0, vesk::CameraClearFlags::Nothing);
+  objects.MagnifierRenderCamera =
       &AddCamera(root, kMagnifierRenderCamera, 1, canvasMask, vesk::CameraClearFlags::SolidColor);
-  controller.backgroundController = &EditSceneBackgroundController::Create(root);
-  controller.EditModeComponentContainer = &vesk::SceneObject::Create(root, kEditModeComponentContainer);
+  objects.backgroundController = &EditSceneBackgroundController::Create(root);
+  objects.EditModeComponentContainer = &vesk::SceneObject::Create(root, kEditModeComponentContainer);
 
   auto assets = std::make_unique<EditSceneAssets>();
   assets->rotateMaterial = MaterialOf(kRotateShader, "rotateMaterial");
   assets->textureTranfromMaterial = MaterialOf(kTextureTransformShader, "textureTranfromMaterial");
   assets->facaeMaskMaterial = MaterialOf(kFaceMaskShader, "facaeMaskMaterial");
   assets->deafultQuad = vesk::Mesh::CreateQuad();
-  controller.rotateMaterial = assets->rotateMaterial.get();
-  controller.textureTranfromMaterial = assets->textureTranfromMaterial.get();
-  controller.facaeMaskMaterial = assets->facaeMaskMaterial.get();
-  controller.deafultQuad = assets->deafultQuad.get();
-  controller.AdoptSceneAssets(std::move(assets));
+  objects.rotateMaterial = assets->rotateMaterial.get();
+  objects.textureTranfromMaterial = assets->textureTranfromMaterial.get();
+  objects.facaeMaskMaterial = assets->facaeMaskMaterial.get();
+  objects.deafultQuad = assets->deafultQuad.get();
+  controller.AttachScene(objects, std::move(assets));
   return controller;
 }
 

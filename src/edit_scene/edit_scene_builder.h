@@ -30,7 +30,7 @@ struct EditSceneAssets {
 //     EditSceneBackground        the two canvas quads (EditSceneBackgroundController)
 //     EditModeComponentContainer parent of the loaded component templates
 //     FrameRateOverlay           the debug readout's quad
-// and registers the Normal component template. All cameras start disabled.
+// All cameras start disabled.
 class EditSceneBuilder {
  public:
   static constexpr const char* kMainRenderCamera = "MainRenderCamera";

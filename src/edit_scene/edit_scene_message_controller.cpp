@@ -4,21 +4,10 @@
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_builder.h"
 #include "edit_scene/frame_rate_overlay.h"
-#include "components/i_edit_component_control.h"
-#include "face_model/vesk_face_feature.h"
-#include "history/auto_cached_loader.h"
-#include "history/step_manager_basic.h"
-#include "history/vesk_cache_folder.h"
 #include "host_bridge/vesk_logger.h"
 #include "platform/graphics/camera.h"
-#include "platform/graphics/command_buffer.h"
-#include "platform/graphics/material.h"
-#include "platform/graphics/mesh.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/shader.h"
-#include "platform/graphics/texture_2d.h"
-#include "platform/input/gesture_recognizer.h"
-#include "platform/runtime/screen.h"
 #include "platform/runtime/task_scheduler.h"
 #include "platform/scene/scene_object.h"
 
@@ -31,28 +20,35 @@ const int EditSceneMessageController::TEXTURETRANFROMMATERIAL_SID_ROTATE = vesk:
 const int EditSceneMessageController::TEXTURETRANFROMMATERIAL_SID_FLIP_X = vesk::Shader::PropertyToID("_FlipX");
 const int EditSceneMessageController::TEXTURETRANFROMMATERIAL_SID_FLIP_Y = vesk::Shader::PropertyToID("_FlipY");
 
+void StartSceneTask(const char* name, vesk::Task task) {
+  vesk::StartTask(std::string("EditSceneMessageController.") + name, std::move(task));
+}
+
 EditSceneMessageController::EditSceneMessageController()
     : componentMessages_(components_, [this](vesk::Vector2 screenPoint) {
-        return ScreenCoordsPointToNormalizedCanvasCoordsPoint(screenPoint, true);
-      }) {}
+        return canvas_.ScreenCoordsPointToNormalizedCanvasCoordsPoint(screenPoint, true);
+      }) {
+  parts_.controller = this;
+  parts_.source = &source_;
+  parts_.canvas = &canvas_;
+  parts_.gestures = &gestures_;
+  parts_.magnifier = &magnifier_;
+  parts_.history = &history_;
+  parts_.output = &output_;
+  parts_.faces = &faces_;
+  parts_.components = &components_;
+  parts_.componentMessages = &componentMessages_;
+}
 
 EditSceneMessageController::~EditSceneMessageController() {
-  session_.reset();
-  // Held only while reported; a pooled target goes back to the pool.
-  if (_tempScreenSizeTexture) vesk::RenderTexture::ReleaseTemporary(_tempScreenSizeTexture);
-  for (vesk::RenderTexture* panel : tempRenderFaceMaskTextures1) {
-    if (panel) vesk::RenderTexture::ReleaseTemporary(panel);
-  }
+  parts_.session.End();
   // The components go with their scene objects; the loader must not destroy them again.
   components_.Forget();
 }
 
-void EditSceneMessageController::AdoptSceneAssets(std::unique_ptr<EditSceneAssets> assets) {
+void EditSceneMessageController::AttachScene(const EditSceneObjects& objects, std::unique_ptr<EditSceneAssets> assets) {
+  parts_.scene = objects;
   sceneAssets_ = std::move(assets);
-}
-
-void EditSceneMessageController::StartControllerTask(const char* name, vesk::Task task) {
-  vesk::StartTask(std::string("EditSceneMessageController.") + name, std::move(task));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -60,27 +56,14 @@ void EditSceneMessageController::StartControllerTask(const char* name, vesk::Tas
 
 void EditSceneMessageController::Preload() {
   CleanUp();
-  InitFaceInfos();
-  InitializeGestureRecognizer();
+  faces_.InitFaceInfos();
+  gestures_.InitializeGestureRecognizer();
   InitializeEditComponentLoader();
-  InitializeBasicBrush();
+  gestures_.InitializeBasicBrush();
   VeskLogger::Log("编辑预加载 [GestureRecognizer],[EditComponentLoader],[BasicBrush]");
 }
 
 namespace {
-
-// Frees a render target the way the scene's owner does before dropping it: released and
-// shrunk first, so no GPU memory outlives the call even if something still refers to it.
-void DestroyRenderTarget(std::unique_ptr<vesk::RenderTexture>& target) {
-  if (!target) return;
-  // The active target would be made again as soon as it is released.
-  if (vesk::RenderTexture::active() == target.get()) vesk::RenderTexture::SetActive(nullptr);
-  target->Release();
-  target->SetSize(1, 1);
-  target->Create();
-  target->Release();
-  target.reset();
-}
 
 void ResetCamera(vesk::Camera* camera) {
   if (!camera) return;
@@ -95,66 +78,31 @@ void EditSceneMessageController::CleanUp() {
   SetCurrentEditMode(VeskEditComponentMode::None);
   VeskLogger::Log("执行编辑释放动作");
   // Tasks of the session that ends here never resume.
-  session_ = std::make_shared<char>(0);
+  parts_.session.Renew();
 
   vesk::RenderTexture::SetActive(nullptr);
 
-  facesDatas.clear();
-  if (stepManager) stepManager->Cleanup();
-  stepManager.reset();
-  if (cacheFolder) cacheFolder->Cleanup();
-  cacheFolder.reset();
-  m_faceMeshs.clear();
-  if (MainRenderCamera) MainRenderCamera->SetEnabled(false);
+  const EditSceneObjects& scene = parts_.scene;
+  history_.Cleanup();
+  if (scene.MainRenderCamera) scene.MainRenderCamera->SetEnabled(false);
+  faces_.Cleanup();
+  source_.Release();
 
-  // A face mask that was still being drawn leaves nothing behind either.
-  ReleaseFaceMaskRenderingResources();
-  DestroyRenderTarget(faceMaskTexture);
-  if (CurrentTexture) {
-    DestroyRenderTarget(CurrentTexture);
-    VeskLogger::Log("释放currentTex");
-  }
+  CurrentDevicePerformanceLevel_ = VeskDevicePerformanceLevel::High;
+  canvas_.Reset();
 
-  CurrentDevicePerformanceLevel = VeskDevicePerformanceLevel::High;
-  CanvasMaxScale = 1;
-  CanvasMinScale = 1;
-
-  GestureRecognizerCleanup();
-  BasicBrushCleanup(true);
-  if (backgroundController) backgroundController->Cleanup();
+  gestures_.GestureRecognizerCleanup();
+  gestures_.BasicBrushCleanup(true);
+  if (scene.backgroundController) scene.backgroundController->Cleanup();
 
   components_.ReleaseActive();
   SetCurrentEditMode(VeskEditComponentMode::None);
 
-  ResetCamera(MainRenderCamera);
-  ResetCamera(ExtensionRenderCamera);
-  if (MagnifierRenderCamera) {
-    MagnifierRenderCamera->sceneObject().localPosition = {};
-    MagnifierRenderCamera->SetEnabled(false);
-    MagnifierRenderCamera->SetTargetTexture(nullptr);
-  }
+  ResetCamera(scene.MainRenderCamera);
+  ResetCamera(scene.ExtensionRenderCamera);
 
-  OriginalCanvasSize = {};
-  // The picture is gone: the next frames must not fit the view to its size again.
-  OriginalTextureSize = {};
-  orgTextureSize = {};
-  currentCanvasSize = {};
-  currentCanvasScale = 1;
-  currentCanvasOffset = {};
-  ScreenSize = {};
-
-  if (finalRenderedTextureTemp) {
-    finalRenderedTextureTemp->Release();
-    finalRenderedTextureTemp.reset();
-  }
-  if (_tempScreenSizeTexture) {
-    vesk::RenderTexture::ReleaseTemporary(_tempScreenSizeTexture);
-    _tempScreenSizeTexture = nullptr;
-  }
-  if (magnifierRenderTexture) {
-    magnifierRenderTexture->Release();
-    magnifierRenderTexture.reset();
-  }
+  output_.Release();
+  magnifier_.Release();
 
   EditComponetLoaderCleanup();
 }
@@ -165,7 +113,7 @@ void EditSceneMessageController::CleanUp() {
 void EditSceneMessageController::SetDevicePerformanceLevel(std::string_view str) {
   if (str.empty()) return;
   const int32_t level = EM::intValue(str);
-  CurrentDevicePerformanceLevel = static_cast<VeskDevicePerformanceLevel>(level);
+  CurrentDevicePerformanceLevel_ = static_cast<VeskDevicePerformanceLevel>(level);
   const char* name = level == 0 ? "High" : level == 1 ? "Normal" : "Low";
   VeskLogger::Log(std::string("设置设备性能等级: ") + name);
 }
@@ -174,22 +122,15 @@ void EditSceneMessageController::SetDebugMode(std::string_view v) {
   if (v.empty()) return;
   const bool debug = EM::intValue(v) == 1;
   VeskLogger::LogEnabled = debug;
-  if (frameRateOverlay) frameRateOverlay->SetEnabled(debug);
+  if (FrameRateOverlay* overlay = parts_.scene.frameRateOverlay) overlay->SetEnabled(debug);
 }
 
 // ---------------------------------------------------------------------------------------
 // Frame update
 
 void EditSceneMessageController::Update() {
-  const int screenWidth = vesk::Screen::width();
-  const int screenHeight = vesk::Screen::height();
-  if (screenWidth != static_cast<int>(ScreenSize.x) || screenHeight != static_cast<int>(ScreenSize.y)) {
-    VeskLogger::Log("检测到ScreenSize发生变化,开始更新画布及视口");
-    UpdateTavoEditCameraViewPort(OriginalTextureSize, currentCanvasOffset, currentCanvasScale, 0,
-                                 Common::Ease::OutCubic);
-  }
-  if (canvasAnimationState.Enable) AdvanceCanvasAnimation();
-  if (isRepaintFaceMesh) ReleaseFaceMaskRenderingResources();
+  canvas_.Update();
+  faces_.Update();
 }
 
 }  // namespace VeskEditEngine::Message

@@ -47,6 +47,23 @@ std::vector<uint8_t> EncodeJpeg(vesk::Texture& texture, int quality) {
   return {};
 }
 
+std::vector<uint8_t> EncodePng(vesk::Texture& texture) {
+  std::unique_ptr<vesk::Texture2D> copy;
+  auto* cpu = dynamic_cast<vesk::Texture2D*>(&texture);
+  if (auto* target = dynamic_cast<vesk::RenderTexture*>(&texture)) {
+    copy = ReadBack(*target);
+    cpu = copy.get();
+  }
+  if (cpu == nullptr) {
+    VeskLogger::LogError("Only CPU textures and render targets can be saved as pictures");
+    return {};
+  }
+  vesk::Image image{cpu->width(), cpu->height(), {}};
+  image.rgba.reserve(size_t(image.width) * image.height * 4);
+  for (const vesk::Color32& c : cpu->GetPixels32()) image.rgba.insert(image.rgba.end(), {c.r, c.g, c.b, c.a});
+  return vesk::EncodePngFast(image);
+}
+
 std::unique_ptr<vesk::Texture2D> ImagePathToTexture2D(const std::string& path, vesk::TextureWrapMode wrapMode,
                                                       vesk::FilterMode filterMode) {
   return EditExtensionMethold::ImagePathToTexture2D(path, wrapMode, filterMode);

@@ -24,6 +24,9 @@ std::unique_ptr<vesk::Texture2D> ReadBack(vesk::RenderTexture& renderTexture);
 // alpha channel is dropped. Empty for any other texture or when encoding fails (logged).
 std::vector<uint8_t> EncodeJpeg(vesk::Texture& texture, int quality);
 
+// The same as a PNG with its alpha: lossless, so a picture read back is the one saved.
+std::vector<uint8_t> EncodePng(vesk::Texture& texture);
+
 // Decodes a PNG or JPEG file into a new texture with the given sampling; nothing, logged,
 // when the path is empty, the file is missing, or it does not decode.
 std::unique_ptr<vesk::Texture2D> ImagePathToTexture2D(const std::string& path, vesk::TextureWrapMode wrapMode,

@@ -1,6 +1,7 @@
 #include "history/texture_saver.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "history/pending_writes.h"
@@ -35,10 +36,10 @@ class PictureWrite {
 
   // May run off the main thread: the platform log is thread-safe, the engine logger's
   // switches are not.
-  void Run() const {
-    if (!vesk::FileSystem::WriteFile(path_, bytes_)) {
-      vesk::log::error("Cache picture " + path_ + " could not be written; it is not on disk");
-    }
+  bool Run() const {
+    if (vesk::FileSystem::WriteFile(path_, bytes_)) return true;
+    vesk::log::error("Cache picture " + path_ + " could not be written; it is not on disk");
+    return false;
   }
 
  private:
@@ -80,6 +81,37 @@ void TextureSaver::SaveTextureRawDataToFileAsync(vesk::Texture* texture, const s
     // nothing for the engine.
     VeskLogger::LogError("onHistorySavedSuccess could not reach the host: " + std::string(e.what()));
   }
+}
+
+void TextureSaver::SavePngWhenWrittenAsync(vesk::Texture* texture, const std::string& path,
+                                           SaveCompleted whenWritten) {
+  std::vector<uint8_t> bytes;
+  if (texture != nullptr && !path.empty()) bytes = TextureFiles::EncodePng(*texture);
+  auto report = [path, whenWritten = std::move(whenWritten)](bool written) {
+    if (whenWritten) whenWritten(path, written);
+    try {
+      CallEditNativeAPI::OnHistorySavedSuccess(path, written);
+    } catch (const vesk::HostCallError& e) {
+      VeskLogger::LogError("onHistorySavedSuccess could not reach the host: " + std::string(e.what()));
+    }
+  };
+  if (bytes.empty()) {
+    report(false);
+    return;
+  }
+  auto write = std::make_shared<PictureWrite>(pending_, path, std::move(bytes));
+  vesk::Runtime* runtime = vesk::Runtime::Current();
+  if (runtime != nullptr) {
+    // A failed write raises in the job, so the completion hears false.
+    const auto job = [write] {
+      if (!write->Run()) throw std::runtime_error("picture not written");
+    };
+    if (runtime->worker().Submit(path, job, report) != 0) return;
+  }
+  // No worker to take it: written here, in order after any earlier write of the path.
+  const bool written = write->Run();
+  write.reset();
+  report(written);
 }
 
 void TextureSaver::ScheduleWrite(const std::string& path, std::vector<uint8_t> bytes) {

@@ -38,6 +38,12 @@ class TextureSaver {
     SaveTextureRawDataToFileAsync(texture, path, std::move(saveCompleted), true);
   }
 
+  // A lossless PNG of `texture` (alpha kept), written whole by the worker. Unlike the
+  // JPEG saves, `whenWritten(path, success)` runs on the main thread once the file is on
+  // disk or its write has failed (a full disk, a folder gone), and so does the host's
+  // "onHistorySavedSuccess".
+  void SavePngWhenWrittenAsync(vesk::Texture* texture, const std::string& path, SaveCompleted whenWritten);
+
   // Takes the pending completion of `path` out of the table and calls it; nothing when
   // none is pending.
   void OnSaveCompleted(const std::string& path, bool completed);

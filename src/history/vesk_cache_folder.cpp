@@ -54,13 +54,20 @@ void VeskCacheFolder::SaveTextureContent(const std::string& fileName, vesk::Text
     if (compelted) compelted(fileName, false);
     return;
   }
+  SavePicture(textureContent, *path, fileName, std::move(compelted));
+}
+
+void VeskCacheFolder::SavePicture(vesk::Texture* texture, const std::string& path, const std::string& fileName,
+                                  FileCompletion compelted) {
   // The owner hears its own file name back, not the full path.
-  TextureSaver::Instance().SaveTextureRawDataToFileAsync(
-      textureContent, *path,
-      [fileName, compelted = std::move(compelted)](const std::string&, bool success) {
-        if (compelted) compelted(fileName, success);
-      },
-      true);
+  auto completion = [fileName, compelted = std::move(compelted)](const std::string&, bool success) {
+    if (compelted) compelted(fileName, success);
+  };
+  if (losslessPictures) {
+    TextureSaver::Instance().SavePngWhenWrittenAsync(texture, path, std::move(completion));
+  } else {
+    TextureSaver::Instance().SaveTextureRawDataToFileAsync(texture, path, std::move(completion), true);
+  }
 }
 
 void VeskCacheFolder::ReplaceTextureContent(const std::string& fileName, vesk::Texture* newTextureContent,
@@ -78,12 +85,7 @@ void VeskCacheFolder::ReplaceTextureContent(const std::string& fileName, vesk::T
     VeskLogger::Log("删除笔刷文件出错！" + fileName);
     return;
   }
-  TextureSaver::Instance().SaveTextureRawDataToFileAsync(
-      newTextureContent, *path,
-      [fileName, compelted = std::move(compelted)](const std::string&, bool success) {
-        if (compelted) compelted(fileName, success);
-      },
-      true);
+  SavePicture(newTextureContent, *path, fileName, std::move(compelted));
 }
 
 void VeskCacheFolder::ReadSavedTextureContentAndFillToTargetRenderTexture(vesk::RenderTexture* renderTexture,

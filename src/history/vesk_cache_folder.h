@@ -75,6 +75,10 @@ class VeskCacheFolder {
   // Deletes the folder with everything in it; afterwards saves fail and reads find nothing.
   void Cleanup();
 
+  // Pictures as lossless PNG (alpha kept), their completions once the file is on disk or
+  // has failed to get there; JPEG, completed at once, otherwise.
+  bool losslessPictures = false;
+
   // The folder, while it exists (absent for an empty path, a folder that could not be
   // made, and after Cleanup).
   std::optional<std::string> cacheFolder;
@@ -84,6 +88,8 @@ class VeskCacheFolder {
  private:
   // The full path of a usable file name, waiting for its background write; nothing
   // (logged for a refused name) when there is no folder or the name is refused.
+  void SavePicture(vesk::Texture* texture, const std::string& path, const std::string& fileName,
+                   FileCompletion compelted);
   std::optional<std::string> Resolve(std::string_view fileName, std::string_view operation) const;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "algorithms/algo_color_space.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/log/log.h"
@@ -40,19 +41,19 @@ uint8_t ToByte(float v) {
 
 ALGO_Skin::ALGO_Skin(vesk::Texture* org, vesk::Rect normalisedFaceRect) {
   if (org == nullptr) return;
-  vesk::RenderTexture* square = vesk::RenderTexture::GetTemporary(kAnalysisSize, kAnalysisSize);
-  if (square == nullptr) {
+  const vesk::TemporaryRenderTexture square(kAnalysisSize, kAnalysisSize);
+  if (!square) {
     vesk::log::error("ALGO_Skin: no render target for the analysis image");
     return;
   }
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
-  vesk::Graphics::Blit(org, square);  // the whole picture squeezed into the square
   auto image = std::make_unique<vesk::Texture2D>(kAnalysisSize, kAnalysisSize);
-  vesk::RenderTexture::SetActive(square);
-  image->ReadPixels({0, 0, float(kAnalysisSize), float(kAnalysisSize)}, 0, 0);
+  {
+    const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
+    vesk::Graphics::Blit(org, square.get());  // the whole picture squeezed into the square
+    vesk::RenderTexture::SetActive(square.get());
+    image->ReadPixels({0, 0, float(kAnalysisSize), float(kAnalysisSize)}, 0, 0);
+  }
   image->Apply();
-  vesk::RenderTexture::SetActive(previous);
-  vesk::RenderTexture::ReleaseTemporary(square);
 
   orgColors = image->GetPixels32();
   texture = std::move(image);

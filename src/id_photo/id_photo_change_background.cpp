@@ -6,6 +6,7 @@
 #include "host_bridge/vesk_logger.h"
 #include "id_photo/photo_enhance.h"
 #include "platform/gl/capabilities.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/render_texture.h"
@@ -75,6 +76,7 @@ IDPhotoChangeBackground::IDPhotoChangeBackground()
 IDPhotoChangeBackground::~IDPhotoChangeBackground() = default;
 
 void IDPhotoChangeBackground::Prepare() {
+  MarkChanged();
   SetColorWithMode(0, vesk::Color::white(), vesk::Color::white());
   // A mask of an earlier preparation belongs to another picture.
   SetBGMaskTexture(nullptr, nullptr, false);
@@ -82,6 +84,7 @@ void IDPhotoChangeBackground::Prepare() {
 
 void IDPhotoChangeBackground::SetBGMaskTexture(vesk::Texture* PortraitMaskTexture, vesk::Texture* burshMaskTexture,
                                                bool isShowBrushMask) {
+  MarkChanged();
   BackgroundColorMaterial->SetTexture(portraitTexId_, PortraitMaskTexture);
   BackgroundColorMaterial->SetFloat(hasPortraitId_, PortraitMaskTexture != nullptr ? 1.0f : 0.0f);
   // An unset texture samples as black: no extra person area.
@@ -89,6 +92,7 @@ void IDPhotoChangeBackground::SetBGMaskTexture(vesk::Texture* PortraitMaskTextur
 }
 
 void IDPhotoChangeBackground::SetColorWithMode(int32_t mode, vesk::Color color1, vesk::Color color2) {
+  MarkChanged();
   BackgroundColorMaterial->SetInt(modeId_, mode);
   BackgroundColorMaterial->SetColor(color1Id_, color1);
   BackgroundColorMaterial->SetColor(color2Id_, color2);
@@ -102,6 +106,23 @@ void IDPhotoChangeBackground::Repaint(vesk::CommandBuffer& commandBuffer, vesk::
   // Without its shader the material would draw nothing; a copy still carries the picture.
   vesk::Material* material = BackgroundColorMaterial->shader() ? BackgroundColorMaterial.get() : nullptr;
   commandBuffer.Blit(InputTex, OutputTex, material);
+}
+
+ChainStage::Declaration IDPhotoChangeBackground::Declare() const {
+  using enum ChainImage;
+  return {"background", {Warped, WarpedMask, BrushMask}, {Background}};
+}
+
+void IDPhotoChangeBackground::Record(vesk::CommandBuffer& commands, const ChainTextures& t) {
+  using enum ChainImage;
+  SetBGMaskTexture(t.Read(WarpedMask), t.Read(BrushMask), showBrushMask_);
+  Repaint(commands, t.Read(Warped), t.Write(Background));
+}
+
+void IDPhotoChangeBackground::SetShowBrushMask(bool show) {
+  if (show == showBrushMask_) return;
+  showBrushMask_ = show;
+  MarkChanged();
 }
 
 bool IDPhotoChangeBackground::PrepareMaskFromPath(const std::string& path, int32_t width, int32_t height,
@@ -155,7 +176,7 @@ bool IDPhotoChangeBackground::PrepareMask(vesk::Texture& mask, int32_t width, in
   vesk::RenderTexture* output = input ? TargetOfSize(maskPhotoOutputTexture, freshOutput, width, height) : nullptr;
   if (output == nullptr) return false;
 
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
+  const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
   bool drawn = false;
   if (enhance) {
     if (orgTexture != nullptr) {
@@ -176,12 +197,8 @@ bool IDPhotoChangeBackground::PrepareMask(vesk::Texture& mask, int32_t width, in
       VeskLogger::LogError("BGMaskMaterial: the mask copy shader is not available");
     }
   }
-  if (!drawn) {
-    vesk::RenderTexture::SetActive(previous);
-    return false;
-  }
+  if (!drawn) return false;
   vesk::Graphics::Blit(input, output);
-  vesk::RenderTexture::SetActive(previous);
 
   if (freshInput) maskPhotoInputTexture = std::move(freshInput);
   if (freshOutput) maskPhotoOutputTexture = std::move(freshOutput);

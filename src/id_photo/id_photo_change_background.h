@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "id_photo/chain_stage.h"
 #include "platform/graphics/material.h"
 #include "platform/math/color.h"
 #include "platform/scene/component.h"
@@ -28,7 +29,7 @@ namespace VeskEditEngine::IDPhoto {
 // component's two mask targets, refined against the picture (PhotoEnhanceMaterial) or
 // copied as it is (BGMaskMaterial). A prepared mask holds the person's coverage in its
 // red, green and blue channels (1 = person) with alpha 1.
-class IDPhotoChangeBackground : public vesk::Component {
+class IDPhotoChangeBackground : public vesk::Component, public ChainStage {
  public:
   static constexpr std::string_view kShaderName = "VeskEditEngine/IDPhoto/Shader/BackgroundColor";
   static constexpr std::string_view kPhotoEnhanceShader = "VeskEditEngine/IDPhoto/Shader/PhotoEnhance";
@@ -55,6 +56,14 @@ class IDPhotoChangeBackground : public vesk::Component {
   // Records one blit of InputTex into OutputTex through the background material.
   void Repaint(vesk::CommandBuffer& commandBuffer, vesk::Texture* InputTex, vesk::RenderTexture* OutputTex);
 
+  // In the chain: the warped picture with its background replaced, by the warped person
+  // mask and, while it is shown, the brush mask.
+  Declaration Declare() const override;
+  void Record(vesk::CommandBuffer& commands, const ChainTextures& textures) override;
+  // Whether the brush mask widens the person in the chain's drawing.
+  void SetShowBrushMask(bool show);
+  bool showBrushMask() const { return showBrushMask_; }
+
   // Person mask preparation for the ID-photo component, which owns the two targets. On
   // success both targets are replaced by new width x height ones holding the prepared
   // mask (the caller then hands maskPhotoOutputTexture to SetBGMaskTexture) and the result
@@ -75,6 +84,7 @@ class IDPhotoChangeBackground : public vesk::Component {
                    vesk::Texture* orgTexture, std::unique_ptr<vesk::RenderTexture>& maskPhotoInputTexture,
                    std::unique_ptr<vesk::RenderTexture>& maskPhotoOutputTexture);
 
+  bool showBrushMask_ = true;
   int mainTexId_, portraitTexId_, brushTexId_, modeId_, color1Id_, color2Id_, hasPortraitId_;
 };
 

@@ -24,6 +24,7 @@ vesk::Material* IDPhotoFaceOptimize::drawingMaterial() const {
 
 void IDPhotoFaceOptimize::Prepare(vesk::Texture* guassBlurTexture, vesk::Texture* bilateralTexture,
                                   vesk::Mesh* faceMesh_, const VeskFaceFeature& faceData_, float halfFarClipPlane) {
+  MarkChanged();
   vesk::Material& m = *faceOptimizeMaterial;
   for (std::string_view name : kStrengthProperties) m.SetFloat(name, 0);
   m.SetTexture("_GassTex", nullptr);
@@ -47,21 +48,25 @@ void IDPhotoFaceOptimize::Prepare(vesk::Texture* guassBlurTexture, vesk::Texture
 }
 
 void IDPhotoFaceOptimize::Reset() {
+  MarkChanged();
   vesk::Material* m = drawingMaterial();
   for (std::string_view name : kStrengthProperties) m->SetFloat(name, 0);
 }
 
 void IDPhotoFaceOptimize::SetFaceMaskTexture(vesk::Texture* faceMaskTexture) {
+  MarkChanged();
   drawingMaterial()->SetTexture("_MaskTex", faceMaskTexture);
 }
 
 void IDPhotoFaceOptimize::SetALGOParames(const VeskCommomAlgo::SkinHueAndAvgStruct& avgSkin) {
+  MarkChanged();
   vesk::Material* m = drawingMaterial();
   m->SetVector("_AvgSkin", vesk::Vector4{avgSkin.skinAvg.x, avgSkin.skinAvg.y, avgSkin.skinAvg.z, 0});
   m->SetFloat("_AvgYellowSkin", avgSkin.skinYellowAvg);
 }
 
 void IDPhotoFaceOptimize::SetFaceOptimizeParames(std::string_view name, float value) {
+  MarkChanged();
   if (std::isnan(value)) {
     // A NaN strength would turn the whole face NaN: treat it as off.
     vesk::log::warning("IDPhotoFaceOptimize: strength " + std::string(name) + " is not a number; set to 0");
@@ -91,6 +96,21 @@ void IDPhotoFaceOptimize::Repaint(vesk::CommandBuffer& commandBuffer, vesk::Rend
   commandBuffer.DrawMesh(mesh, defaultMatrix, m);
 }
 
-void IDPhotoFaceOptimize::Cleanup() { faceOptimizeMaterials.clear(); }
+void IDPhotoFaceOptimize::Cleanup() {
+  MarkChanged();
+  faceOptimizeMaterials.clear();
+}
+
+ChainStage::Declaration IDPhotoFaceOptimize::Declare() const {
+  return {"face optimisation", {ChainImage::MadeUp}, {ChainImage::Retouched}};
+}
+
+void IDPhotoFaceOptimize::Record(vesk::CommandBuffer& commands, const ChainTextures& t) {
+  // The mesh covers the face only: the rest of the picture is the made-up one.
+  vesk::Texture* madeUp = t.Read(ChainImage::MadeUp);
+  vesk::RenderTexture* retouched = t.Write(ChainImage::Retouched);
+  commands.Blit(madeUp, retouched);
+  Repaint(commands, retouched, madeUp);
+}
 
 }  // namespace VeskEditEngine::IDPhoto

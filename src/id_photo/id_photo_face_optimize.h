@@ -7,6 +7,7 @@
 
 #include "face_model/vesk_face_feature.h"
 #include "id_photo/algo_skin.h"
+#include "id_photo/chain_stage.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh.h"
 #include "platform/graphics/tracked.h"
@@ -24,7 +25,7 @@ namespace VeskEditEngine::IDPhoto {
 // Local face retouching (teeth, spots, red veins, shine, highlight, shadow, eyes,
 // nasolabial folds, eye-corner lines, eye bags, dark circles), drawn through the face
 // mesh so only the face area is redrawn.
-class IDPhotoFaceOptimize : public vesk::Component {
+class IDPhotoFaceOptimize : public vesk::Component, public ChainStage {
  public:
   static constexpr std::string_view kShaderName = "VeskEditEngine/IDPhoto/Shader/FaceOptimize";
   // The eleven strength properties, all reset together.
@@ -54,6 +55,10 @@ class IDPhotoFaceOptimize : public vesk::Component {
   void Repaint(vesk::CommandBuffer& commandBuffer, vesk::RenderTexture* InputTex, vesk::Texture* mainTex);
   // Destroys the copy.
   void Cleanup();
+
+  // In the chain: the made-up picture with the face retouched over it.
+  Declaration Declare() const override;
+  void Record(vesk::CommandBuffer& commands, const ChainTextures& textures) override;
 
  private:
   // The copy when prepared, else the template (so settings before Prepare are not lost).

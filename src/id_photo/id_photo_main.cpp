@@ -11,14 +11,21 @@
 #include "id_photo/algo_skin.h"
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
-#include "reshaping/id_photo_deformation.h"
+#include "id_photo/id_photo_makeup_stage.h"
+#include "id_photo/id_photo_reshaping_stage.h"
+#include "id_photo/id_photo_mask_brush.h"
+#include "id_photo/id_photo_final_composite.h"
 #include "id_photo/id_photo_preprocessing.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
+#include "makeup/id_photo_makeup.h"
+#include "reshaping/id_photo_deformation.h"
+#include "id_photo/solid_texture.h"
 #include "platform/gl/capabilities.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/shader.h"
 #include "platform/graphics/texture_2d.h"
@@ -34,15 +41,6 @@ std::unique_ptr<vesk::Material> MaterialOf(std::string_view shader, const char* 
   return material;
 }
 
-std::unique_ptr<vesk::Texture2D> SolidTexture(vesk::Color32 color, const char* name) {
-  auto texture = std::make_unique<vesk::Texture2D>(4, 4);
-  std::vector<vesk::Color32> pixels(16, color);
-  texture->SetPixels32(pixels);
-  texture->Apply();
-  texture->name = name;
-  return texture;
-}
-
 // A full-size target filled with a copy of `source`; null (logged) when it cannot be made.
 std::unique_ptr<vesk::RenderTexture> CopyTarget(vesk::RenderTexture& source, const char* name) {
   auto target = std::make_unique<vesk::RenderTexture>(source.width(), source.height());
@@ -51,6 +49,7 @@ std::unique_ptr<vesk::RenderTexture> CopyTarget(vesk::RenderTexture& source, con
     VeskLogger::LogError(std::string("IDPhotoMain.Prepare: cannot create ") + name);
     return nullptr;
   }
+  const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
   vesk::Graphics::Blit(&source, target.get());
   return target;
 }
@@ -78,12 +77,25 @@ void Drop(std::unique_ptr<vesk::RenderTexture>& target) {
 }  // namespace
 
 IDPhotoMain::IDPhotoMain()
-    : finalMaterial(MaterialOf(kFinalShader, "finalMaterial")),
-      finalAlphaTextureMaterial(MaterialOf(kFinalAlphaShader, "finalAlphaTextureMaterial")),
+    : finalComposite_(std::make_unique<IDPhotoFinalComposite>(nullptr)),
+      finalMaterial(MaterialOf(kFinalShader, "finalMaterial")),
       GuassBlurMaterial(MaterialOf(kGuassBlurShader, "GuassBlurMaterial")),
       BilateralMaterial(MaterialOf(kBilateralShader, "BilateralMaterial")),
-      blackTexture_(SolidTexture({0, 0, 0, 0}, "IP_Black")),
-      whiteTexture_(SolidTexture({255, 255, 255, 255}, "IP_White")) {}
+      blackTexture_(SolidTexture({0, 0, 0, 0}, "IP_Black")) {}
+
+void IDPhotoMain::SetStages(const IDPhotoStages& stages) {
+  stages_ = stages;
+  Preprocessing = stages.Preprocessing;
+  SoftSkin = stages.SoftSkin;
+  FaceOptimize = stages.FaceOptimize;
+  ChangeBackground = stages.ChangeBackground;
+  Sticker = stages.Sticker;
+  Makeup = stages.Makeup;
+  makeupStage_ = Makeup ? std::make_unique<IDPhotoMakeupStage>(*Makeup) : nullptr;
+  Deformation = stages.Deformation;
+  reshapingStage_ = Deformation ? std::make_unique<IDPhotoReshapingStage>(*Deformation) : nullptr;
+  finalComposite_ = std::make_unique<IDPhotoFinalComposite>(ChangeBackground);
+}
 
 IDPhotoMain::~IDPhotoMain() {
   // Pending tasks check this token and end without touching the component.
@@ -101,10 +113,11 @@ void IDPhotoMain::Prepare(vesk::RenderTexture* source, vesk::Camera* camera, ves
   prepared_ = true;
 
   const bool hasFace = !facedata.empty() && !faceMeshs.empty() && faceMeshs[0] != nullptr;
-  const bool usable = source != nullptr && source->width() > 0 && source->height() > 0 && camera != nullptr;
+  const bool usable = source != nullptr && source->width() > 0 && source->height() > 0 && camera != nullptr &&
+                      stages_.complete();
   if (!hasFace || !usable) {
     if (!hasFace) VeskLogger::Log("IDPhotoMain.Prepare: no face in this picture, showing it unchanged");
-    else VeskLogger::LogError("IDPhotoMain.Prepare: no picture or camera, showing the picture unchanged");
+    else VeskLogger::LogError("IDPhotoMain.Prepare: no picture, camera or stages, showing the picture unchanged");
     finalMaterial->SetMainTexture(source);
     if (completed) completed(finalMaterial.get());
     return;
@@ -112,7 +125,7 @@ void IDPhotoMain::Prepare(vesk::RenderTexture* source, vesk::Camera* camera, ves
 
   initRendererCount = 0;
   orgTextureSize = {float(source->width()), float(source->height())};
-  if (Preprocessing) Preprocessing->Prepare(source);
+  Preprocessing->Prepare(source);
   orgTexture = source;
   mainCamera = camera;
   faceData = facedata[0];
@@ -120,6 +133,7 @@ void IDPhotoMain::Prepare(vesk::RenderTexture* source, vesk::Camera* camera, ves
 
   if (!InitTargetsAndBlurCopies(*source, *camera)) {
     ReleaseTargets();
+    chain_.Release();
     if (commandBuffer) camera->RemoveCommandBuffer(vesk::CameraEvent::AfterEverything, commandBuffer.get());
     commandBuffer.reset();
     finalMaterial->SetMainTexture(source);
@@ -130,41 +144,42 @@ void IDPhotoMain::Prepare(vesk::RenderTexture* source, vesk::Camera* camera, ves
   const float shortSide = float(std::min(source->width(), source->height()));
   const float s = std::max(0.0f, shortSide / 960.0f);
   const float blurWidth = 1 + (s - 1) * 0.6f;
-  if (SoftSkin) SoftSkin->Prepare(source, bilateralTexture.get(), guassBlurTexture.get(), blurWidth);
+  SoftSkin->Prepare(source, bilateralTexture.get(), guassBlurTexture.get(), blurWidth);
 
   halfFarClipPlane = camera->farClipPlane * 0.5f;
-  if (FaceOptimize) {
-    FaceOptimize->Prepare(guassBlurTexture.get(), bilateralTexture.get(), faceMeshs[0], faceData, halfFarClipPlane);
+  FaceOptimize->Prepare(guassBlurTexture.get(), bilateralTexture.get(), faceMeshs[0], faceData, halfFarClipPlane);
+  if (makeupStage_) {
+    makeupStage_->Prepare(source->width(), source->height(), guassBlurTexture.get(), faceMeshs[0], faceData,
+                          halfFarClipPlane);
   }
-  // Makeup would be prepared here; its step is a plain copy for now.
   if (Deformation) {
     const auto mask = [this](const char* path) { return textureAutoLoader->LoadResource(path).get(); };
     Deformation->Prepare(orgTextureSize, faceData, faceMeshs[0], mask("Common/Textures/Mask/deforamtionMask_1"),
                          mask("Common/Textures/Mask/deforamtionMask_2"), mask("Common/Textures/Mask/deforamtionMask_3"));
+    ReshapingChanged();
   }
-  if (ChangeBackground) ChangeBackground->Prepare();
-  if (Sticker) Sticker->Prepare(orgTextureSize, halfFarClipPlane);
+  ChangeBackground->Prepare();
+  Sticker->Prepare(orgTextureSize, halfFarClipPlane);
 
   RunSkinAnalysis();
   InitBrushMask(imagePreviewSize);
 
-  finalMaterial->SetMainTexture(OutputTexture.get());
+  finalMaterial->SetMainTexture(chain_.TextureOf(ChainImage::Output));
   if (completed) completed(finalMaterial.get());
   isShowBrushMask = true;
+  ShowBrushMaskInChain(true);
 }
 
 bool IDPhotoMain::InitTargetsAndBlurCopies(vesk::RenderTexture& source, vesk::Camera& camera) {
   commandBuffer = std::make_unique<vesk::CommandBuffer>("IDPhoto");
   camera.AddCommandBuffer(vesk::CameraEvent::AfterEverything, commandBuffer.get());
 
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
-  InputTexture = CopyTarget(source, "IP_InputTexture");
-  OutputTexture = CopyTarget(source, "IP_OutputTexture");
-  TempTexture = CopyTarget(source, "IP_TempTexture");
-  if (!InputTexture || !OutputTexture || !TempTexture) {
-    vesk::RenderTexture::SetActive(previous);
-    return false;
-  }
+  const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
+  // Until the first render every target shows the source.
+  chain_.Release();
+  DeclareIDPhotoChain(chain_, stages_, makeupStage_.get(), reshapingStage_.get(), *finalComposite_);
+  if (!chain_.Prepare(source.width(), source.height(), &source)) return false;
+  chain_.Bind(ChainImage::Source, &source);
 
   const int w = kBlurCopyWidth;
   const int h = BlurCopyHeight(source.width(), source.height());
@@ -181,18 +196,15 @@ bool IDPhotoMain::InitTargetsAndBlurCopies(vesk::RenderTexture& source, vesk::Ca
       vesk::Vector4{1.0f / float(bilateralTexture->width()), 1.0f / float(bilateralTexture->height()), 1, 1});
 
   // The blurred copy is a blur of the bilateral copy; both are made once here.
-  vesk::RenderTexture* t = vesk::RenderTexture::GetTemporary(w, h);
   vesk::Graphics::Blit(&source, bilateralTexture.get(), BilateralMaterial.get(), 0);
   vesk::Graphics::Blit(bilateralTexture.get(), guassBlurTexture.get(), GuassBlurMaterial.get(), 1);
-  if (t != nullptr) {
-    vesk::Graphics::Blit(guassBlurTexture.get(), t, GuassBlurMaterial.get(), 2);
-    vesk::Graphics::Blit(t, guassBlurTexture.get(), GuassBlurMaterial.get(), 0);
-    vesk::RenderTexture::ReleaseTemporary(t);
+  if (const vesk::TemporaryRenderTexture t(w, h); t) {
+    vesk::Graphics::Blit(guassBlurTexture.get(), t.get(), GuassBlurMaterial.get(), 2);
+    vesk::Graphics::Blit(t.get(), guassBlurTexture.get(), GuassBlurMaterial.get(), 0);
   }
   // The materials must not keep naming targets they do not own.
   BilateralMaterial->SetMainTexture(nullptr);
   GuassBlurMaterial->SetMainTexture(nullptr);
-  vesk::RenderTexture::SetActive(previous);
 
   textureAutoLoader = std::make_unique<Common::TavoResourceAutoCachedLoader<std::shared_ptr<vesk::Texture2D>>>();
   return true;
@@ -225,88 +237,62 @@ void IDPhotoMain::RunSkinAnalysis() {
   const VeskCommomAlgo::SkinHueAndAvgStruct average = m_ALGO_Skin->CalAvgSoftSkin();
   const VeskCommomAlgo::SkinColorAdjustStruct adjustment = m_ALGO_Skin->CalSkinColorAdjust();
   m_ALGO_Skin->CalAvgImageLight();
-  if (SoftSkin) SoftSkin->SetALGOParames(average, adjustment);
-  if (FaceOptimize) FaceOptimize->SetALGOParames(average);
+  SoftSkin->SetALGOParames(average, adjustment);
+  FaceOptimize->SetALGOParames(average);
 }
 
 void IDPhotoMain::InitBrushMask(vesk::Vector2Int imagePreviewSize) {
   vesk::Vector2Int canvas = imagePreviewSize;
   if (canvas.x <= 0 || canvas.y <= 0) canvas = {int(orgTextureSize.x), int(orgTextureSize.y)};
-  const int h = BlurCopyHeight(canvas.x, canvas.y);
-  brushEffectTexture = SmallTarget(kBlurCopyWidth, h, "IP_brushEffectTexture");
-  initBrushTexture = SmallTarget(kBlurCopyWidth, h, "IP_initBrushTexture");
-  // Nothing painted: black everywhere.
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
-  vesk::Graphics::Blit(blackTexture_.get(), brushEffectTexture.get());
-  vesk::Graphics::Blit(blackTexture_.get(), initBrushTexture.get());
-  vesk::RenderTexture::SetActive(previous);
-  currentBrushMode = BasicBrush::BasicBrushMode::None;
+  if (stages_.ColorBrush == nullptr) {
+    VeskLogger::LogError("IDPhotoMain: the template has no stroke engine; the brush mask stays empty");
+    return;
+  }
+  if (!maskBrush) maskBrush = std::make_unique<IDPhotoMaskBrush>(*stages_.ColorBrush, [this] { BrushMaskChanged(); });
+  maskBrush->Prepare(canvas, mainCamera.get(), [this](std::string_view path) {
+    return textureAutoLoader->LoadResource(std::string(path));
+  });
+  chain_.Bind(ChainImage::BrushMask, maskBrush->BrushMask());
+}
+
+void IDPhotoMain::BrushMaskChanged() {
+  chain_.Bind(ChainImage::BrushMask, maskBrush ? maskBrush->BrushMask() : nullptr);
+  chain_.InputChanged(ChainImage::BrushMask);
+  isRepaintPhase2 = true;
 }
 
 // ---------------------------------------------------------------------------------------
 // Recording and frames
 
-void IDPhotoMain::ClearCommands() {
-  commandBuffer->Clear();
-  phase1Recorded_ = false;
+void IDPhotoMain::RecordChanges(const ChainStage* first) {
+  if (chain_.Record(*commandBuffer, first) > 0) ClearCommandsAfterFrame();
 }
 
-void IDPhotoMain::RefreshRecording() {
-  if (!phase1Recorded_) return;  // phase 2 alone names neither the source nor the masks
-  ClearCommands();
-  RecordPhase1();
-  RecordPhase2();
+void IDPhotoMain::RecordWholeChain() {
+  if (chain_.RecordAll(*commandBuffer) > 0) ClearCommandsAfterFrame();
 }
 
-void IDPhotoMain::RecordPhase1() {
-  if (!hasPipeline()) return;
-  phase1Recorded_ = true;
-  vesk::CommandBuffer& cb = *commandBuffer;
-  vesk::RenderTexture* source = orgTexture.get();
-  if (SoftSkin) SoftSkin->Repaint(cb, source, TempTexture.get());
-  else cb.Blit(source, TempTexture.get());
-  cb.Blit(TempTexture.get(), InputTexture.get());
-  // Makeup: draws onto InputTexture, then InputTexture is copied to OutputTexture.
-  cb.Blit(InputTexture.get(), OutputTexture.get());
-  if (FaceOptimize) FaceOptimize->Repaint(cb, InputTexture.get(), OutputTexture.get());
-  // Reshaping: OutputTexture warped into InputTexture, and the person mask with it.
-  if (Deformation) {
-    Deformation->Repaint(cb, OutputTexture.get(), InputTexture.get(), maskPhotoInputTexture.get(),
-                         maskPhotoOutputTexture.get());
-  } else {
-    cb.Blit(OutputTexture.get(), InputTexture.get());
-    if (maskPhotoInputTexture && maskPhotoOutputTexture) {
-      cb.Blit(maskPhotoInputTexture.get(), maskPhotoOutputTexture.get());
-    }
-  }
+void IDPhotoMain::ClearCommandsAfterFrame() {
+  if (clearPending_) return;
+  clearPending_ = true;
+  StartOwnedTask("IDPhotoMain.ClearAtEndOfFrame", ClearAtEndOfFrame());
 }
 
-void IDPhotoMain::RecordPhase2() {
-  if (!hasPipeline()) return;
-  vesk::CommandBuffer& cb = *commandBuffer;
-  if (ChangeBackground) {
-    ChangeBackground->SetBGMaskTexture(maskPhotoOutputTexture.get(), brushEffectTexture.get(), isShowBrushMask);
-    ChangeBackground->Repaint(cb, InputTexture.get(), OutputTexture.get());
-  } else {
-    cb.Blit(InputTexture.get(), OutputTexture.get());
-  }
-  cb.Blit(OutputTexture.get(), TempTexture.get());
-  if (Sticker) {
-    Sticker->Repaint(cb, TempTexture.get(), OutputTexture.get());
-  } else {
-    cb.Blit(TempTexture.get(), OutputTexture.get());
-    cb.Blit(blackTexture_.get(), TempTexture.get());
-  }
+vesk::Task IDPhotoMain::ClearAtEndOfFrame() {
+  const std::weak_ptr<char> alive = lifetime_;
+  co_await vesk::WaitForEndOfFrame{};
+  if (alive.expired()) co_return;
+  // The targets keep what the list drew; replaying it would only draw the same again.
+  clearPending_ = false;
+  if (commandBuffer) commandBuffer->Clear();
 }
 
 void IDPhotoMain::Update() {
   if (!hasPipeline()) return;
   if (isRepaintPhase1) {
-    ClearCommands();
     isRepaintPhase1 = false;
     isRepaintPhase2 = false;
-    RecordPhase1();
-    RecordPhase2();
+    RecordChanges(nullptr);
     if (initRendererCount == 1) {
       initRendererCount = 2;
       VeskLogger::Log("第一次初始化渲染完成回调!!!");
@@ -314,9 +300,8 @@ void IDPhotoMain::Update() {
     }
     VeskLogger::Log("整体流程渲染完成！");
   } else if (isRepaintPhase2) {
-    ClearCommands();
     isRepaintPhase2 = false;
-    RecordPhase2();
+    RecordChanges(ChangeBackground);
     VeskLogger::Log("背景，涂抹，贴纸渲染完成！");
   }
 }
@@ -328,7 +313,7 @@ vesk::Task IDPhotoMain::FirstRenderReport() {
   if (alive.expired()) co_return;
   // Re-setting the main texture makes the canvas pick up the freshly drawn target.
   finalMaterial->SetMainTexture(nullptr);
-  finalMaterial->SetMainTexture(OutputTexture.get());
+  finalMaterial->SetMainTexture(chain_.TextureOf(ChainImage::Output));
   CallEditNativeAPI::ReportInitRendererComplete();
 }
 
@@ -354,21 +339,21 @@ void IDPhotoMain::OnTouchPhaseChanged(int32_t) {}
 bool IDPhotoMain::OnViewPortChanged(vesk::Vector2, vesk::Vector2, float, float, float, bool) { return false; }
 
 bool IDPhotoMain::OnRequestFinalRenderedTexture(vesk::Texture* /*srcTexture*/, vesk::RenderTexture* destTexture) {
-  if (!hasPipeline() || !OutputTexture || destTexture == nullptr) return false;
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
+  vesk::Texture* output = chain_.TextureOf(ChainImage::Output);
+  if (!hasPipeline() || output == nullptr || destTexture == nullptr) return false;
+  const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
   vesk::RenderTexture* org = orgTexture.get();
   if (!sourceCopy_ && org != nullptr) {
     // The working image is about to become our result; keep the chain's input as it was.
     sourceCopy_ = CopyTarget(*org, "IP_SourceTexture");
     if (sourceCopy_) {
       orgTexture = sourceCopy_.get();
-      RefreshRecording();
+      chain_.Bind(ChainImage::Source, sourceCopy_.get());  // same picture: nothing to redraw
     } else {
       VeskLogger::LogError("IDPhotoMain: no room to keep the source; later edits apply to the edited picture");
     }
   }
-  vesk::Graphics::Blit(OutputTexture.get(), destTexture);
-  vesk::RenderTexture::SetActive(previous);
+  vesk::Graphics::Blit(output, destTexture);
   return true;
 }
 
@@ -377,11 +362,7 @@ void IDPhotoMain::ReleaseTargets() {
   Drop(maskPhotoInputTexture);
   Drop(maskPhotoOutputTexture);
   Drop(bilateralTexture);
-  Drop(InputTexture);
-  Drop(OutputTexture);
-  Drop(TempTexture);
-  Drop(brushEffectTexture);
-  Drop(initBrushTexture);
+  chain_.Release();
   Drop(sourceCopy_);
 }
 
@@ -391,14 +372,16 @@ void IDPhotoMain::Cleanup(bool /*fullyCleanup*/) {
   initRendererCount = 0;
   if (textureAutoLoader) textureAutoLoader->Cleanup(true);
   textureAutoLoader.reset();
-  if (commandBuffer) ClearCommands();
+  if (commandBuffer) commandBuffer->Clear();
   commandBuffer.reset();
+  clearPending_ = false;
   ReleaseTargets();
   if (m_ALGO_Skin) m_ALGO_Skin->Dispose();
   m_ALGO_Skin.reset();
-  currentBrushMode = BasicBrush::BasicBrushMode::None;
+  if (maskBrush) maskBrush->Cleanup();
   if (SoftSkin) SoftSkin->Cleanup();
   if (FaceOptimize) FaceOptimize->Cleanup();
+  if (makeupStage_) makeupStage_->Cleanup();
   if (Deformation) Deformation->Cleanup();
   if (Sticker) Sticker->Cleanup();
 

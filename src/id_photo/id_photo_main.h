@@ -14,6 +14,9 @@
 #include "face_model/vesk_face_feature.h"
 #include "components/i_step_control.h"
 #include "history/tavo_resource_auto_cached_loader.h"
+#include "id_photo/chain_image.h"
+#include "id_photo/id_photo_chain.h"
+#include "id_photo/id_photo_stages.h"
 #include "id_photo/id_photo_type.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/tracked.h"
@@ -36,30 +39,33 @@ class ALGO_Skin;
 
 namespace VeskEditEngine::IDPhoto {
 
-class IDPhotoChangeBackground;
+class IDPhotoMakeupStage;
 class IDPhotoDeformation;
-class IDPhotoFaceOptimize;
-class IDPhotoPreprocessing;
-class IDPhotoSoftSkin;
-class IDPhotoSticker;
+class IDPhotoReshapingStage;
+class IDPhotoMaskBrush;
 
-// The ID-photo edit component. It owns the render targets that carry the picture through
-// a fixed chain of stages and records that chain into one command list, which the
-// off-screen camera replays every frame:
+// The ID-photo edit component. Its stages form a declared chain (id_photo_stages.h,
+// id_photo_chain.h): each stage names the images it reads and writes, the chain plans
+// the render targets and records only the part of the chain a change makes stale:
 //
-//   phase 1  skin smoothing   orgTexture   -> TempTexture, copied to InputTexture
-//            makeup           InputTexture -> OutputTexture
-//            face optimise    OutputTexture drawn through the face mesh into InputTexture
-//            reshaping        OutputTexture -> InputTexture (and the person mask warped)
-//   phase 2  background       InputTexture -> OutputTexture, copied to TempTexture
-//            sticker          TempTexture  -> OutputTexture; TempTexture = sticker mask
+//   skin smoothing     source                        -> smoothed
+//   makeup             smoothed                      -> madeUp
+//   face optimisation  madeUp                        -> retouched
+//   reshaping          retouched, personMask         -> warped, warpedMask (pass-through)
+//   background         warped, warpedMask, brushMask -> background
+//   sticker            background                    -> output, stickerMask
+//   final composite    output, warped, masks         -> final (only for a saved picture)
 //
-// Makeup is not part of this build: its step is a plain copy that leaves every target
-// holding what the chain promises, and its settings are logged as unavailable. The mask brush is reduced to an empty (black) brush mask for the same
-// reason; its operations log and change nothing.
+// Host operations change stage values and ask for a repaint, of the whole chain
+// ("phase 1") or of background and sticker only ("phase 2"); Update records what must
+// run again, once. The recorded list runs in that frame and is emptied at its end: the
+// targets keep the result, so a frame with nothing changed draws nothing.
 //
-// Host operations only change stage values and ask for a repaint; Update re-records the
-// list once per change (phase 2 alone when only background or sticker changed).
+// Reshaping is not part of this build: its settings are logged as unavailable. Style
+// makeup loads its packages asynchronously: a style in the render parameters completes,
+// and asks for the repaint, when the last package has been dealt with. The mask brush
+// (IDPhotoMaskBrush) paints corrections into the brush mask, which background replacement
+// and the saved alpha read.
 // After a Prepare that found no face, every later operation logs and changes nothing.
 // Argument grammars raise Common::ParseError (caught per message by the dispatcher).
 class IDPhotoMain : public vesk::Component,
@@ -72,7 +78,6 @@ class IDPhotoMain : public vesk::Component,
   static constexpr std::string_view kGuassBlurShader = "VeskEditEngine/IDPhoto/Shader/GuassBlur";
   // The canvas quads' own effect shader: the result over the canvas colour by its alpha.
   static constexpr std::string_view kFinalShader = "VeskEditEngine/Common/EditCanvasEffectTexture";
-  static constexpr std::string_view kFinalAlphaShader = "VeskEditEngine/IDPhoto/Shader/FinalAlpha";
   // Width of the small blur copies; their height follows the picture's aspect.
   static constexpr int kBlurCopyWidth = 400;
   static constexpr int kBrushHistoryLimit = 50;
@@ -81,53 +86,8 @@ class IDPhotoMain : public vesk::Component,
   IDPhotoMain();
   ~IDPhotoMain() override;
 
-  // ---- Stage components on the same template (set by the template) ----------------
-  IDPhotoFaceOptimize* FaceOptimize = nullptr;
-  IDPhotoChangeBackground* ChangeBackground = nullptr;
-  IDPhotoDeformation* Deformation = nullptr;
-  IDPhotoSoftSkin* SoftSkin = nullptr;
-  IDPhotoPreprocessing* Preprocessing = nullptr;
-  IDPhotoSticker* Sticker = nullptr;
-
-  // ---- Materials, made from their shaders at construction; owned -------------------
-  std::unique_ptr<vesk::Material> finalMaterial;              // canvas display of the result
-  std::unique_ptr<vesk::Material> finalAlphaTextureMaterial;  // the saved image, with alpha
-  std::unique_ptr<vesk::Material> GuassBlurMaterial;          // passes 1, 2 blur; 0 copy
-  std::unique_ptr<vesk::Material> BilateralMaterial;          // pass 0
-
-  // ---- Render targets (8-bit RGBA, no depth); owned from Prepare to Cleanup ----------
-  std::unique_ptr<vesk::RenderTexture> InputTexture;   // "IP_InputTexture", source size
-  std::unique_ptr<vesk::RenderTexture> OutputTexture;  // "IP_OutputTexture", source size
-  std::unique_ptr<vesk::RenderTexture> TempTexture;    // "IP_TempTexture", source size
-  std::unique_ptr<vesk::RenderTexture> guassBlurTexture;  // "IP_guassBlurTexture", 400 wide
-  std::unique_ptr<vesk::RenderTexture> bilateralTexture;  // "IP_bilateralTexture", 400 wide
-  // The prepared person mask and the same after the reshaping warp; host mask size.
-  std::unique_ptr<vesk::RenderTexture> maskPhotoInputTexture;
-  std::unique_ptr<vesk::RenderTexture> maskPhotoOutputTexture;
-  // The brush mask (red = extra person area) and its state at the start of a brush pass.
-  std::unique_ptr<vesk::RenderTexture> brushEffectTexture;
-  std::unique_ptr<vesk::RenderTexture> initBrushTexture;
-
-  // ---- State ------------------------------------------------------------------------
-  vesk::WeakRef<vesk::RenderTexture> orgTexture;  // the working image; not owned
-  vesk::WeakRef<vesk::Camera> mainCamera;
-  vesk::Vector2 orgTextureSize;
-  VeskFaceFeature faceData;
-  vesk::WeakRef<vesk::Mesh> faceMesh;
-  std::unique_ptr<vesk::CommandBuffer> commandBuffer;  // "IDPhoto"
-  bool isRepaintPhase1 = false;
-  bool isRepaintPhase2 = false;
-  int32_t initRendererCount = 0;
-  int32_t repaintModeLocker = 0;  // 0..3
-  bool isShowBrushMask = true;
-  float halfFarClipPlane = 0;
-  std::unique_ptr<VeskCommomAlgo::ALGO_Skin> m_ALGO_Skin;
-  std::unique_ptr<Common::TavoResourceAutoCachedLoader<std::shared_ptr<vesk::Texture2D>>> textureAutoLoader;
-
-  // Prepared with a face: the pipeline exists.
-  bool hasPipeline() const { return commandBuffer != nullptr; }
-  // Prepared, with or without a face.
-  bool isPrepared() const { return prepared_; }
+  // The template hands over the stage components living beside this one.
+  void SetStages(const IDPhotoStages& stages);
 
   // ---- IEditComponentControl -------------------------------------------------------
   void Prepare(vesk::RenderTexture* orgTexture, vesk::Camera* mainCamera, vesk::Vector2Int imagePreviewSize,
@@ -137,11 +97,11 @@ class IDPhotoMain : public vesk::Component,
   void OnTouchPhaseChanged(int32_t touchPhase) override;
   bool OnViewPortChanged(vesk::Vector2 offset, vesk::Vector2 tiling, float scale, float minScale,
                          float maxScale, bool excuteFromAnimation) override;
-  // Draws OutputTexture (the edited picture as last rendered) into `destTexture` and
-  // returns true; without a pipeline returns false, so the caller copies the working image.
-  // The caller then makes that picture its working image, which is also this component's
-  // source: the first time, the chain switches to a private copy of the source, so the
-  // edits are not applied a second time on top of their own result.
+  // Draws the displayed result into `destTexture` and returns true; without a pipeline
+  // returns false, so the caller copies the working image. The caller then makes that
+  // picture its working image, which is also this component's source: the first time,
+  // the chain switches to a private copy of the source, so the edits are not applied a
+  // second time on top of their own result.
   bool OnRequestFinalRenderedTexture(vesk::Texture* srcTexture, vesk::RenderTexture* destTexture) override;
   void Cleanup(bool fullyCleanup) override;
 
@@ -164,13 +124,16 @@ class IDPhotoMain : public vesk::Component,
   void OnBrushTouchPositionChanged(vesk::Vector2 v1, int32_t touchPhase) override;
   // With isNeedCurrentTexture `args` is the save path and the targets are saved as they
   // are; otherwise "savePath#softSkin#makeup#deformation#background#sticker#brushFlag".
+  // The picture is read back on this thread, encoded (PNG with alpha when the path ends
+  // in ".png", in any case, else JPEG) and written on the worker; every request naming a
+  // path hears "onEditImagedSavedSuccess" once the file is written or has failed.
   void RequestFinalTexture(const std::string& args, bool isNeedCurrentTexture) override;
   // "softSkin#makeup#deformation#background#sticker#brushFlag".
   void ResetToPreviewTexture(const std::string& args) override;
   void ShowBrushMask(bool isShow) override;
   void ClearBrush() override;
 
-  // ---- IBasicBrushControl (brush mask; reduced in this build) ------------------------
+  // ---- IBasicBrushControl (the mask brush) -----------------------------------------
   void SetCurrentBrushMode(BasicBrush::BasicBrushMode brushMode, bool isEnterBrushMode) override;
   void SetBrushSize(BasicBrush::BasicBrushMode brushMode, float size) override;
   void SetBrush(const std::string& para) override;
@@ -179,24 +142,37 @@ class IDPhotoMain : public vesk::Component,
   void SetBrushMaskHighlightColor(vesk::Color normalModeColor, vesk::Color brushModeColor) override;
   void ResetBrushMask() override;
 
-  // ---- IStepControl (brush history; a single empty step in this build) --------------
+  // ---- IStepControl (the mask brush's history) -----------------------------------
   void MoveNext() override;
   void MovePrevious() override;
   bool CanMoveNext() override;
   bool CanMovePrevious() override;
 
-  // ---- Pipeline pieces, public for tests and benchmarks ----------------------------
-  // Append one phase of the chain to the command list (Update clears it first).
-  void RecordPhase1();
-  void RecordPhase2();
-  // Encodes the targets as the final image (PNG with alpha when the path ends in ".png",
-  // else JPEG) and writes it; reports "onEditImagedSavedSuccess". False on failure.
-  bool SaveFinalTexture(const std::string& savePath);
-  // The encoded final image without writing it; empty when it cannot be made.
-  std::vector<uint8_t> EncodeFinalTexture(bool png);
-
-  // The brush mode last set (the brush itself is not part of this build).
-  BasicBrush::BasicBrushMode currentBrushMode = BasicBrush::BasicBrushMode::None;
+  // ---- Read-only views for tests and benchmarks -------------------------------------
+  // Prepared with a face: the pipeline exists.
+  bool hasPipeline() const { return commandBuffer != nullptr; }
+  // Prepared, with or without a face.
+  bool isPrepared() const { return prepared_; }
+  // A repaint of the whole chain, or of background and sticker only, is pending.
+  bool wholeRepaintRequested() const { return isRepaintPhase1; }
+  bool backgroundRepaintRequested() const { return isRepaintPhase2; }
+  // What the canvas draws the result with.
+  const vesk::Material* displayMaterial() const { return finalMaterial.get(); }
+  int32_t rendererCount() const { return initRendererCount; }
+  bool brushMaskShown() const { return isShowBrushMask; }
+  float stageDepth() const { return halfFarClipPlane; }
+  // Where a chain image lives now (null before Prepare or when absent).
+  vesk::Texture* ChainTexture(ChainImage image) const { return chain_.TextureOf(image); }
+  int chainTargetCount() const { return chain_.targetCount(); }
+  // What is recorded for the current frame (null without a pipeline).
+  const vesk::CommandBuffer* recordedCommands() const { return commandBuffer.get(); }
+  vesk::RenderTexture* blurCopy() const { return guassBlurTexture.get(); }
+  vesk::RenderTexture* bilateralCopy() const { return bilateralTexture.get(); }
+  vesk::RenderTexture* brushMask() const;
+  const vesk::Material& bilateralMaterial() const { return *BilateralMaterial; }
+  const VeskCommomAlgo::ALGO_Skin* skinAnalyser() const { return m_ALGO_Skin.get(); }
+  const IDPhotoStages& stages() const { return stages_; }
+  BasicBrush::BasicBrushMode brushMode() const;
 
  protected:
   void Update() override;
@@ -204,10 +180,12 @@ class IDPhotoMain : public vesk::Component,
  private:
   // False, with one log line naming `operation`, when there is no pipeline to act on.
   bool RequirePipeline(std::string_view operation) const;
-  // False when the full-size targets cannot be made.
+  // False when the targets cannot be made.
   bool InitTargetsAndBlurCopies(vesk::RenderTexture& source, vesk::Camera& camera);
   void RunSkinAnalysis();
   void InitBrushMask(vesk::Vector2Int imagePreviewSize);
+  // The brush changed its mask: background and the saved alpha must follow.
+  void BrushMaskChanged();
   void ReleaseTargets();
 
   // Grammars shared by SetRenderingParams and the final render.
@@ -216,8 +194,19 @@ class IDPhotoMain : public vesk::Component,
   void ApplyBackground(std::string_view section);
   void ApplySticker(std::string_view section);
   // "strength|styleConfig": runs `completion` once the style is applied.
-  void ApplyMakeupSection(std::string_view section, const std::function<void(float)>& completion);
+  void ApplyMakeupSection(std::string_view section, std::function<void(float)> completion);
   void RouteSoftSkin(std::string_view name, float value);
+  // Makeup settings changed: the makeup stage and what follows it are drawn again.
+  void MakeupChanged();
+  void ShowBrushMaskInChain(bool show);
+
+  // Records what the changes made stale, from `first` on (null: anywhere in the chain).
+  void RecordChanges(const ChainStage* first);
+  // Records the whole chain.
+  void RecordWholeChain();
+  // A recorded list runs in its frame; this empties it once that frame has ended.
+  void ClearCommandsAfterFrame();
+  vesk::Task ClearAtEndOfFrame();
 
   void RenderBefore();
   // Applies the six sections and records the whole chain; then `action`, if any.
@@ -225,32 +214,75 @@ class IDPhotoMain : public vesk::Component,
 
   vesk::Task FirstRenderReport();
   vesk::Task SaveAtEndOfFrame(std::string savePath);
+  // Composes the saved picture, reads it back here and hands encoding and writing to the
+  // worker; the host hears the outcome.
+  void SaveFinalTexture(const std::string& savePath);
   void StartOwnedTask(std::string name, vesk::Task task);
 
   // Stages this build lacks. Their settings are logged as unavailable once per
   // preparation, so a streaming slider does not flood the log.
-  enum MissingStage : uint32_t { kMissingMakeup = 1, kMissingBrush = 4 };
+  enum MissingStage : uint32_t { kMissingMakeup = 1, kMissingDeformation = 2 };
+  // Reshaping settings changed: the reshaping stage and what follows it are drawn again.
+  void ReshapingChanged();
+  void SetDeformationValue(const std::string& name, float value);
   void LogMissingStage(MissingStage stage);
   uint32_t missingLogged_ = 0;
 
-  // Empties the command list (and forgets that it holds phase 1).
-  void ClearCommands();
-  // Records the list again with the same content when it holds phase 1, so that it
-  // names the targets in use now rather than ones just replaced. Requests no render.
-  void RefreshRecording();
-  // Hands a freshly prepared person mask to the background stage.
-  void UseNewMask(const vesk::RenderTexture* previousInput, const vesk::RenderTexture* previousOutput);
+  // Hands a freshly prepared person mask to the chain.
+  void UseNewMask();
+
+  // ---- Stages and materials -----------------------------------------------------------
+  IDPhotoStages stages_;
+  IDPhotoPreprocessing* Preprocessing = nullptr;
+  IDPhotoSoftSkin* SoftSkin = nullptr;
+  IDPhotoFaceOptimize* FaceOptimize = nullptr;
+  IDPhotoChangeBackground* ChangeBackground = nullptr;
+  IDPhotoSticker* Sticker = nullptr;
+  IDPhotoMakeup* Makeup = nullptr;
+  std::unique_ptr<IDPhotoMakeupStage> makeupStage_;
+  IDPhotoDeformation* Deformation = nullptr;
+  std::unique_ptr<IDPhotoReshapingStage> reshapingStage_;
+  std::unique_ptr<IDPhotoFinalComposite> finalComposite_;
+  IDPhotoChain chain_;
+
+  std::unique_ptr<vesk::Material> finalMaterial;      // canvas display of the result
+  std::unique_ptr<vesk::Material> GuassBlurMaterial;  // passes 1, 2 blur; 0 copy
+  std::unique_ptr<vesk::Material> BilateralMaterial;  // pass 0
+
+  // ---- Targets outside the chain's plan; owned from Prepare to Cleanup --------------
+  std::unique_ptr<vesk::RenderTexture> guassBlurTexture;  // "IP_guassBlurTexture", 400 wide
+  std::unique_ptr<vesk::RenderTexture> bilateralTexture;  // "IP_bilateralTexture", 400 wide
+  // The prepared person mask (host mask size); the chain's personMask.
+  std::unique_ptr<vesk::RenderTexture> maskPhotoInputTexture;
+  std::unique_ptr<vesk::RenderTexture> maskPhotoOutputTexture;
+  // The mask brush: strokes, passes and undo of the brush mask (red = extra person area).
+  std::unique_ptr<IDPhotoMaskBrush> maskBrush;
+
+  // ---- State --------------------------------------------------------------------------
+  vesk::WeakRef<vesk::RenderTexture> orgTexture;  // the working image; not owned
+  vesk::WeakRef<vesk::Camera> mainCamera;
+  vesk::Vector2 orgTextureSize;
+  VeskFaceFeature faceData;
+  vesk::WeakRef<vesk::Mesh> faceMesh;
+  std::unique_ptr<vesk::CommandBuffer> commandBuffer;  // "IDPhoto"
+  bool isRepaintPhase1 = false;
+  bool isRepaintPhase2 = false;
+  int32_t initRendererCount = 0;
+  int32_t repaintModeLocker = 0;  // 0..3
+  bool isShowBrushMask = true;
+  float halfFarClipPlane = 0;
+  std::unique_ptr<VeskCommomAlgo::ALGO_Skin> m_ALGO_Skin;
+  std::unique_ptr<Common::TavoResourceAutoCachedLoader<std::shared_ptr<vesk::Texture2D>>> textureAutoLoader;
 
   bool prepared_ = false;
-  bool phase1Recorded_ = false;  // the command list holds phase 1 (it reads orgTexture)
+  bool clearPending_ = false;  // a task empties the list at the end of this frame
   // The source as prepared, kept once the working image has been replaced by our result.
   std::unique_ptr<vesk::RenderTexture> sourceCopy_;
   // Tasks waiting for a frame hold a weak reference and end quietly once it has gone:
   // replaced at Cleanup, dropped with the component.
   std::shared_ptr<char> lifetime_ = std::make_shared<char>(0);
-  // 4 x 4 transparent black and opaque white, for masks switched off or not there yet.
+  // 4 x 4 transparent black, for the brush mask's first state.
   std::unique_ptr<vesk::Texture2D> blackTexture_;
-  std::unique_ptr<vesk::Texture2D> whiteTexture_;
 };
 
 }  // namespace VeskEditEngine::IDPhoto

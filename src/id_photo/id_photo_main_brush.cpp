@@ -1,46 +1,46 @@
-// IDPhotoMain: the mask brush. The stroke engine and its step files are not part of this
-// build, so the brush mask stays empty (black) and the history holds its one initial
-// step: painting and undo log once that they are unavailable and change nothing.
+// IDPhotoMain: the brush operations, handed to the mask brush.
 #include <string>
 
-#include "host_bridge/vesk_logger.h"
 #include "id_photo/id_photo_main.h"
-#include "platform/graphics/graphics.h"
-#include "platform/graphics/render_texture.h"
-#include "platform/graphics/texture_2d.h"
+#include "id_photo/id_photo_mask_brush.h"
 
 namespace VeskEditEngine::IDPhoto {
+
+vesk::RenderTexture* IDPhotoMain::brushMask() const { return maskBrush ? maskBrush->BrushMask() : nullptr; }
+
+BasicBrush::BasicBrushMode IDPhotoMain::brushMode() const {
+  return maskBrush ? maskBrush->currentBrushMode() : BasicBrush::BasicBrushMode::None;
+}
 
 void IDPhotoMain::ShowBrushMask(bool isShow) {
   if (!RequirePipeline("ShowBrushMask")) return;
   isShowBrushMask = isShow;
+  ShowBrushMaskInChain(isShow);
 }
 
 void IDPhotoMain::ClearBrush() {
-  if (!RequirePipeline("ClearBrush") || !brushEffectTexture) return;
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
-  vesk::Graphics::Blit(blackTexture_.get(), brushEffectTexture.get());
-  vesk::RenderTexture::SetActive(previous);
+  if (!RequirePipeline("ClearBrush") || !maskBrush) return;
+  maskBrush->ClearBrush();
 }
 
-void IDPhotoMain::ResetBrushMaskToNormalState(bool /*isSaveCurrentBrushStep*/) {
-  if (!RequirePipeline("ResetBrushMaskToNormalState")) return;
-  LogMissingStage(kMissingBrush);
+void IDPhotoMain::ResetBrushMaskToNormalState(bool isSaveCurrentBrushStep) {
+  if (!RequirePipeline("ResetBrushMaskToNormalState") || !maskBrush) return;
+  maskBrush->ResetBrushMaskToNormalState(isSaveCurrentBrushStep);
 }
 
-void IDPhotoMain::OnBrushTouchPositionChanged(vesk::Vector2, int32_t) {
-  if (!RequirePipeline("OnBrushTouchPositionChanged")) return;
-  LogMissingStage(kMissingBrush);
+void IDPhotoMain::OnBrushTouchPositionChanged(vesk::Vector2 v1, int32_t touchPhase) {
+  if (!RequirePipeline("OnBrushTouchPositionChanged") || !maskBrush) return;
+  maskBrush->OnBrushTouchPositionChanged(v1, touchPhase);
 }
 
-void IDPhotoMain::SetCurrentBrushMode(BasicBrush::BasicBrushMode brushMode, bool /*isEnterBrushMode*/) {
-  if (!RequirePipeline("SetCurrentBrushMode")) return;
-  currentBrushMode = brushMode;
+void IDPhotoMain::SetCurrentBrushMode(BasicBrush::BasicBrushMode brushMode, bool isEnterBrushMode) {
+  if (!RequirePipeline("SetCurrentBrushMode") || !maskBrush) return;
+  maskBrush->SetCurrentBrushMode(brushMode, isEnterBrushMode);
 }
 
-void IDPhotoMain::SetBrushSize(BasicBrush::BasicBrushMode, float) {
-  if (!RequirePipeline("SetBrushSize")) return;
-  LogMissingStage(kMissingBrush);
+void IDPhotoMain::SetBrushSize(BasicBrush::BasicBrushMode brushMode, float size) {
+  if (!RequirePipeline("SetBrushSize") || !maskBrush) return;
+  maskBrush->SetBrushSize(brushMode, size);
 }
 
 // These three have no effect on the ID-photo brush.
@@ -48,17 +48,22 @@ void IDPhotoMain::SetBrush(const std::string&) {}
 void IDPhotoMain::SetBrushColor(vesk::Color) {}
 void IDPhotoMain::ResetBrushMask() {}
 
-void IDPhotoMain::SetBrushEffectIntensity(float) {
-  if (!RequirePipeline("SetBrushEffectIntensity")) return;
-  LogMissingStage(kMissingBrush);
+void IDPhotoMain::SetBrushEffectIntensity(float v) {
+  if (!RequirePipeline("SetBrushEffectIntensity") || !maskBrush) return;
+  maskBrush->SetBrushEffectIntensity(v);
 }
 
-void IDPhotoMain::SetBrushMaskHighlightColor(vesk::Color, vesk::Color) {}
+void IDPhotoMain::SetBrushMaskHighlightColor(vesk::Color normalModeColor, vesk::Color brushModeColor) {
+  if (maskBrush) maskBrush->SetBrushMaskHighlightColor(normalModeColor, brushModeColor);
+}
 
-// One empty step: there is never anything to move to.
-void IDPhotoMain::MoveNext() {}
-void IDPhotoMain::MovePrevious() {}
-bool IDPhotoMain::CanMoveNext() { return false; }
-bool IDPhotoMain::CanMovePrevious() { return false; }
+void IDPhotoMain::MoveNext() {
+  if (maskBrush) maskBrush->MoveNext();
+}
+void IDPhotoMain::MovePrevious() {
+  if (maskBrush) maskBrush->MovePrevious();
+}
+bool IDPhotoMain::CanMoveNext() { return maskBrush && maskBrush->CanMoveNext(); }
+bool IDPhotoMain::CanMovePrevious() { return maskBrush && maskBrush->CanMovePrevious(); }
 
 }  // namespace VeskEditEngine::IDPhoto

@@ -1,23 +1,28 @@
 // IDPhotoMain: the final image (render with parameters, save as PNG or JPEG) and the
 // return to the preview.
+#include <algorithm>
+#include <cctype>
+#include <memory>
 #include <string>
 
-#include "algorithms/edit_extension_methold.h"
 #include "algorithms/extension_methold.h"
+#include "reshaping/id_photo_deformation.h"
 #include "algorithms/text_pieces.h"
 #include "host_bridge/call_edit_native_api.h"
 #include "host_bridge/vesk_logger.h"
-#include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
-#include "reshaping/id_photo_deformation.h"
+#include "id_photo/id_photo_final_composite.h"
 #include "id_photo/id_photo_main.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/read_back.h"
 #include "platform/graphics/render_texture.h"
-#include "platform/graphics/texture_2d.h"
 #include "platform/io/file_system.h"
+#include "platform/io/image_codec.h"
+#include "platform/log/log.h"
+#include "platform/runtime/runtime.h"
 #include "platform/runtime/task_scheduler.h"
 
 namespace VeskEditEngine::IDPhoto {
@@ -25,19 +30,59 @@ namespace VeskEditEngine::IDPhoto {
 namespace EM = Common::ExtensionMethold;
 using Common::TextPieces;
 
+namespace {
+
+bool EndsWithPngExtension(const std::string& path) {
+  constexpr std::string_view kPng = ".png";
+  if (path.size() < kPng.size()) return false;
+  return std::equal(kPng.begin(), kPng.end(), path.end() - kPng.size(),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// One final picture on its way to the disk. Runs on the worker: only the platform log,
+// the codecs and the file system, no engine state.
+struct FinalPictureWrite {
+  std::string path;
+  vesk::Image pixels;
+  bool png = false;
+  bool written = false;
+
+  void Run() {
+    const std::vector<uint8_t> bytes = png ? vesk::EncodePng(pixels) : vesk::EncodeJpeg(pixels, IDPhotoMain::kJpegQuality);
+    pixels = {};
+    if (bytes.empty()) {
+      vesk::log::error("IDPhotoMain: the final image could not be encoded: " + path);
+    } else if (!vesk::FileSystem::WriteFile(path, bytes)) {
+      vesk::log::error("IDPhotoMain: the final image could not be written: " + path);
+    } else {
+      written = true;
+    }
+  }
+};
+
+void ReportSaved(const FinalPictureWrite& write) {
+  if (write.written) VeskLogger::Log("纹理存储成功，开始同步客户端OnEditImagedSavedSuccess");
+  CallEditNativeAPI::OnEditImagedSavedSuccess(write.path, write.written);
+}
+
+}  // namespace
+
 void IDPhotoMain::RenderBefore() {
-  ClearCommands();
-  if (SoftSkin) SoftSkin->Reset();
-  if (FaceOptimize) FaceOptimize->Reset();
-  if (Deformation) Deformation->Reset();
+  commandBuffer->Clear();
+  SoftSkin->Reset();
+  FaceOptimize->Reset();
+  if (Deformation) {
+    Deformation->Reset();
+    ReshapingChanged();
+  }
 }
 
 void IDPhotoMain::RequestFinalTexture(const std::string& args, bool isNeedCurrentTexture) {
+  // The host waits for an answer to every save request, also one that cannot be made.
+  const std::string requestedPath = isNeedCurrentTexture ? args : args.substr(0, args.find('#'));
   if (!hasPipeline()) {
     RequirePipeline("RequestFinalTexture");
-    // The host waits for an answer to every save request.
-    const std::string path = isNeedCurrentTexture ? args : args.substr(0, args.find('#'));
-    CallEditNativeAPI::OnEditImagedSavedSuccess(path, false);
+    CallEditNativeAPI::OnEditImagedSavedSuccess(requestedPath, false);
     return;
   }
   RenderBefore();
@@ -45,12 +90,18 @@ void IDPhotoMain::RequestFinalTexture(const std::string& args, bool isNeedCurren
     SaveFinalTexture(args);
     return;
   }
-  const auto cut = Common::cutAtFirst(args, '#');
-  if (!cut) throw Common::ParseError(args, "savePath#renderParameters", "no \"#\" after the save path");
-  std::string savePath(cut->first);
-  RenderWithParameters(cut->second, [this, savePath] {
-    StartOwnedTask("IDPhotoMain.SaveFinalTexture", SaveAtEndOfFrame(savePath));
-  });
+  try {
+    const auto cut = Common::cutAtFirst(args, '#');
+    if (!cut) throw Common::ParseError(args, "savePath#renderParameters", "no \"#\" after the save path");
+    std::string savePath(cut->first);
+    RenderWithParameters(cut->second, [this, savePath] {
+      StartOwnedTask("IDPhotoMain.SaveFinalTexture", SaveAtEndOfFrame(savePath));
+    });
+  } catch (const Common::ParseError&) {
+    // For example a "#" inside the path: the rest no longer parses as the parameters.
+    CallEditNativeAPI::OnEditImagedSavedSuccess(requestedPath, false);
+    throw;
+  }
 }
 
 void IDPhotoMain::ResetToPreviewTexture(const std::string& args) {
@@ -77,14 +128,14 @@ void IDPhotoMain::RenderWithParameters(std::string_view args, std::function<void
   ApplySticker(sections.at(4));
   VeskLogger::Log("贴纸设置完成！");
   isShowBrushMask = EM::intValue(sections.at(5)) == 1;
+  ShowBrushMaskInChain(isShowBrushMask);
   VeskLogger::Log("笔刷设置完成！");
 
   ChangeMakeup(std::string(sections.at(1)), [this, action = std::move(action)] {
     VeskLogger::Log("美妆设置完成！");
     isRepaintPhase1 = false;
     isRepaintPhase2 = false;
-    RecordPhase1();
-    RecordPhase2();
+    RecordWholeChain();
     VeskLogger::Log("整体流程渲染完成！");
     if (action) action();
   });
@@ -99,52 +150,43 @@ vesk::Task IDPhotoMain::SaveAtEndOfFrame(std::string savePath) {
     co_return;
   }
   // The recorded chain has run once at full size; the targets now hold the final image.
-  if (commandBuffer) ClearCommands();
+  if (commandBuffer) commandBuffer->Clear();
   SaveFinalTexture(savePath);
 }
 
-std::vector<uint8_t> IDPhotoMain::EncodeFinalTexture(bool png) {
-  if (!OutputTexture) return {};
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
-  vesk::RenderTexture* t = vesk::RenderTexture::GetTemporary(OutputTexture->width(), OutputTexture->height());
-  if (t == nullptr) return {};
+void IDPhotoMain::SaveFinalTexture(const std::string& savePath) {
+  auto write = std::make_shared<FinalPictureWrite>();
+  write->path = savePath;
+  write->png = EndsWithPngExtension(savePath);
 
-  const int mode = ChangeBackground ? ChangeBackground->mode() : 0;
-  vesk::Material& m = *finalAlphaTextureMaterial;
-  m.SetMainTexture(OutputTexture.get());
-  m.SetTexture("_OrgTex", InputTexture.get());
-  // Before any person mask has arrived the whole picture counts as foreground.
-  m.SetTexture("_MaskTex", maskPhotoOutputTexture ? static_cast<vesk::Texture*>(maskPhotoOutputTexture.get())
-                                                  : whiteTexture_.get());
-  m.SetTexture("_BurshMskTex", mode != 0 && brushEffectTexture ? static_cast<vesk::Texture*>(brushEffectTexture.get())
-                                                               : blackTexture_.get());
-  m.SetTexture("_StickerMskTex", TempTexture.get());
-  vesk::Graphics::Blit(OutputTexture.get(), t, &m, 0);
-  VeskLogger::Log("生成PNG同时修改透明通道图片.....");
-
-  std::vector<uint8_t> bytes;
-  if (std::unique_ptr<vesk::Texture2D> pixels = EditExtensionMethold::ToTexture2D(*t)) {
-    bytes = png ? pixels->EncodeToPNG() : pixels->EncodeToJPG(kJpegQuality);
+  if (vesk::RenderTexture* final = chain_.TargetOf(ChainImage::Final)) {
+    if (!chain_.Holds(ChainImage::Final)) {
+      // Nothing rendered yet: compose the picture as it stands (the composite is one blit).
+      vesk::CommandBuffer compose("IDPhoto.Final");
+      chain_.RecordOnly(*finalComposite_, compose);
+      vesk::Graphics::ExecuteCommandBuffer(compose);
+    }
+    VeskLogger::Log("生成PNG同时修改透明通道图片.....");
+    write->pixels = vesk::ReadBackImage(*final);
   }
-  vesk::RenderTexture::SetActive(previous);
-  vesk::RenderTexture::ReleaseTemporary(t);
-  return bytes;
-}
-
-bool IDPhotoMain::SaveFinalTexture(const std::string& savePath) {
-  const bool png = savePath.size() >= 4 && savePath.compare(savePath.size() - 4, 4, ".png") == 0;
-  const std::vector<uint8_t> bytes = EncodeFinalTexture(png);
-  bool success = false;
-  if (bytes.empty()) {
-    VeskLogger::LogError("IDPhotoMain: the final image could not be encoded: " + savePath);
-  } else if (!vesk::FileSystem::WriteFile(savePath, bytes)) {
-    VeskLogger::LogError("IDPhotoMain: the final image could not be written: " + savePath);
-  } else {
-    VeskLogger::Log("纹理存储成功，开始同步客户端OnEditImagedSavedSuccess");
-    success = true;
+  if (write->pixels.empty()) {
+    VeskLogger::LogError("IDPhotoMain: the final image could not be made: " + savePath);
+    ReportSaved(*write);
+    return;
   }
-  CallEditNativeAPI::OnEditImagedSavedSuccess(savePath, success);
-  return success;
+
+  vesk::Runtime* runtime = vesk::Runtime::Current();
+  const bool queued = runtime != nullptr &&
+                      runtime->worker().Submit(savePath, [write] { write->Run(); },
+                                               [write](bool ran) {
+                                                 write->written = write->written && ran;
+                                                 ReportSaved(*write);
+                                               }) != 0;
+  if (!queued) {
+    // No worker to hand it to: encode and write here.
+    write->Run();
+    ReportSaved(*write);
+  }
 }
 
 }  // namespace VeskEditEngine::IDPhoto

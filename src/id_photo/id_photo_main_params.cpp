@@ -9,11 +9,14 @@
 #include "host_bridge/vesk_logger.h"
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
-#include "reshaping/id_photo_deformation.h"
 #include "id_photo/id_photo_main.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
+#include "id_photo/id_photo_makeup_stage.h"
 #include "id_photo/soft_skin_enum_instance.h"
+#include "makeup/id_photo_makeup.h"
+#include "id_photo/id_photo_reshaping_stage.h"
+#include "reshaping/id_photo_deformation.h"
 
 namespace VeskEditEngine::IDPhoto {
 
@@ -62,8 +65,9 @@ void IDPhotoMain::LogMissingStage(MissingStage stage) {
     case kMissingMakeup:
       VeskLogger::LogWarning("IDPhotoMain: style makeup is not available in this build; makeup settings are ignored");
       break;
-    case kMissingBrush:
-      VeskLogger::LogWarning("IDPhotoMain: the mask brush is not available in this build; brush input is ignored");
+    case kMissingDeformation:
+      VeskLogger::LogWarning(
+          "IDPhotoMain: face reshaping is not available in this build; reshaping settings are ignored");
       break;
   }
 }
@@ -77,8 +81,8 @@ void IDPhotoMain::RouteSoftSkin(std::string_view name, float value) {
   const float v = std::isnan(value) ? value : std::max(-1.0f, std::min(1.0f, value));
   const std::string_view property = SoftSkinEnumInstance::GetSoftSkinStrByEnum(e);
   if (IsFaceOptimizeSetting(e)) {
-    if (FaceOptimize) FaceOptimize->SetFaceOptimizeParames(property, v);
-  } else if (SoftSkin) {
+    FaceOptimize->SetFaceOptimizeParames(property, v);
+  } else {
     SoftSkin->SetSoftSkinValue(property, v);
   }
 }
@@ -94,8 +98,21 @@ void IDPhotoMain::ApplyDeformationList(std::string_view list) {
   if (list.empty()) return;
   ForEachNamedValue(list, [this](const std::string& name, float value) {
     VeskLogger::Log("DealDeformationParames,name:" + name + ",value:" + VeskLogger::TextOf(value));
-    if (Deformation) Deformation->SetDeformationValue(name, value);
+    SetDeformationValue(name, value);
   });
+}
+
+void IDPhotoMain::SetDeformationValue(const std::string& name, float value) {
+  if (!Deformation) {
+    LogMissingStage(kMissingDeformation);
+    return;
+  }
+  Deformation->SetDeformationValue(name, value);
+  ReshapingChanged();
+}
+
+void IDPhotoMain::ReshapingChanged() {
+  if (reshapingStage_) reshapingStage_->MarkChanged();
 }
 
 void IDPhotoMain::ApplyBackground(std::string_view section) {
@@ -104,15 +121,15 @@ void IDPhotoMain::ApplyBackground(std::string_view section) {
   if (mode != 0) {
     const vesk::Color color1 = EM::ColorValue(pieces.at(1));
     const vesk::Color color2 = EM::ColorValue(pieces.at(2));
-    if (ChangeBackground) ChangeBackground->SetColorWithMode(mode, color1, color2);
-  } else if (ChangeBackground) {
+    ChangeBackground->SetColorWithMode(mode, color1, color2);
+  } else {
     ChangeBackground->SetColorWithMode(0, vesk::Color::white(), vesk::Color::white());
   }
 }
 
 void IDPhotoMain::ApplySticker(std::string_view section) {
   if (section.empty()) {
-    if (Sticker) Sticker->CancelSticker();
+    Sticker->CancelSticker();
     return;
   }
   const TextPieces pieces(section, ',');
@@ -120,20 +137,37 @@ void IDPhotoMain::ApplySticker(std::string_view section) {
   const vesk::Vector2 position{EM::floatValue(pieces.at(1)), EM::floatValue(pieces.at(2))};
   const float rotateAngle = EM::floatValue(pieces.at(3));
   const float scale = EM::floatValue(pieces.at(4));
-  if (Sticker) {
-    Sticker->SetSticker(path);
-    Sticker->UpdateStickerTransformation(position, rotateAngle, scale);
-  }
+  Sticker->SetSticker(path);
+  Sticker->UpdateStickerTransformation(position, rotateAngle, scale);
 }
 
-void IDPhotoMain::ApplyMakeupSection(std::string_view section, const std::function<void(float)>& completion) {
+void IDPhotoMain::ShowBrushMaskInChain(bool show) {
+  if (ChangeBackground) ChangeBackground->SetShowBrushMask(show);
+}
+
+void IDPhotoMain::ApplyMakeupSection(std::string_view section, std::function<void(float)> completion) {
   const auto cut = Common::cutAtFirst(section, '|');
   if (!cut) throw Common::ParseError(section, "makeup strength|style config", "no \"|\"");
   const float strength = EM::floatValue(cut->first);
-  // With no makeup stage a style config cannot load: it completes at once, like an
-  // empty (cancelling) one.
-  if (!cut->second.empty()) LogMissingStage(kMissingMakeup);
-  completion(strength);
+  if (!Makeup) {
+    // With no makeup stage a style config cannot load: it completes at once, like an
+    // empty (cancelling) one.
+    if (!cut->second.empty()) LogMissingStage(kMissingMakeup);
+    completion(strength);
+    return;
+  }
+  if (cut->second.empty()) {
+    Makeup->CancelStyleMakeup();
+    completion(strength);
+    return;
+  }
+  Makeup->SetStyleMakeupInfos(std::string(cut->second),
+                              [completion = std::move(completion), strength] { completion(strength); });
+}
+
+void IDPhotoMain::MakeupChanged() {
+  if (makeupStage_) makeupStage_->MarkChanged();
+  isRepaintPhase1 = true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -154,16 +188,17 @@ void IDPhotoMain::SetRenderingParams(const std::string& args) {
   ApplySoftSkinList(softSkin);
   ApplyDeformationList(deformation);
   ApplyBackground(background);
+  if (Makeup) Makeup->Reset();
   initRendererCount += 1;
 
   if (makeup.empty()) {
-    isRepaintPhase1 = true;
+    MakeupChanged();
     return;
   }
   ApplyMakeupSection(makeup, [this](float strength) {
     SetStrengthWithMode(int32_t(IDPhotoType::Makeup), "", strength, true);
     VeskLogger::Log("SetRenderingParams 设置完成，开始渲染");
-    isRepaintPhase1 = true;
+    MakeupChanged();
   });
 }
 
@@ -180,10 +215,15 @@ void IDPhotoMain::SetStrengthWithMode(int32_t type, const std::string& name, flo
       RouteSoftSkin(name, strength);
       break;
     case IDPhotoType::Makeup:
-      LogMissingStage(kMissingMakeup);
+      if (Makeup) {
+        Makeup->SetStyleMakeupStrength(strength);
+        MakeupChanged();
+      } else {
+        LogMissingStage(kMissingMakeup);
+      }
       break;
     case IDPhotoType::Deformation:
-      if (Deformation) Deformation->SetDeformationValue(name, strength);
+      SetDeformationValue(name, strength);
       break;
     default:
       break;
@@ -193,62 +233,70 @@ void IDPhotoMain::SetStrengthWithMode(int32_t type, const std::string& name, flo
 
 void IDPhotoMain::CancelStyleMakeup() {
   if (!RequirePipeline("CancelStyleMakeup")) return;
-  isRepaintPhase1 = true;
+  // Cancelling when nothing is applied changes no picture: the repaint then draws nothing.
+  const bool applied = Makeup && Makeup->enabledItems() > 0;
+  if (Makeup) Makeup->CancelStyleMakeup();
+  if (applied) MakeupChanged();
+  else isRepaintPhase1 = true;
 }
 
 void IDPhotoMain::ChangeMakeup(const std::string& makeupArgs, std::function<void()> callback) {
   if (!RequirePipeline("ChangeMakeup")) return;
+  if (Makeup) Makeup->Reset();
   if (makeupArgs.empty()) {
-    isRepaintPhase1 = true;
+    MakeupChanged();
     if (callback) callback();
     return;
   }
-  ApplyMakeupSection(makeupArgs, [this, &callback](float strength) {
+  ApplyMakeupSection(makeupArgs, [this, callback = std::move(callback)](float strength) {
     SetStrengthWithMode(int32_t(IDPhotoType::Makeup), "", strength, true);
     VeskLogger::Log("设置完成，开始渲染");
-    isRepaintPhase1 = true;
+    MakeupChanged();
     if (callback) callback();
   });
 }
 
 void IDPhotoMain::SetFaceMaskTexture(vesk::RenderTexture* faceMaskTex) {
   if (!RequirePipeline("SetFaceMaskTexture")) return;
-  if (SoftSkin) SoftSkin->SetFaceMaskTexture(faceMaskTex);
-  if (FaceOptimize) FaceOptimize->SetFaceMaskTexture(faceMaskTex);
+  SoftSkin->SetFaceMaskTexture(faceMaskTex);
+  FaceOptimize->SetFaceMaskTexture(faceMaskTex);
+  if (Makeup) {
+    Makeup->SetFaceMaskTexture(faceMaskTex);
+    if (makeupStage_) makeupStage_->MarkChanged();
+  }
 }
 
 void IDPhotoMain::SetBackgroundMaskTexture(int32_t tid, int32_t width, int32_t height, int32_t enhanceOperatorSize) {
-  if (!RequirePipeline("SetBackgroundMaskTexture") || !ChangeBackground) return;
-  const vesk::RenderTexture* input = maskPhotoInputTexture.get();
-  const vesk::RenderTexture* output = maskPhotoOutputTexture.get();
+  if (!RequirePipeline("SetBackgroundMaskTexture")) return;
   if (ChangeBackground->PrepareMaskFromTexture(tid, width, height, enhanceOperatorSize, orgTexture.get(),
                                                maskPhotoInputTexture, maskPhotoOutputTexture)) {
-    UseNewMask(input, output);
+    UseNewMask();
   }
 }
 
 void IDPhotoMain::SetBackgroundMaskTexture(const std::string& path, int32_t width, int32_t height,
                                            int32_t enhanceOperatorSize) {
-  if (!RequirePipeline("SetBackgroundMaskTexture") || !ChangeBackground) return;
-  const vesk::RenderTexture* input = maskPhotoInputTexture.get();
-  const vesk::RenderTexture* output = maskPhotoOutputTexture.get();
+  if (!RequirePipeline("SetBackgroundMaskTexture")) return;
   if (ChangeBackground->PrepareMaskFromPath(path, width, height, enhanceOperatorSize, orgTexture.get(),
                                             maskPhotoInputTexture, maskPhotoOutputTexture)) {
-    UseNewMask(input, output);
+    UseNewMask();
   }
 }
 
-void IDPhotoMain::UseNewMask(const vesk::RenderTexture* previousInput, const vesk::RenderTexture* previousOutput) {
-  ChangeBackground->SetBGMaskTexture(maskPhotoOutputTexture.get(), brushEffectTexture.get(), isShowBrushMask);
-  // A new mask size brings new targets; the recorded warp step still names the old ones.
-  if (maskPhotoInputTexture.get() != previousInput || maskPhotoOutputTexture.get() != previousOutput) {
-    RefreshRecording();
+void IDPhotoMain::UseNewMask() {
+  chain_.Bind(ChainImage::PersonMask, maskPhotoInputTexture.get());
+  chain_.InputChanged(ChainImage::PersonMask);
+  // The mask asks for no render of its own; a picture already shown follows it at once,
+  // as its first reader (reshaping, else the background) and everything after it are
+  // recorded again.
+  if (chain_.Holds(ChainImage::Output)) {
+    RecordChanges(reshapingStage_ ? static_cast<ChainStage*>(reshapingStage_.get()) : ChangeBackground);
   }
 }
 
 void IDPhotoMain::SetChangeBackground(int32_t mode, vesk::Color color1, vesk::Color color2) {
   if (!RequirePipeline("SetChangeBackground")) return;
-  if (ChangeBackground) ChangeBackground->SetColorWithMode(mode, color1, color2);
+  ChangeBackground->SetColorWithMode(mode, color1, color2);
   isRepaintPhase2 = true;
 }
 
@@ -256,17 +304,17 @@ void IDPhotoMain::UpdateStickerTransformation(const std::string& path, vesk::Vec
                                               float scale) {
   if (!RequirePipeline("UpdateStickerTransformation")) return;
   isShowBrushMask = !path.empty();
-  if (Sticker) {
-    Sticker->SetSticker(path);
-    Sticker->UpdateStickerTransformation(normalizePos, rotateAngle, scale);
-  }
+  ShowBrushMaskInChain(isShowBrushMask);
+  Sticker->SetSticker(path);
+  Sticker->UpdateStickerTransformation(normalizePos, rotateAngle, scale);
   isRepaintPhase2 = true;
 }
 
 void IDPhotoMain::CancleSticker() {
   if (!RequirePipeline("CancleSticker")) return;
   isShowBrushMask = false;
-  if (Sticker) Sticker->CancelSticker();
+  ShowBrushMaskInChain(false);
+  Sticker->CancelSticker();
   isRepaintPhase2 = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "host_bridge/vesk_logger.h"
 #include "id_photo/level_range.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/shader.h"
@@ -28,18 +29,17 @@ void IDPhotoPreprocessing::Prepare(vesk::RenderTexture* orgTexture) {
   AutoLevelMaterial->SetColor(levelRangeMinId_, r.MinRGBA());
   AutoLevelMaterial->SetColor(levelRangeMaxId_, r.MaxRGBA());
 
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
-  vesk::RenderTexture* t = vesk::RenderTexture::GetTemporary(orgTexture->width(), orgTexture->height());
-  if (t == nullptr) {
+  const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
+  vesk::TemporaryRenderTexture t(orgTexture->width(), orgTexture->height());
+  if (!t) {
     VeskLogger::LogError("IDPhotoPreprocessing.Prepare: no room for a working copy; picture left as it is");
     return;
   }
   AutoLevelMaterial->SetMainTexture(orgTexture);
-  vesk::Graphics::Blit(orgTexture, t, AutoLevelMaterial.get(), 0);
-  RedClearMaterial->SetMainTexture(t);
-  vesk::Graphics::Blit(t, orgTexture, RedClearMaterial.get(), 0);
-  vesk::RenderTexture::SetActive(previous);
-  vesk::RenderTexture::ReleaseTemporary(t);
+  vesk::Graphics::Blit(orgTexture, t.get(), AutoLevelMaterial.get(), 0);
+  RedClearMaterial->SetMainTexture(t.get());
+  vesk::Graphics::Blit(t.get(), orgTexture, RedClearMaterial.get(), 0);
+  t.reset();
   // The materials must not keep naming a pooled target that others will reuse.
   AutoLevelMaterial->SetMainTexture(nullptr);
   RedClearMaterial->SetMainTexture(nullptr);

@@ -40,6 +40,7 @@ IDPhotoSoftSkin::IDPhotoSoftSkin()
 IDPhotoSoftSkin::~IDPhotoSoftSkin() = default;
 
 void IDPhotoSoftSkin::Reset() {
+  MarkChanged();
   for (int id : {linerOpacityId_, shapenId_, skinTemperatureId_, skinWhiteId_, colorSkinAdjustId_}) {
     SoftSkinMaterial->SetFloat(id, 0);
   }
@@ -47,6 +48,7 @@ void IDPhotoSoftSkin::Reset() {
 
 void IDPhotoSoftSkin::Prepare(vesk::Texture* inputTex, vesk::Texture* bilateralTexture, vesk::Texture* guassTexture,
                               float blurWidth) {
+  MarkChanged();
   Reset();
   vesk::Material& m = *SoftSkinMaterial;
   m.SetTexture(maskTexId_, nullptr);
@@ -64,11 +66,13 @@ void IDPhotoSoftSkin::Prepare(vesk::Texture* inputTex, vesk::Texture* bilateralT
 }
 
 void IDPhotoSoftSkin::SetFaceMaskTexture(vesk::Texture* faceMaskTexture) {
+  MarkChanged();
   SoftSkinMaterial->SetTexture(maskTexId_, faceMaskTexture);
 }
 
 void IDPhotoSoftSkin::SetALGOParames(const VeskCommomAlgo::SkinHueAndAvgStruct& avgSkin,
                                      const VeskCommomAlgo::SkinColorAdjustStruct& adjustSkinColor) {
+  MarkChanged();
   vesk::Material& m = *SoftSkinMaterial;
   m.SetVector(avgSkinId_, Row(avgSkin.skinAvg));
   m.SetFloat(avgYellowSkinId_, avgSkin.skinYellowAvg);
@@ -78,6 +82,7 @@ void IDPhotoSoftSkin::SetALGOParames(const VeskCommomAlgo::SkinHueAndAvgStruct& 
 }
 
 void IDPhotoSoftSkin::SetSoftSkinValue(std::string_view name, float value) {
+  MarkChanged();
   if (std::isnan(value)) {
     // A NaN strength would turn every skin pixel NaN (black on most GPUs): treat it as off.
     vesk::log::warning("IDPhotoSoftSkin: strength " + std::string(name) + " is not a number; set to 0");
@@ -99,5 +104,13 @@ void IDPhotoSoftSkin::Repaint(vesk::CommandBuffer& commandBuffer, vesk::Texture*
 }
 
 void IDPhotoSoftSkin::Cleanup() {}
+
+ChainStage::Declaration IDPhotoSoftSkin::Declare() const {
+  return {"skin smoothing", {ChainImage::Source}, {ChainImage::Smoothed}};
+}
+
+void IDPhotoSoftSkin::Record(vesk::CommandBuffer& commands, const ChainTextures& t) {
+  Repaint(commands, t.Read(ChainImage::Source), t.Write(ChainImage::Smoothed));
+}
 
 }  // namespace VeskEditEngine::IDPhoto

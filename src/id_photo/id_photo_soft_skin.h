@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "id_photo/algo_skin.h"
+#include "id_photo/chain_stage.h"
 #include "platform/graphics/material.h"
 #include "platform/scene/component.h"
 
@@ -18,7 +19,7 @@ namespace VeskEditEngine::IDPhoto {
 // Skin smoothing and toning stage: one blit of the picture through SoftSkinMaterial,
 // fed with the small bilateral and blurred copies, the face mask, the skin analysis and
 // the host's strengths.
-class IDPhotoSoftSkin : public vesk::Component {
+class IDPhotoSoftSkin : public vesk::Component, public ChainStage {
  public:
   static constexpr std::string_view kShaderName = "VeskEditEngine/IDPhoto/Shader/SoftSkin";
 
@@ -41,6 +42,10 @@ class IDPhotoSoftSkin : public vesk::Component {
   // when the shader is unavailable, so the pipeline still carries the picture).
   void Repaint(vesk::CommandBuffer& commandBuffer, vesk::Texture* InputTex, vesk::RenderTexture* OutputTex);
   void Cleanup();
+
+  // In the chain: the source smoothed.
+  Declaration Declare() const override;
+  void Record(vesk::CommandBuffer& commands, const ChainTextures& textures) override;
 
  private:
   int mainTexId_, maskTexId_, bilateralTexId_, gassBlurTexId_, blurRadiusId_;

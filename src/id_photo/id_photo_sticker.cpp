@@ -4,6 +4,7 @@
 
 #include "algorithms/edit_extension_methold.h"
 #include "host_bridge/vesk_logger.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/shader.h"
@@ -29,12 +30,14 @@ IDPhotoSticker::IDPhotoSticker()
 IDPhotoSticker::~IDPhotoSticker() = default;
 
 void IDPhotoSticker::Prepare(vesk::Vector2 canvasSize, float halfFarClipPlane) {
+  MarkChanged();
   this->canvasSize = canvasSize;
   this->halfFarClipPlane = halfFarClipPlane;
   stickerMaterial->SetInt(alphaModeId_, 0);
 }
 
 void IDPhotoSticker::SetSticker(const std::string& sticker) {
+  MarkChanged();
   if (sticker.empty()) {
     CancelSticker();
     return;
@@ -65,9 +68,10 @@ void IDPhotoSticker::SetSticker(const std::string& sticker) {
     stickerMaterial->SetInt(alphaModeId_, 0);
     return;
   }
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
-  vesk::Graphics::Blit(image.get(), stickerTex.get());
-  vesk::RenderTexture::SetActive(previous);
+  {
+    const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
+    vesk::Graphics::Blit(image.get(), stickerTex.get());
+  }
 
   stickerMaterial->SetMainTexture(stickerTex.get());
   stickerMaterial->SetInt(alphaModeId_, 1);
@@ -76,6 +80,7 @@ void IDPhotoSticker::SetSticker(const std::string& sticker) {
 }
 
 void IDPhotoSticker::UpdateStickerTransformation(vesk::Vector2 normalizePos, float rotateAngle, float scale) {
+  MarkChanged();
   const vesk::Vector3 position{(normalizePos.x - 0.5f) * canvasSize.x, (normalizePos.y - 0.5f) * canvasSize.y,
                                halfFarClipPlane};
   VeskLogger::Log("贴纸渲染坐标：" + Joined(position.x, position.y, position.z));
@@ -86,10 +91,18 @@ void IDPhotoSticker::UpdateStickerTransformation(vesk::Vector2 normalizePos, flo
   matrix = vesk::Matrix4x4::TRS(position, rotation, size);
 }
 
-void IDPhotoSticker::CancelSticker() { stickerMaterial->SetInt(alphaModeId_, 0); }
+void IDPhotoSticker::CancelSticker() {
+  MarkChanged();
+  stickerMaterial->SetInt(alphaModeId_, 0);
+}
 
 void IDPhotoSticker::Repaint(vesk::CommandBuffer& commandBuffer, vesk::RenderTexture* InputTex,
                              vesk::RenderTexture* OutputTex) {
+  RepaintInto(commandBuffer, InputTex, OutputTex, InputTex);
+}
+
+void IDPhotoSticker::RepaintInto(vesk::CommandBuffer& commandBuffer, vesk::Texture* InputTex,
+                                 vesk::RenderTexture* OutputTex, vesk::RenderTexture* maskTex) {
   if (!stickerTex) {
     stickerMaterial->SetMainTexture(nullptr);
     stickerMaterial->SetInt(alphaModeId_, 0);
@@ -99,12 +112,23 @@ void IDPhotoSticker::Repaint(vesk::CommandBuffer& commandBuffer, vesk::RenderTex
   commandBuffer.SetRenderTarget(OutputTex);
   commandBuffer.DrawMesh(defaultMesh.get(), matrix, stickerMaterial.get());
   // Transparent black, so the mask's alpha is the sticker's coverage alone.
-  commandBuffer.SetRenderTarget(InputTex);
+  commandBuffer.SetRenderTarget(maskTex);
   commandBuffer.ClearRenderTarget(false, true, vesk::Color::clear());
   commandBuffer.DrawMesh(defaultMesh.get(), matrix, stickerMaterial.get());
 }
 
+ChainStage::Declaration IDPhotoSticker::Declare() const {
+  using enum ChainImage;
+  return {"sticker", {Background}, {Output, StickerMask}};
+}
+
+void IDPhotoSticker::Record(vesk::CommandBuffer& commands, const ChainTextures& t) {
+  using enum ChainImage;
+  RepaintInto(commands, t.Read(Background), t.Write(Output), t.Write(StickerMask));
+}
+
 void IDPhotoSticker::Cleanup() {
+  MarkChanged();
   stickerMaterial->SetMainTexture(nullptr);
   stickerTex.reset();
   // The image is gone: the same file name must load it again.

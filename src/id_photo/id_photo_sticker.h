@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "id_photo/chain_stage.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh.h"
 #include "platform/graphics/render_texture.h"
@@ -22,7 +23,7 @@ namespace VeskEditEngine::IDPhoto {
 // and drawn last in the chain: once over the picture, and once alone on transparent black,
 // which gives the sticker mask (its alpha is the sticker's coverage, its colour the
 // sticker's colour times that coverage).
-class IDPhotoSticker : public vesk::Component {
+class IDPhotoSticker : public vesk::Component, public ChainStage {
  public:
   static constexpr std::string_view kShaderName = "VeskEditEngine/IDPhoto/Shader/Sticker";
 
@@ -58,6 +59,13 @@ class IDPhotoSticker : public vesk::Component {
   // cleared to transparent black with the sticker alone in it. The list must run from a
   // camera whose view is the picture in pixels centred on the origin.
   void Repaint(vesk::CommandBuffer& commandBuffer, vesk::RenderTexture* InputTex, vesk::RenderTexture* OutputTex);
+  // The same with the sticker mask going to its own target, so the input survives.
+  void RepaintInto(vesk::CommandBuffer& commandBuffer, vesk::Texture* InputTex, vesk::RenderTexture* OutputTex,
+                   vesk::RenderTexture* maskTex);
+
+  // In the chain: the background picture with the sticker over it, and the sticker mask.
+  Declaration Declare() const override;
+  void Record(vesk::CommandBuffer& commands, const ChainTextures& textures) override;
   // Releases the image (a later SetSticker loads it again).
   void Cleanup();
 

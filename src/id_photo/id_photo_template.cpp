@@ -1,12 +1,17 @@
 #include "id_photo/id_photo_template.h"
 
+#include <string>
+
+#include "brush/kal_brush.h"
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
 #include "id_photo/id_photo_main.h"
 #include "id_photo/id_photo_preprocessing.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
+#include "makeup/id_photo_makeup.h"
 #include "reshaping/id_photo_deformation.h"
+#include "platform/graphics/mesh.h"
 #include "platform/scene/scene_object.h"
 
 namespace VeskEditEngine::IDPhoto {
@@ -15,12 +20,19 @@ vesk::SceneObject* CreateIDPhotoTemplate(vesk::Scene& scene, vesk::SceneObject* 
   vesk::SceneObject& root =
       parent ? vesk::SceneObject::Create(*parent, "Edit_IDPhoto") : vesk::SceneObject::Create(scene, "Edit_IDPhoto");
   IDPhotoMain& main = root.AddComponent<IDPhotoMain>();
-  main.Preprocessing = &root.AddComponent<IDPhotoPreprocessing>();
-  main.SoftSkin = &root.AddComponent<IDPhotoSoftSkin>();
-  main.FaceOptimize = &root.AddComponent<IDPhotoFaceOptimize>();
-  main.ChangeBackground = &root.AddComponent<IDPhotoChangeBackground>();
-  main.Deformation = &root.AddComponent<IDPhotoDeformation>();
-  main.Sticker = &root.AddComponent<IDPhotoSticker>();
+  IDPhotoStages stages;
+  stages.Preprocessing = &root.AddComponent<IDPhotoPreprocessing>();
+  stages.SoftSkin = &root.AddComponent<IDPhotoSoftSkin>();
+  stages.FaceOptimize = &root.AddComponent<IDPhotoFaceOptimize>();
+  stages.ChangeBackground = &root.AddComponent<IDPhotoChangeBackground>();
+  stages.Sticker = &root.AddComponent<IDPhotoSticker>();
+  stages.Makeup = &root.AddComponent<IDPhotoMakeup>();
+  stages.Deformation = &root.AddComponent<IDPhotoDeformation>();
+  // The mask brush's stroke engine: unit-quad stamps, free to hang over the mask's edges.
+  stages.ColorBrush = &root.AddComponent<Brush::KalBrush>();
+  stages.ColorBrush->BrushDefaultMesh = std::shared_ptr<vesk::Mesh>(vesk::Mesh::CreateQuad());
+  stages.ColorBrush->EnableEdgeDetect = false;
+  main.SetStages(stages);
   return &root;
 }
 

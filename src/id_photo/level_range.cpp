@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host_bridge/vesk_logger.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
@@ -98,19 +99,17 @@ LevelRange CalculateLevelRange(vesk::Texture& origTexture, int maxTextureWH) {
     h = float(maxTextureWH);
   }
   const int width = int(w), height = int(h);
-  vesk::RenderTexture* small = vesk::RenderTexture::GetTemporary(width, height);
-  if (small == nullptr) {
+  const vesk::TemporaryRenderTexture small(width, height);
+  if (!small) {
     VeskLogger::LogError("CalculateLevelRange: cannot measure a " + std::to_string(origTexture.width()) + " x " +
                          std::to_string(origTexture.height()) + " picture; levels left as they are");
     return {};
   }
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
-  vesk::Graphics::Blit(&origTexture, small);
+  const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
+  vesk::Graphics::Blit(&origTexture, small.get());
   vesk::Texture2D pixels(width, height);
-  vesk::RenderTexture::SetActive(small);
+  vesk::RenderTexture::SetActive(small.get());
   pixels.ReadPixels({0, 0, float(width), float(height)}, 0, 0);
-  vesk::RenderTexture::SetActive(previous);
-  vesk::RenderTexture::ReleaseTemporary(small);
   const std::vector<vesk::Color32> colors = pixels.GetPixels32();
   return LevelRangeFromPixels(colors);
 }

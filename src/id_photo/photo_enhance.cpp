@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host_bridge/vesk_logger.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/render_texture.h"
@@ -45,9 +46,8 @@ std::unique_ptr<vesk::RenderTexture> PhotoEnhance::CreateDistanceTexture(int ope
   target->name = "PhotoEnhanceDistance";
   if (!target->Create()) return nullptr;  // Create has logged why
   std::unique_ptr<vesk::Texture2D> weights = CreateDistanceWeights();
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
+  const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
   vesk::Graphics::Blit(weights.get(), target.get());
-  vesk::RenderTexture::SetActive(previous);
   return target;
 }
 
@@ -60,7 +60,7 @@ bool PhotoEnhance::Refine(vesk::Material& material, vesk::Texture& source, vesk:
   std::unique_ptr<vesk::RenderTexture> distance = CreateDistanceTexture(operatorSize);
   if (!distance) return false;
   material.SetTexture("_DistanceTex", distance.get());
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
+  const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
 
   // One guided filter of `input` into `output`, whose pixels are the window's unit.
   // `averaged`: the fitted coefficients are averaged over the windows before they are
@@ -102,7 +102,6 @@ bool PhotoEnhance::Refine(vesk::Material& material, vesk::Texture& source, vesk:
     filter(mask, aligned, std::max(1, operatorSize / reduce), kAlignSharpen, true);
     filter(aligned, dest, std::max(kFinishWindowMin, operatorSize / kFinishWindowDivisor), {0, 1}, false);
   }
-  vesk::RenderTexture::SetActive(previous);
   // Nothing of this call is referenced after it returns.
   material.SetTexture("_CoefTex", nullptr);
   material.SetTexture("_DistanceTex", nullptr);

@@ -147,22 +147,28 @@ void IDPhotoDeformation::Reset() {
 void IDPhotoDeformation::Repaint(vesk::CommandBuffer& commandBuffer, vesk::RenderTexture* inputTex,
                                  vesk::RenderTexture* outputTex, vesk::RenderTexture* photoMaskInput,
                                  vesk::RenderTexture* photoMaskOutput) {
+  RecordWarp(commandBuffer, inputTex, outputTex, photoMaskInput, photoMaskOutput);
+  if (warps()) commandBuffer.Blit(outputTex, inputTex);
+}
+
+void IDPhotoDeformation::RecordWarp(vesk::CommandBuffer& commandBuffer, vesk::Texture* input,
+                                    vesk::RenderTexture* output, vesk::Texture* maskInput,
+                                    vesk::RenderTexture* maskOutput) {
   mats.clear();
-  commandBuffer.Blit(inputTex, outputTex);
+  commandBuffer.Blit(input, output);
   if (warps()) {
-    commandBuffer.SetRenderTarget(outputTex);
+    commandBuffer.SetRenderTarget(output);
     vesk::Material* M = currentDeformationChildComponent->DeformationMaterial();
-    M->SetMainTexture(inputTex);
+    M->SetMainTexture(input);
     currentDeformationChildComponent->UpdateMaterialArrayPara();
     commandBuffer.DrawMesh(currentDeformationChildComponent->DeformationMesh(), drawMeshMatrix, M, 0);
     mats.push_back(M);
-    commandBuffer.Blit(outputTex, inputTex);
   }
-  RepaintPhotoMask(commandBuffer, nullptr, photoMaskInput, photoMaskOutput);
+  RepaintPhotoMask(commandBuffer, nullptr, maskInput, maskOutput);
 }
 
 void IDPhotoDeformation::RepaintPhotoMask(vesk::CommandBuffer& commandBuffer, vesk::Material*,
-                                          vesk::RenderTexture* photoMaskInput, vesk::RenderTexture* photoMaskOutput) {
+                                          vesk::Texture* photoMaskInput, vesk::RenderTexture* photoMaskOutput) {
   if (photoMaskInput == nullptr || photoMaskOutput == nullptr) return;
   commandBuffer.Blit(photoMaskInput, photoMaskOutput);
   if (!warps()) return;

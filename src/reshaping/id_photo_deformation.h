@@ -60,10 +60,16 @@ class IDPhotoDeformation : public vesk::Component {
   void SetDeformationParam(DeformationType type, float value);
   static std::string_view DeformationTypeToShaderPropertyName(DeformationType type);
   void Reset();
+  // Records the warp into outputTex and photoMaskOutput, then copies the warped picture
+  // back into inputTex, so both hold it.
   void Repaint(vesk::CommandBuffer& commandBuffer, vesk::RenderTexture* inputTex, vesk::RenderTexture* outputTex,
                vesk::RenderTexture* photoMaskInput, vesk::RenderTexture* photoMaskOutput);
+  // The warp alone: `output` gets the warped `input` whole (a copy when there is no warp),
+  // `maskOutput` the warped `maskInput` when both are there.
+  void RecordWarp(vesk::CommandBuffer& commandBuffer, vesk::Texture* input, vesk::RenderTexture* output,
+                  vesk::Texture* maskInput, vesk::RenderTexture* maskOutput);
   void RepaintPhotoMask(vesk::CommandBuffer& commandBuffer, vesk::Material* DeformationMaterial,
-                        vesk::RenderTexture* photoMaskInput, vesk::RenderTexture* photoMaskOutput);
+                        vesk::Texture* photoMaskInput, vesk::RenderTexture* photoMaskOutput);
   void Cleanup();
   static FaceDeformationParaDict DecodeAdjustStr(std::string_view str);
   void OnCurrentDeformationChildComponentChanged(DeformationChildComponent* last, DeformationChildComponent* current);

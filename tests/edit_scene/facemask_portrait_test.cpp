@@ -212,7 +212,7 @@ TEST_F(FaceMaskPortrait, PanelsMarkTheRegionsOfTheRealFace) {
   const vesk::Image source = photo ? *photo : vesk::test::SolidImage(512, 512, 90, 90, 90);
   host_.SetAnswer("editUpdateFaceData", Answer({portrait_}));
   SetSource(source);
-  ASSERT_EQ(controller_->facesDatas.size(), 1u);
+  ASSERT_EQ(controller_->faces().facesDatas().size(), 1u);
 
   const FaceMaskSize size = ComputeFaceMaskSize({source.width, source.height});
   const vesk::Image mask = HandedMask();
@@ -249,7 +249,7 @@ TEST_F(FaceMaskPortrait, PanelsMarkTheRegionsOfTheRealFace) {
     return;
   }
   vesk::Vector2 low(1e9f, 1e9f), high(-1e9f, -1e9f);
-  for (const vesk::Vector3& v : controller_->m_faceMeshs.at(0)->vertices()) {
+  for (const vesk::Vector3& v : controller_->faces().faceMeshs().at(0)->vertices()) {
     low = Vector2(std::min(low.x, v.x), std::min(low.y, v.y));
     high = Vector2(std::max(high.x, v.x), std::max(high.y, v.y));
   }
@@ -259,7 +259,7 @@ TEST_F(FaceMaskPortrait, PanelsMarkTheRegionsOfTheRealFace) {
   constexpr int kScale = 4;
   vesk::Image meshReview = Closeup(*photo, box, kScale);
   vesk::Image regionReview = meshReview;
-  DrawEdges(meshReview, *controller_->m_faceMeshs.at(0), picture, box, kScale);
+  DrawEdges(meshReview, *controller_->faces().faceMeshs().at(0), picture, box, kScale);
   vesk::test::WriteForReview("facemask-portrait-mesh", meshReview);
   for (int y = 0; y < regionReview.height; ++y) {
     for (int x = 0; x < regionReview.width; ++x) {
@@ -286,7 +286,7 @@ TEST_F(FaceMaskPortrait, EveryPanelShowsBothFacesAtEverySize) {
     const size_t prepared = CountHostCalls("tavoEditComponentPrepared");
     SetSource(Gradient(c.width, c.height));
     EXPECT_EQ(CountHostCalls("tavoEditComponentPrepared"), prepared + 1);
-    ASSERT_EQ(controller_->facesDatas.size(), 2u);
+    ASSERT_EQ(controller_->faces().facesDatas().size(), 2u);
     const vesk::Image mask = HandedMask();
     ASSERT_EQ(mask.width, c.mask.width());
     ASSERT_EQ(mask.height, c.mask.height);

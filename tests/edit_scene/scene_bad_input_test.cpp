@@ -92,12 +92,12 @@ class BadInput : public SceneTest {
 
   void ExpectSaneCanvas() {
     const EditSceneMessageController& c = *controller_;
-    for (float v : {c.currentCanvasScale, c.currentCanvasOffset.x, c.currentCanvasOffset.y, c.currentCanvasSize.x,
-                    c.currentCanvasSize.y, c.OriginalCanvasSize.x, c.OriginalCanvasSize.y}) {
+    for (float v : {c.canvas().currentCanvasScale(), c.canvas().currentCanvasOffset().x, c.canvas().currentCanvasOffset().y, c.canvas().currentCanvasSize().x,
+                    c.canvas().currentCanvasSize().y, c.canvas().OriginalCanvasSize().x, c.canvas().OriginalCanvasSize().y}) {
       EXPECT_TRUE(std::isfinite(v));
     }
-    EXPECT_TRUE(std::isfinite(c.MainRenderCamera->orthographicSize));
-    EXPECT_TRUE(std::isfinite(c.ExtensionRenderCamera->orthographicSize));
+    EXPECT_TRUE(std::isfinite(c.sceneObjects().MainRenderCamera->orthographicSize));
+    EXPECT_TRUE(std::isfinite(c.sceneObjects().ExtensionRenderCamera->orthographicSize));
   }
 
   // What a working session does, start to end.
@@ -105,8 +105,8 @@ class BadInput : public SceneTest {
     VeskLogger::LogEnabled = true;
     host_.ClearLog();
     SetSource(Gradient(30, 40));
-    ASSERT_TRUE(controller_->CurrentTexture);
-    EXPECT_EQ(controller_->CurrentTexture->width(), 30);
+    ASSERT_TRUE(controller_->source().CurrentTexture());
+    EXPECT_EQ(controller_->source().CurrentTexture()->width(), 30);
     EXPECT_EQ(CountHostCalls("tavoEditComponentPrepared"), 1u);
     Send("InitializeStep", std::nullopt);
     host_.ClearLog();
@@ -132,7 +132,7 @@ TEST_F(BadInput, EveryMessageIsRegistered) {
 
 TEST_F(BadInput, BeforeAPictureNothingBreaks) {
   SendAll();
-  EXPECT_EQ(controller_->CurrentTexture, nullptr);
+  EXPECT_EQ(controller_->source().CurrentTexture(), nullptr);
   EXPECT_EQ(CountHostCalls("editUpdateFaceData"), 0u) << "no bad source started a detection";
   ExpectSaneCanvas();
   ExpectAGoodSession();
@@ -145,7 +145,7 @@ TEST_F(BadInput, WithAPictureTheWorkingImageAndCanvasSurvive) {
   const size_t detections = CountHostCalls("editUpdateFaceData");
   SendAll();
   EXPECT_EQ(CountHostCalls("editUpdateFaceData"), detections) << "no bad source replaced the picture";
-  ASSERT_TRUE(controller_->CurrentTexture);
+  ASSERT_TRUE(controller_->source().CurrentTexture());
   EXPECT_TRUE(vesk::test::ImagesNear("survivor", WorkingImage(), before, 0, 0));
   ExpectSaneCanvas();
   ExpectAGoodSession();

@@ -208,7 +208,7 @@ TEST_F(Components, ComponentUndoMovesOnlyWhenItCanAndAlwaysReports) {
 
 TEST_F(Components, ChangingTheModeReleasesTheOldComponentOnce) {
   Prepared();
-  vesk::SceneObject* container = controller_->EditModeComponentContainer;
+  vesk::SceneObject* container = controller_->sceneObjects().EditModeComponentContainer;
   ASSERT_EQ(container->children().size(), 1u);
   controller_->SetCurrentEditMode(VeskEditComponentMode::IDPhoto);  // the same mode: nothing
   EXPECT_EQ(ComponentScript::Get().cleanups, 0);
@@ -264,7 +264,7 @@ TEST_F(Components, FailedSwitchesAreLoggedAndTheHostStillHearsWhenTheyCompleted)
     EXPECT_EQ(CountHostCalls("tavoEditComponentPrepared"), c.prepared);
     EXPECT_EQ(controller_->componentHost().active(), nullptr);
     // The picture itself stays on screen.
-    EXPECT_TRUE(controller_->backgroundController->OriginalTextureBG->activeSelf());
+    EXPECT_TRUE(controller_->sceneObjects().backgroundController->OriginalTextureBG->activeSelf());
   }
 }
 
@@ -312,12 +312,12 @@ TEST_F(Components, TheNormalComponentShowsAndCopiesThePicture) {
 
   KalNormalStateControl normal;
   vesk::Material* shown = nullptr;
-  normal.Prepare(controller_->CurrentTexture.get(), nullptr, nullptr, nullptr, {}, {}, {}, {},
+  normal.Prepare(controller_->source().CurrentTexture(), nullptr, nullptr, nullptr, {}, {}, {}, {},
                  [&](vesk::Material* m) { shown = m; });
   ASSERT_EQ(shown, normal.NormalBlend);
-  EXPECT_EQ(shown->mainTexture(), controller_->CurrentTexture.get());
+  EXPECT_EQ(shown->mainTexture(), controller_->source().CurrentTexture());
   vesk::RenderTexture copy(40, 20);
-  EXPECT_TRUE(normal.OnRequestFinalRenderedTexture(controller_->CurrentTexture.get(), &copy));
+  EXPECT_TRUE(normal.OnRequestFinalRenderedTexture(controller_->source().CurrentTexture(), &copy));
   EXPECT_TRUE(vesk::test::ImagesNear("normal-copy", vesk::test::ReadTexture(copy.nativeTextureId(), 40, 20),
                                      WorkingImage(), 0, 0));
   EXPECT_FALSE(normal.CanMoveNext());

@@ -41,11 +41,11 @@ class Faces : public SceneTest {
 TEST_F(Faces, DetectedFacesReachTheComponentAndGetAMask) {
   host_.SetAnswer("editUpdateFaceData", FacesAnswer(2));
   SetSource(Gradient(400, 600));
-  ASSERT_EQ(controller_->facesDatas.size(), 2u);
-  EXPECT_EQ(controller_->facesDatas[0].faceId, "7");
-  ASSERT_EQ(controller_->m_faceMeshs.size(), 2u);
-  EXPECT_EQ(controller_->m_faceMeshs[0]->vertexCount(), 612);
-  EXPECT_EQ(controller_->m_faceMeshs[0]->triangles().size(), controller_->FaceMeshTriangles().size());
+  ASSERT_EQ(controller_->faces().facesDatas().size(), 2u);
+  EXPECT_EQ(controller_->faces().facesDatas()[0].faceId, "7");
+  ASSERT_EQ(controller_->faces().faceMeshs().size(), 2u);
+  EXPECT_EQ(controller_->faces().faceMeshs()[0]->vertexCount(), 612);
+  EXPECT_EQ(controller_->faces().faceMeshs()[0]->triangles().size(), controller_->FaceMeshTriangles().size());
   EXPECT_EQ(ComponentScript::Get().calls.at(0), "Prepare(1080x1620,1080x1920,2 faces,2 meshes)");
 
   // Panels of min(400 / 2, 200) = 200 pixels, 300 high.
@@ -69,10 +69,10 @@ TEST_F(Faces, DetectedFacesReachTheComponentAndGetAMask) {
 
   // The next frame frees what the drawing used; the mask itself stays.
   Frame();
-  EXPECT_TRUE(controller_->faceMaskMaterial.empty());
-  EXPECT_TRUE(controller_->tempRenderFaceMaskTextures1.empty());
-  EXPECT_EQ(controller_->editSceneMainBytesSourceLoader, nullptr);
-  EXPECT_NE(controller_->faceMaskTexture, nullptr);
+  EXPECT_TRUE(controller_->faces().faceMaskMaterialCount() == 0);
+  EXPECT_TRUE(controller_->faces().faceMaskPanelCount() == 0);
+  EXPECT_FALSE(controller_->faces().holdsMaskImages());
+  EXPECT_NE(controller_->faces().faceMaskTexture(), nullptr);
 }
 
 TEST_F(Faces, ASecondPictureDrawsItsOwnMask) {
@@ -101,7 +101,7 @@ TEST_F(Faces, APictureWithoutFacesIsStillReportedReady) {
     }
     host_.ClearLog();
     SetSource(Gradient(64, 64));
-    EXPECT_TRUE(controller_->facesDatas.empty());
+    EXPECT_TRUE(controller_->faces().facesDatas().empty());
     EXPECT_TRUE(log_.contains("From Tavo :没有检测到人脸，蒙版图不做渲染"));
     EXPECT_EQ(CountHostCalls("tavoEditComponentPrepared"), 1u);
     ASSERT_NE(Component(), nullptr);
@@ -117,7 +117,7 @@ TEST_F(Faces, APictureTooThinForAMaskIsStillReportedReady) {
     host_.ClearLog();
     log_.clear();
     SetSource(Gradient(width, height));
-    ASSERT_FALSE(controller_->facesDatas.empty());
+    ASSERT_FALSE(controller_->faces().facesDatas().empty());
     EXPECT_TRUE(log_.contains("too small for a face mask"));
     EXPECT_EQ(CountHostCalls("tavoEditComponentPrepared"), 1u);
     ASSERT_NE(Component(), nullptr);
@@ -131,7 +131,7 @@ TEST_F(Faces, ShortOrCorruptAnswersBuildNoBrokenFaces) {
   answer.SetFloatArray("pointsPtr", std::vector<float>(300, 0.5f));  // not even one face's 212 floats
   host_.SetAnswer("editUpdateFaceData", vesk::HostResult::Object(answer));
   SetSource(Gradient(64, 64));
-  EXPECT_TRUE(controller_->facesDatas.empty());
+  EXPECT_TRUE(controller_->faces().facesDatas().empty());
   EXPECT_EQ(CountHostCalls("tavoEditComponentPrepared"), 1u);
 }
 

@@ -52,8 +52,8 @@ TEST_F(FinalOutput, LargePicturesAreReportedAtAboutScreenSize) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find(", " + c.reported + ")"), std::string::npos) << reports[0];
     EXPECT_TRUE(log_.contains(c.logged));
-    EXPECT_EQ(controller_->finalRenderedTextureTemp, nullptr) << "released after the report";
-    EXPECT_EQ(controller_->_tempScreenSizeTexture, nullptr);
+    EXPECT_EQ(controller_->finalOutput().finalRenderedTextureTemp(), nullptr) << "released after the report";
+    EXPECT_FALSE(controller_->finalOutput().holdsScreenSizeCopy());
   }
 }
 
@@ -90,7 +90,7 @@ TEST_F(FinalOutput, WithoutAComponentTheWorkingImageIsReportedUnchanged) {
   host_.onCall = nullptr;
   EXPECT_TRUE(vesk::test::ImagesNear("reported-copy", reported, before, 0, 0));
   EXPECT_TRUE(vesk::test::ImagesNear("working-unchanged", WorkingImage(), before, 0, 0));
-  EXPECT_EQ(controller_->finalRenderedTextureTemp, nullptr) << "released once reported";
+  EXPECT_EQ(controller_->finalOutput().finalRenderedTextureTemp(), nullptr) << "released once reported";
 }
 
 TEST_F(FinalOutput, TheComponentsPictureBecomesTheWorkingImage) {
@@ -127,7 +127,7 @@ TEST_F(FinalOutput, WithoutAWorkingImageNothingIsReported) {
 
 TEST_F(FinalOutput, TheOriginalPreviewSwapsTheQuadsAndRefitsTheCanvas) {
   SetSource(Gradient(40, 20));
-  auto* background = controller_->backgroundController;
+  auto* background = controller_->sceneObjects().backgroundController;
   ASSERT_TRUE(background->EffectTextureBG->activeSelf());
   Send("ShowOriginalTexture", "1");
   EXPECT_TRUE(background->OriginalTextureBG->activeSelf());
@@ -136,8 +136,8 @@ TEST_F(FinalOutput, TheOriginalPreviewSwapsTheQuadsAndRefitsTheCanvas) {
   Frames(2);
   EXPECT_TRUE(background->EffectTextureBG->activeSelf());
   EXPECT_FALSE(background->OriginalTextureBG->activeSelf());
-  EXPECT_EQ(controller_->OriginalTextureSize, vesk::Vector2(40, 20));
-  EXPECT_EQ(controller_->currentCanvasScale, 1);
+  EXPECT_EQ(controller_->canvas().OriginalTextureSize(), vesk::Vector2(40, 20));
+  EXPECT_EQ(controller_->canvas().currentCanvasScale(), 1);
   // An empty argument means 0.
   Send("ShowOriginalTexture", "");
   EXPECT_TRUE(background->EffectTextureBG->activeSelf());

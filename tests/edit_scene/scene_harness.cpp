@@ -5,6 +5,8 @@
 #include <iostream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "algorithms/extension_methold.h"
 #include "components/edit_component_registry.h"
 #include "components/kal_normal_state_control.h"
@@ -137,7 +139,7 @@ void SceneTest::SetUp() {
   static std::atomic<int> serial{0};
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   folder_ = std::filesystem::path(::testing::TempDir()) /
-            ("scene-" + std::string(info->name()) + "-" + std::to_string(serial++));
+            ("scene-" + std::string(info->name()) + "-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
   std::filesystem::remove_all(folder_);
   std::filesystem::create_directories(folder_);
   vesk::AppFolders::Configure({(folder_ / "persistent").string(), (folder_ / "cache").string(),
@@ -233,7 +235,7 @@ void SceneTest::SetSource(const vesk::Image& image, int rotateDegree) {
 }
 
 vesk::Image SceneTest::WorkingImage() {
-  vesk::RenderTexture* working = controller_->CurrentTexture.get();
+  vesk::RenderTexture* working = controller_->source().CurrentTexture();
   if (!working) return {};
   return vesk::test::ReadTexture(working->nativeTextureId(), working->width(), working->height());
 }

@@ -46,10 +46,10 @@ class MainHistory : public SceneTest {
     ++renders_;
     Send("RequestFinalRenderedTexture", "1");
   }
-  std::vector<EditMainStepInfo> Entries() { return controller_->stepManager->AllCachedObject(); }
-  int32_t Index() { return controller_->stepManager->CurrentStepIndex(); }
+  std::vector<EditMainStepInfo> Entries() { return controller_->history().entries(); }
+  int32_t Index() { return controller_->history().steps()->CurrentStepIndex(); }
   uint8_t WorkingRed() { return WorkingImage().pixel(0, 0)[0]; }
-  std::string File(int n) { return controller_->folder + "StepFile_" + std::to_string(n) + ".png"; }
+  std::string File(int n) { return controller_->history().historyFolder() + "StepFile_" + std::to_string(n) + ".png"; }
 
   int renders_ = 0;
 };
@@ -119,12 +119,12 @@ TEST_F(MainHistory, AnEntryOfAnotherSizeResizesTheWorkingImageAndRefitsTheView) 
     return true;
   };
   Record();
-  EXPECT_EQ(controller_->CurrentTexture->width(), 80);
+  EXPECT_EQ(controller_->source().CurrentTexture()->width(), 80);
   EXPECT_EQ(Entries()[1].width, 80);
   Send("MainMovePrevious", std::nullopt);
-  EXPECT_EQ(controller_->CurrentTexture->width(), 40);
-  EXPECT_EQ(controller_->CurrentTexture->height(), 30);
-  EXPECT_EQ(controller_->OriginalTextureSize, vesk::Vector2(40, 30));
+  EXPECT_EQ(controller_->source().CurrentTexture()->width(), 40);
+  EXPECT_EQ(controller_->source().CurrentTexture()->height(), 30);
+  EXPECT_EQ(controller_->canvas().OriginalTextureSize(), vesk::Vector2(40, 30));
   EXPECT_TRUE(log_.contains("From Tavo :恢复编辑主历史记录宽高不一致：4080"));
 }
 
@@ -133,17 +133,17 @@ TEST_F(MainHistory, TheStateAndListingFollowTheIndex) {
   Record();
   // Recording reports the new state (previous possible, no next), at the same frame as the file.
   EXPECT_EQ(CountHostCalls("onEditImagedSavedSuccess"), 2u);
-  EXPECT_EQ(controller_->MainStepDetail(), "1,|1," + File(1));
+  EXPECT_EQ(controller_->history().MainStepDetail(), "1,|1," + File(1));
   Send("MainMovePrevious", std::nullopt);
-  EXPECT_EQ(controller_->MainStepDetail(), "1,");
+  EXPECT_EQ(controller_->history().MainStepDetail(), "1,");
   Send("MainMovePrevious", std::nullopt);
-  EXPECT_EQ(controller_->MainStepDetail(), "");
+  EXPECT_EQ(controller_->history().MainStepDetail(), "");
   Send("RequestMainStepDetailInfo", std::nullopt);
   EXPECT_EQ(CountHostCalls("reportTavoStepManagerState"), 0u) << "nothing about the main history reaches the host";
 }
 
 TEST_F(MainHistory, AFailedWriteIsReportedAndTheEntryStays) {
-  std::filesystem::remove_all(controller_->folder);
+  std::filesystem::remove_all(controller_->history().historyFolder());
   Record();
   EXPECT_EQ(HostCallsOf("onEditImagedSavedSuccess"),
             std::vector<std::string>{"HostEditCallback.onEditImagedSavedSuccess(\"" + File(1) + "\", false)"});
@@ -167,7 +167,7 @@ TEST_F(MainHistory, WithoutAHistoryNothingMovesOrIsRecorded) {
   Send("RequestFinalRenderedTexture", "1");
   EXPECT_EQ(CountHostCalls("onEditImagedSavedSuccess"), 0u);
   EXPECT_EQ(CountHostCalls("onEditCurrentTextureUpdate"), 1u) << "the render itself is still reported";
-  EXPECT_EQ(controller_->MainStepDetail(), "");
+  EXPECT_EQ(controller_->history().MainStepDetail(), "");
 }
 
 }  // namespace

@@ -16,17 +16,17 @@ using Lifecycle = SceneTest;
 TEST_F(Lifecycle, MessagesBeforeTheLaunchAreDropped) {
   Send("SetEditSourceTexture", "0,0,0," + WritePicture("p.png", Gradient(8, 8)));
   Send("InitializeStep", std::nullopt);
-  EXPECT_EQ(controller_->CurrentTexture, nullptr);
+  EXPECT_EQ(controller_->source().CurrentTexture(), nullptr);
   EXPECT_TRUE(log_.contains("EditSceneMessageController.SetEditSourceTexture ignored: the edit engine is not launched"));
 }
 
 TEST_F(Lifecycle, PreloadPreparesTheSession) {
   Launch();
   EXPECT_TRUE(controller_->componentHost().HasLoader());
-  EXPECT_TRUE(controller_->brushOriginalSizeDict);
-  EXPECT_EQ(controller_->intializedGestureRecognizerList.size(), 3u);
-  EXPECT_EQ(controller_->faceMaskMaterial.size(), 6u);
-  EXPECT_EQ(controller_->ScreenSize, vesk::Vector2(0, 0));
+  EXPECT_TRUE(controller_->gestures().brushOriginalSizeDict());
+  EXPECT_EQ(controller_->gestures().recognizerCount(), 3u);
+  EXPECT_EQ(controller_->faces().faceMaskMaterialCount(), 6u);
+  EXPECT_EQ(controller_->canvas().ScreenSize(), vesk::Vector2(0, 0));
   EXPECT_TRUE(log_.contains("From Tavo :编辑预加载 [GestureRecognizer],[EditComponentLoader],[BasicBrush]"));
 }
 
@@ -52,13 +52,13 @@ TEST_F(Lifecycle, ACleanUpLeavesNothingAndASecondOneChangesNothing) {
   controller_->CleanUp();
   Frames(1);
   auto state = [this] {
-    return std::make_tuple(controller_->CurrentTexture == nullptr, controller_->finalRenderedTextureTemp == nullptr,
-                           controller_->magnifierRenderTexture == nullptr, controller_->stepManager == nullptr,
+    return std::make_tuple(controller_->source().CurrentTexture() == nullptr, controller_->finalOutput().finalRenderedTextureTemp() == nullptr,
+                           controller_->magnifier().magnifierRenderTexture() == nullptr, controller_->history().steps() == nullptr,
                            controller_->componentHost().active() == nullptr, controller_->CurrentEditMode(),
-                           controller_->ScreenSize, controller_->currentCanvasScale, controller_->CanvasMaxScale,
-                           controller_->MainRenderCamera->enabled(), controller_->MagnifierRenderCamera->enabled(),
+                           controller_->canvas().ScreenSize(), controller_->canvas().currentCanvasScale(), controller_->canvas().CanvasMaxScale(),
+                           controller_->sceneObjects().MainRenderCamera->enabled(), controller_->sceneObjects().MagnifierRenderCamera->enabled(),
                            !controller_->componentHost().HasLoader(),
-                           controller_->EditModeComponentContainer->children().size());
+                           controller_->sceneObjects().EditModeComponentContainer->children().size());
   };
   const auto once = state();
   EXPECT_EQ(once, std::make_tuple(true, true, true, true, true, VeskEditComponentMode::None, vesk::Vector2(0, 0), 1.0f,
@@ -77,9 +77,9 @@ TEST_F(Lifecycle, ARelaunchStartsFromScratch) {
   SetSource(Gradient(48, 32));
   root_->SetActive(false);  // EditEngineExit
   Frames(2);
-  EXPECT_NE(controller_->CurrentTexture, nullptr) << "the exit keeps everything until the next launch";
+  EXPECT_NE(controller_->source().CurrentTexture(), nullptr) << "the exit keeps everything until the next launch";
   Launch();
-  EXPECT_EQ(controller_->CurrentTexture, nullptr);
+  EXPECT_EQ(controller_->source().CurrentTexture(), nullptr);
   SetSource(Gradient(20, 30));
   EXPECT_EQ(CountHostCalls("tavoEditComponentPrepared"), 2u);
 }
@@ -95,18 +95,18 @@ TEST_F(Lifecycle, ThePerformanceLevelIsStoredAndNamed) {
   for (const Case& c : cases) {
     log_.clear();
     Send("SetDevicePerformanceLevel", c.argument);
-    EXPECT_EQ(static_cast<int>(controller_->CurrentDevicePerformanceLevel), c.stored);
+    EXPECT_EQ(static_cast<int>(controller_->CurrentDevicePerformanceLevel()), c.stored);
     EXPECT_TRUE(log_.contains(std::string("From Tavo :设置设备性能等级: ") + c.name)) << c.argument;
   }
   log_.clear();
   Send("SetDevicePerformanceLevel", "");
-  EXPECT_EQ(static_cast<int>(controller_->CurrentDevicePerformanceLevel), -1) << "guarded";
+  EXPECT_EQ(static_cast<int>(controller_->CurrentDevicePerformanceLevel()), -1) << "guarded";
   EXPECT_FALSE(log_.contains("设置设备性能等级"));
 }
 
 TEST_F(Lifecycle, DebugModeSwitchesLoggingAndTheFrameRateReadout) {
   Launch();
-  FrameRateOverlay* overlay = controller_->frameRateOverlay;
+  FrameRateOverlay* overlay = controller_->sceneObjects().frameRateOverlay;
   ASSERT_NE(overlay, nullptr);
   EXPECT_FALSE(overlay->enabled());
   Send("SetDebugMode", "1");

@@ -46,8 +46,8 @@ TEST_F(SourceIntake, FilesAreTurnedUprightForEveryQuarterTurn) {
     SCOPED_TRACE("rotateDegree " + std::to_string(degrees));
     SetSource(picture, degrees);
     const Image expected = TurnedClockwise(picture, degrees);
-    EXPECT_EQ(controller_->orgTextureSize, vesk::Vector2Int(expected.width, expected.height));
-    EXPECT_FLOAT_EQ(controller_->rotateMaterial->GetFloat(EditSceneMessageController::Rotate),
+    EXPECT_EQ(controller_->source().orgTextureSize(), vesk::Vector2Int(expected.width, expected.height));
+    EXPECT_FLOAT_EQ(controller_->sceneObjects().rotateMaterial->GetFloat(EditSceneMessageController::Rotate),
                     static_cast<float>(360 - degrees));
     EXPECT_TRUE(vesk::test::ImagesNear("turn-" + std::to_string(degrees), WorkingImage(), expected, 0, 0));
   }
@@ -69,12 +69,12 @@ TEST_F(SourceIntake, TheLargestSideIsLimitedByMaxSizeAndTheDevice) {
     SCOPED_TRACE("maxSize " + c.maxSize);
     log_.clear();
     Send("SetEditSourceTexture", "0,0,0," + path + ",0," + c.maxSize);
-    EXPECT_EQ(controller_->CurrentTexture->width(), c.width);
-    EXPECT_EQ(controller_->CurrentTexture->height(), c.height);
+    EXPECT_EQ(controller_->source().CurrentTexture()->width(), c.width);
+    EXPECT_EQ(controller_->source().CurrentTexture()->height(), c.height);
     EXPECT_EQ(log_.contains("传入图片尺寸超过最大尺寸 128, 设置图片由 (400, 300) 缩放至 (128, 96) "), c.logged);
   }
   // The device's own limit, below a larger request.
-  EXPECT_LE(controller_->CurrentTexture->width(), vesk::gl::MaxTextureSize());
+  EXPECT_LE(controller_->source().CurrentTexture()->width(), vesk::gl::MaxTextureSize());
 }
 
 TEST_F(SourceIntake, AHostTextureIsCopiedWithoutTakingItOver) {
@@ -85,7 +85,7 @@ TEST_F(SourceIntake, AHostTextureIsCopiedWithoutTakingItOver) {
   const uint32_t id = hostTexture.nativeTextureId();
   // Fields after the size are ignored for a texture id: no turn, no limit.
   Send("SetEditSourceTexture", std::to_string(id) + ",4,2,/no/such/file.png,90,1");
-  ASSERT_TRUE(controller_->CurrentTexture);
+  ASSERT_TRUE(controller_->source().CurrentTexture());
   EXPECT_TRUE(vesk::test::ImagesNear("host-texture", WorkingImage(), picture, 0, 0));
   // The host's texture is still there and unchanged.
   EXPECT_TRUE(vesk::test::ImagesNear("host-texture-kept", vesk::test::ReadTexture(id, 4, 2), picture, 0, 0));
@@ -114,9 +114,9 @@ TEST_F(SourceIntake, FaceDetectionThenTheComponentFollowAtTheirFrames) {
 TEST_F(SourceIntake, ANewPictureReloadsTheComponentForItsOwnFaces) {
   SetSource(Gradient(64, 32));
   ASSERT_EQ(CountHostCalls("tavoEditComponentPrepared"), 1u);
-  vesk::RenderTexture* working = controller_->CurrentTexture.get();
+  vesk::RenderTexture* working = controller_->source().CurrentTexture();
   SetSource(Gradient(32, 48));
-  EXPECT_EQ(controller_->CurrentTexture.get(), working) << "the working image is resized in place";
+  EXPECT_EQ(controller_->source().CurrentTexture(), working) << "the working image is resized in place";
   EXPECT_EQ(working->width(), 32);
   EXPECT_EQ(ComponentScript::Get().cleanups, 1) << "the component prepared for the first picture went";
   EXPECT_EQ(ComponentScript::Get().alive, 1);
@@ -125,7 +125,7 @@ TEST_F(SourceIntake, ANewPictureReloadsTheComponentForItsOwnFaces) {
 
 TEST_F(SourceIntake, TheTransformMaterialTakesItsThreeSettings) {
   vesk::Material* m = controller_->PrepareTextureTransfromMaterial(90, true, false);
-  ASSERT_EQ(m, controller_->textureTranfromMaterial);
+  ASSERT_EQ(m, controller_->sceneObjects().textureTranfromMaterial);
   EXPECT_FLOAT_EQ(m->GetFloat(EditSceneMessageController::TEXTURETRANFROMMATERIAL_SID_ROTATE), 90);
   EXPECT_FLOAT_EQ(m->GetFloat(EditSceneMessageController::TEXTURETRANFROMMATERIAL_SID_FLIP_X), 1);
   EXPECT_FLOAT_EQ(m->GetFloat(EditSceneMessageController::TEXTURETRANFROMMATERIAL_SID_FLIP_Y), 0);

@@ -22,22 +22,22 @@ TEST_F(CanvasView, FittingAPictureSetsUpCamerasQuadsAndCanvas) {
   vesk::test::LogCapture log;
   ASSERT_TRUE(controller_->PrepareCameraViewPort({4000, 3000}, {1080, 1920}));
 
-  EXPECT_EQ(controller_->ScreenSize, (Vector2{1080, 1920}));
-  EXPECT_EQ(controller_->OriginalTextureSize, (Vector2{4000, 3000}));
-  EXPECT_EQ(controller_->OriginalCanvasSize, (Vector2{1080, 810}));
-  EXPECT_EQ(controller_->currentCanvasSize, (Vector2{1080, 810}));
-  EXPECT_FLOAT_EQ(controller_->MainRenderCamera->orthographicSize, 960);
-  EXPECT_FLOAT_EQ(controller_->MainRenderCamera->aspect, 1080.f / 1920);
-  EXPECT_FLOAT_EQ(controller_->ExtensionRenderCamera->orthographicSize, 1500);
-  EXPECT_FLOAT_EQ(controller_->ExtensionRenderCamera->aspect, 4000.f / 3000);
-  EXPECT_EQ(controller_->backgroundController->sceneObject().localScale, (vesk::Vector3{1080, 1920, 1}));
-  EXPECT_EQ(controller_->backgroundController->sceneObject().localPosition, (vesk::Vector3{0, 0, 499}));
+  EXPECT_EQ(controller_->canvas().ScreenSize(), (Vector2{1080, 1920}));
+  EXPECT_EQ(controller_->canvas().OriginalTextureSize(), (Vector2{4000, 3000}));
+  EXPECT_EQ(controller_->canvas().OriginalCanvasSize(), (Vector2{1080, 810}));
+  EXPECT_EQ(controller_->canvas().currentCanvasSize(), (Vector2{1080, 810}));
+  EXPECT_FLOAT_EQ(controller_->sceneObjects().MainRenderCamera->orthographicSize, 960);
+  EXPECT_FLOAT_EQ(controller_->sceneObjects().MainRenderCamera->aspect, 1080.f / 1920);
+  EXPECT_FLOAT_EQ(controller_->sceneObjects().ExtensionRenderCamera->orthographicSize, 1500);
+  EXPECT_FLOAT_EQ(controller_->sceneObjects().ExtensionRenderCamera->aspect, 4000.f / 3000);
+  EXPECT_EQ(controller_->sceneObjects().backgroundController->sceneObject().localScale, (vesk::Vector3{1080, 1920, 1}));
+  EXPECT_EQ(controller_->sceneObjects().backgroundController->sceneObject().localPosition, (vesk::Vector3{0, 0, 499}));
   EXPECT_TRUE(log.contains(
       "校正相机视口，orig texture Size:(4000, 3000),screen Size:(1080, 1920), viewport bestfit:(1080, 810)"));
 
   // A size that cannot be fitted changes nothing.
   EXPECT_FALSE(controller_->PrepareCameraViewPort({0, 3000}, {1080, 1920}));
-  EXPECT_EQ(controller_->OriginalCanvasSize, (Vector2{1080, 810}));
+  EXPECT_EQ(controller_->canvas().OriginalCanvasSize(), (Vector2{1080, 810}));
 }
 
 TEST_F(CanvasView, ViewPortAnimationReportsEveryFrameAndEndsOnTheFit) {
@@ -45,7 +45,7 @@ TEST_F(CanvasView, ViewPortAnimationReportsEveryFrameAndEndsOnTheFit) {
   vesk::test::LogCapture log;
   controller_->ViewPortAnimationTo("1080,1920,0.3,14");
   EXPECT_TRUE(log.contains("ViewPortAnimationTo,targetTextureSize:(1080, 1920),during:0.3,ease:OutCubic"));
-  EXPECT_FALSE(controller_->canvasAnimationState.Enable);  // starts at the next frame
+  EXPECT_FALSE(controller_->canvas().isAnimating());  // starts at the next frame
 
   std::vector<float> heights;
   bool lockedWhileRunning = true;
@@ -53,7 +53,7 @@ TEST_F(CanvasView, ViewPortAnimationReportsEveryFrameAndEndsOnTheFit) {
     host_.ClearLog();
     Frame();
     const auto reports = Calls("onCanvasTransformChanged");
-    if (controller_->canvasAnimationState.Enable) lockedWhileRunning &= controller_->isGestureLocked;
+    if (controller_->canvas().isAnimating()) lockedWhileRunning &= controller_->gestures().isGestureLocked();
     if (reports.empty()) break;
     ASSERT_EQ(reports.size(), 1u) << "frame " << i;
     EXPECT_EQ(Arg(reports[0], 0), 1080);
@@ -70,21 +70,21 @@ TEST_F(CanvasView, ViewPortAnimationReportsEveryFrameAndEndsOnTheFit) {
   EXPECT_NEAR(heights[5], 810 + (1920 - 810) * Common::Easing::OutCubic(t), 0.5f);
   for (size_t i = 1; i < heights.size(); ++i) EXPECT_GT(heights[i], heights[i - 1]);
   EXPECT_TRUE(lockedWhileRunning);
-  EXPECT_FALSE(controller_->isGestureLocked);
-  EXPECT_EQ(controller_->currentCanvasSize, (Vector2{1080, 1920}));
-  EXPECT_FLOAT_EQ(controller_->currentCanvasScale, 1);
+  EXPECT_FALSE(controller_->gestures().isGestureLocked());
+  EXPECT_EQ(controller_->canvas().currentCanvasSize(), (Vector2{1080, 1920}));
+  EXPECT_FLOAT_EQ(controller_->canvas().currentCanvasScale(), 1);
 }
 
 TEST_F(CanvasView, AZeroDurationLandsOnTheFirstLaterFrame) {
   Fit({4000, 3000});
   controller_->ViewPortAnimationTo("3000,4000,0,14");
   Frame();  // the animation starts here: same time, the start state
-  EXPECT_EQ(controller_->currentCanvasSize, (Vector2{1080, 810}));
-  EXPECT_TRUE(controller_->canvasAnimationState.Enable);
+  EXPECT_EQ(controller_->canvas().currentCanvasSize(), (Vector2{1080, 810}));
+  EXPECT_TRUE(controller_->canvas().isAnimating());
   Frame();
-  EXPECT_EQ(controller_->currentCanvasSize, (Vector2{1080, 1440}));
-  EXPECT_FALSE(controller_->canvasAnimationState.Enable);
-  EXPECT_FALSE(controller_->isGestureLocked);
+  EXPECT_EQ(controller_->canvas().currentCanvasSize(), (Vector2{1080, 1440}));
+  EXPECT_FALSE(controller_->canvas().isAnimating());
+  EXPECT_FALSE(controller_->gestures().isGestureLocked());
 }
 
 TEST_F(CanvasView, ViewportFitReturnsInsideTheLimits) {
@@ -104,33 +104,32 @@ TEST_F(CanvasView, ViewportFitReturnsInsideTheLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    controller_->CanvasMinScale = c.minScale;
-    controller_->CanvasMaxScale = c.maxScale;
+    SetScaleLimits(c.minScale, c.maxScale);
     controller_->UpdateTavoEditCameraViewPort({4000, 3000}, c.fromOffset, c.fromScale, 0, Common::Ease::Linear);
     Frames(2);
-    EXPECT_FLOAT_EQ(controller_->currentCanvasScale, c.scale);
-    EXPECT_NEAR(controller_->currentCanvasOffset.x, c.offset.x, 1e-3f);
-    EXPECT_NEAR(controller_->currentCanvasOffset.y, c.offset.y, 1e-3f);
+    EXPECT_FLOAT_EQ(controller_->canvas().currentCanvasScale(), c.scale);
+    EXPECT_NEAR(controller_->canvas().currentCanvasOffset().x, c.offset.x, 1e-3f);
+    EXPECT_NEAR(controller_->canvas().currentCanvasOffset().y, c.offset.y, 1e-3f);
   }
 }
 
 TEST_F(CanvasView, CanvasAnimationZoomsAboutTheFocusAndUnlocksWhenDone) {
   Fit({4000, 3000});
   controller_->CanvasAnimationTo("0.25,0.5,2,0,0,0.2,0");
-  EXPECT_TRUE(controller_->isGestureLocked);
+  EXPECT_TRUE(controller_->gestures().isGestureLocked());
   Frames(20);
-  EXPECT_FLOAT_EQ(controller_->currentCanvasScale, 2);
-  EXPECT_EQ(controller_->currentCanvasSize, (Vector2{2160, 1620}));
+  EXPECT_FLOAT_EQ(controller_->canvas().currentCanvasScale(), 2);
+  EXPECT_EQ(controller_->canvas().currentCanvasSize(), (Vector2{2160, 1620}));
   // The focus a quarter across stays put: the canvas moves right by its scaled distance
   // from the centre, within the pan limit (540 on x, none on y at this height).
-  EXPECT_NEAR(controller_->currentCanvasOffset.x, 270, 1e-3f);
-  EXPECT_NEAR(controller_->currentCanvasOffset.y, 0, 1e-3f);
-  EXPECT_FALSE(controller_->isGestureLocked);
+  EXPECT_NEAR(controller_->canvas().currentCanvasOffset().x, 270, 1e-3f);
+  EXPECT_NEAR(controller_->canvas().currentCanvasOffset().y, 0, 1e-3f);
+  EXPECT_FALSE(controller_->gestures().isGestureLocked());
 
   // The scale field is relative to the current scale: 2 at scale 2 asks for scale 1 * 2 / 2.
   controller_->CanvasAnimationTo("0.5,0.5,2,0,0,0,0");
   Frames(2);
-  EXPECT_FLOAT_EQ(controller_->currentCanvasScale, 1);
+  EXPECT_FLOAT_EQ(controller_->canvas().currentCanvasScale(), 1);
 }
 
 TEST_F(CanvasView, AppliedTransformsGoToTheComponentAndTheQuadsAndAreReportedAtTheEndOfTheFrame) {
@@ -139,11 +138,11 @@ TEST_F(CanvasView, AppliedTransformsGoToTheComponentAndTheQuadsAndAreReportedAtT
   component.handleViewPort = true;
   Install(component);
   vesk::Material effect(vesk::Shader::Find(EditSceneBackgroundController::kEffectTextureShader));
-  controller_->backgroundController->UpdateBackgroundTexture(&effect, nullptr);
+  controller_->sceneObjects().backgroundController->UpdateBackgroundTexture(&effect, nullptr);
 
   controller_->UpdateCanvasTranform({2160, 1620}, {100, -50}, 2, {1080, 1920}, false, true);
   // Applied at once.
-  EXPECT_EQ(controller_->currentCanvasOffset, (Vector2{100, -50}));
+  EXPECT_EQ(controller_->canvas().currentCanvasOffset(), (Vector2{100, -50}));
   ASSERT_EQ(component.viewPorts.size(), 1u);
   const FakeComponent::ViewPort& v = component.viewPorts[0];
   EXPECT_FLOAT_EQ(v.tiling.x, 1080.f / 2160);
@@ -156,7 +155,7 @@ TEST_F(CanvasView, AppliedTransformsGoToTheComponentAndTheQuadsAndAreReportedAtT
   EXPECT_TRUE(v.excuteFromAnimation);
   // The component placed its output itself; the original quad follows the canvas.
   EXPECT_EQ(effect.mainTextureScale(), (Vector2{1, 1}));
-  EXPECT_EQ(controller_->backgroundController->textureScale, v.tiling);
+  EXPECT_EQ(controller_->sceneObjects().backgroundController->textureScale, v.tiling);
   // Reported only once the frame has rendered.
   EXPECT_TRUE(Calls("onCanvasTransformChanged").empty());
   Frame();
@@ -169,7 +168,7 @@ TEST_F(CanvasView, AppliedTransformsGoToTheComponentAndTheQuadsAndAreReportedAtT
   component.handleViewPort = false;
   controller_->UpdateCanvasTranform({1080, 810}, {0, 0}, 1, {1080, 1920}, false, false);
   EXPECT_EQ(effect.mainTextureScale(), (Vector2{1, 1920.f / 810}));
-  controller_->backgroundController->Cleanup();
+  controller_->sceneObjects().backgroundController->Cleanup();
 
   // The desktop editor has no host to tell.
   EngineEnvironment::isDesktopEditor = true;
@@ -183,13 +182,13 @@ TEST_F(CanvasView, AppliedTransformsGoToTheComponentAndTheQuadsAndAreReportedAtT
 TEST_F(CanvasView, CanvasInfoSetsLimitsAndColours) {
   vesk::test::LogCapture log;
   controller_->SetEditCanvasInfo("10,0.85,383838");
-  EXPECT_EQ(controller_->CanvasMaxScale, 10);
-  EXPECT_FLOAT_EQ(controller_->CanvasMinScale, 0.85f);
+  EXPECT_EQ(controller_->canvas().CanvasMaxScale(), 10);
+  EXPECT_FLOAT_EQ(controller_->canvas().CanvasMinScale(), 0.85f);
   const vesk::Color grey{0x38 / 255.f, 0x38 / 255.f, 0x38 / 255.f, 1};
-  EXPECT_EQ(controller_->backgroundController->BackgroundColor, grey);
-  EXPECT_EQ(controller_->MainRenderCamera->backgroundColor, grey);
-  EXPECT_EQ(controller_->ExtensionRenderCamera->backgroundColor, vesk::Color::black());
-  EXPECT_EQ(controller_->MagnifierRenderCamera->backgroundColor, vesk::Color::black());
+  EXPECT_EQ(controller_->sceneObjects().backgroundController->BackgroundColor, grey);
+  EXPECT_EQ(controller_->sceneObjects().MainRenderCamera->backgroundColor, grey);
+  EXPECT_EQ(controller_->sceneObjects().ExtensionRenderCamera->backgroundColor, vesk::Color::black());
+  EXPECT_EQ(controller_->sceneObjects().MagnifierRenderCamera->backgroundColor, vesk::Color::black());
   EXPECT_TRUE(log.contains("设置编辑画布信息，放大倍率 [0.85,10], 背景色 383838"));
 }
 
@@ -228,19 +227,19 @@ TEST_F(CanvasView, BadCanvasMessagesChangeNothing) {
       host_.ClearLog();
       Send([&] { (*c.message)(argument); });
       Frames(3);
-      EXPECT_EQ(controller_->currentCanvasSize, (Vector2{1080, 810}));
-      EXPECT_EQ(controller_->currentCanvasOffset, (Vector2{0, 0}));
-      EXPECT_EQ(controller_->OriginalCanvasSize, (Vector2{1080, 810}));
-      EXPECT_EQ(controller_->CanvasMaxScale, 10);
-      EXPECT_FLOAT_EQ(controller_->CanvasMinScale, 0.85f);
-      EXPECT_FALSE(controller_->canvasAnimationState.Enable);
-      EXPECT_FALSE(controller_->isGestureLocked);
+      EXPECT_EQ(controller_->canvas().currentCanvasSize(), (Vector2{1080, 810}));
+      EXPECT_EQ(controller_->canvas().currentCanvasOffset(), (Vector2{0, 0}));
+      EXPECT_EQ(controller_->canvas().OriginalCanvasSize(), (Vector2{1080, 810}));
+      EXPECT_EQ(controller_->canvas().CanvasMaxScale(), 10);
+      EXPECT_FLOAT_EQ(controller_->canvas().CanvasMinScale(), 0.85f);
+      EXPECT_FALSE(controller_->canvas().isAnimating());
+      EXPECT_FALSE(controller_->gestures().isGestureLocked());
       EXPECT_TRUE(Calls("onCanvasTransformChanged").empty());
     }
   }
   controller_->CanvasAnimationTo("0.5,0.5,2,0,0,0,14");
   Frames(2);
-  EXPECT_FLOAT_EQ(controller_->currentCanvasScale, 2);
+  EXPECT_FLOAT_EQ(controller_->canvas().currentCanvasScale(), 2);
 }
 
 TEST_F(CanvasView, AnEmptyPictureSizeIsRefusedWithItsLogLine) {
@@ -248,8 +247,8 @@ TEST_F(CanvasView, AnEmptyPictureSizeIsRefusedWithItsLogLine) {
   vesk::test::LogCapture log;
   controller_->UpdateTavoEditCameraViewPort({0, 0}, {0, 0}, 1, 0.3f, Common::Ease::OutCubic);
   EXPECT_TRUE(log.contains("图片大小为 0/0 ，视口校正失败"));
-  EXPECT_FALSE(controller_->canvasAnimationState.Enable);
-  EXPECT_EQ(controller_->OriginalTextureSize, (Vector2{4000, 3000}));
+  EXPECT_FALSE(controller_->canvas().isAnimating());
+  EXPECT_EQ(controller_->canvas().OriginalTextureSize(), (Vector2{4000, 3000}));
 }
 
 TEST_F(CanvasView, ScreenPointsMapToTheShownCanvas) {

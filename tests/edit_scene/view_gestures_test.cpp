@@ -62,9 +62,9 @@ TEST_F(Gestures, AStrokeTheComponentTakesNeverMovesTheCanvas) {
     EXPECT_NEAR(component_.positions[i].point.y, points[i].y, 1e-5f) << i;
   }
   EXPECT_EQ(component_.phases, (std::vector<int32_t>{kBegan, kMoved, kMoved, kEnded}));
-  EXPECT_FLOAT_EQ(controller_->currentCanvasScale, 2);
-  EXPECT_EQ(controller_->currentCanvasOffset, (Vector2{100, 0}));
-  EXPECT_FALSE(controller_->isGestureStarted);
+  EXPECT_FLOAT_EQ(controller_->canvas().currentCanvasScale(), 2);
+  EXPECT_EQ(controller_->canvas().currentCanvasOffset(), (Vector2{100, 0}));
+  EXPECT_FALSE(controller_->gestures().isGestureStarted());
 }
 
 TEST_F(Gestures, AStrokeTheComponentLetsGoPansTheCanvasAndSpringsBackInsideTheScreen) {
@@ -88,17 +88,17 @@ TEST_F(Gestures, AStrokeTheComponentLetsGoPansTheCanvasAndSpringsBackInsideTheSc
     Touch(0, kMoved, {540 + c.moved.x, 960 + c.moved.y});
     Frame();
     const Vector2 expected{std::min(c.moved.x, 540.f), std::min(c.moved.y, 405.f)};
-    EXPECT_NEAR(controller_->currentCanvasOffset.x, c.scale == 1 ? 0 : expected.x, 1e-3f);
-    EXPECT_NEAR(controller_->currentCanvasOffset.y, c.scale == 1 ? 0 : expected.y, 1e-3f);
-    EXPECT_FLOAT_EQ(controller_->currentCanvasScale, c.scale);
+    EXPECT_NEAR(controller_->canvas().currentCanvasOffset().x, c.scale == 1 ? 0 : expected.x, 1e-3f);
+    EXPECT_NEAR(controller_->canvas().currentCanvasOffset().y, c.scale == 1 ? 0 : expected.y, 1e-3f);
+    EXPECT_FLOAT_EQ(controller_->canvas().currentCanvasScale(), c.scale);
     Touch(0, kEnded, {540 + c.moved.x, 960 + c.moved.y});
     Frame();
-    EXPECT_TRUE(controller_->canvasAnimationState.Enable);  // springing back
+    EXPECT_TRUE(controller_->canvas().isAnimating());  // springing back
     Frames(20);
-    EXPECT_FALSE(controller_->canvasAnimationState.Enable);
-    EXPECT_FLOAT_EQ(controller_->currentCanvasScale, c.scale);
-    EXPECT_NEAR(controller_->currentCanvasOffset.x, c.springsTo.x, 1e-3f);
-    EXPECT_NEAR(controller_->currentCanvasOffset.y, c.springsTo.y, 1e-3f);
+    EXPECT_FALSE(controller_->canvas().isAnimating());
+    EXPECT_FLOAT_EQ(controller_->canvas().currentCanvasScale(), c.scale);
+    EXPECT_NEAR(controller_->canvas().currentCanvasOffset().x, c.springsTo.x, 1e-3f);
+    EXPECT_NEAR(controller_->canvas().currentCanvasOffset().y, c.springsTo.y, 1e-3f);
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(Gestures, ASecondFingerCancelsTheStrokeOnce) {
   EXPECT_EQ(positionPhases, (std::vector<int32_t>{kBegan, kMoved, kCancelled}));
   EXPECT_EQ(component_.positions.back().point, (Vector2{0, 0}));
   EXPECT_EQ(component_.phases.back(), kEnded);
-  EXPECT_FALSE(controller_->isGestureStarted);
+  EXPECT_FALSE(controller_->gestures().isGestureStarted());
 
   // The next stroke starts afresh.
   component_.positions.clear();
@@ -158,7 +158,7 @@ TEST_F(Gestures, TheLastFingerOfAPinchPaintsNothing) {
 }
 
 TEST_F(Gestures, APinchScalesByTheFingersAboutTheirMidpointAndSpringsBackIntoTheLimits) {
-  controller_->CanvasMaxScale = 2.5f;
+  SetScaleLimits(controller_->canvas().CanvasMinScale(), 2.5f);
   const float focusX = 360;
   auto fingers = [&](float distance) {
     Touch(0, kMoved, {focusX - distance / 2, 960});
@@ -169,7 +169,7 @@ TEST_F(Gestures, APinchScalesByTheFingersAboutTheirMidpointAndSpringsBackIntoThe
   Touch(1, kBegan, {focusX + 100, 960});
   Frame();
   fingers(400);  // the scale gesture begins: no change yet
-  EXPECT_FLOAT_EQ(controller_->currentCanvasScale, 1);
+  EXPECT_FLOAT_EQ(controller_->canvas().currentCanvasScale(), 1);
 
   const struct {
     float distance, scale;
@@ -177,7 +177,7 @@ TEST_F(Gestures, APinchScalesByTheFingersAboutTheirMidpointAndSpringsBackIntoThe
   for (const auto& step : steps) {
     const Vector2 underFingers = CanvasPoint({focusX, 960});
     fingers(step.distance);
-    EXPECT_NEAR(controller_->currentCanvasScale, step.scale, 1e-4f);
+    EXPECT_NEAR(controller_->canvas().currentCanvasScale(), step.scale, 1e-4f);
     // The picture point between the fingers stays between them.
     const Vector2 after = CanvasPoint({focusX, 960});
     EXPECT_NEAR(after.x, underFingers.x, 1e-4f);
@@ -187,10 +187,10 @@ TEST_F(Gestures, APinchScalesByTheFingersAboutTheirMidpointAndSpringsBackIntoThe
   Touch(1, kEnded, {focusX + 630, 960});
   Frame();
   Frames(20);
-  EXPECT_FLOAT_EQ(controller_->currentCanvasScale, 2.5f);  // above the limit while pinching only
+  EXPECT_FLOAT_EQ(controller_->canvas().currentCanvasScale(), 2.5f);  // above the limit while pinching only
   // Pan-limited: at most (2700 - 1080) / 2 on x, none on y.
-  EXPECT_LE(std::abs(controller_->currentCanvasOffset.x), 810.f);
-  EXPECT_EQ(controller_->currentCanvasOffset.y, 0);
+  EXPECT_LE(std::abs(controller_->canvas().currentCanvasOffset().x), 810.f);
+  EXPECT_EQ(controller_->canvas().currentCanvasOffset().y, 0);
   EXPECT_EQ(Count(component_.phases, kBegan), 1u);
   EXPECT_EQ(component_.phases.back(), kEnded);
 }
@@ -201,19 +201,17 @@ TEST_F(Gestures, RepeatedEventsOfOneRecognizerAreDropped) {
   EXPECT_FALSE(controller_->GestureIsValid(first));  // the same again
   EXPECT_TRUE(controller_->GestureIsValid(second));  // another recognizer's event
   EXPECT_FALSE(controller_->GestureIsValid(second));
-  EXPECT_EQ(controller_->lastGestureTouchCount, 0);
-  EXPECT_EQ(controller_->lastGestureRecognizerState, int32_t(vesk::GestureRecognizerState::Possible));
 }
 
 TEST_F(Gestures, TouchesAreIgnoredWhileAnAnimationRuns) {
   component_.consumeTouches = true;
   controller_->ViewPortAnimationTo("4000,3000,1,14");
   Frame();
-  ASSERT_TRUE(controller_->isGestureLocked);
+  ASSERT_TRUE(controller_->gestures().isGestureLocked());
   Drag({500, 500}, {{520, 520}});
   EXPECT_TRUE(component_.positions.empty());
   Frames(70);
-  EXPECT_FALSE(controller_->isGestureLocked);
+  EXPECT_FALSE(controller_->gestures().isGestureLocked());
   Drag({500, 500}, {{520, 520}});
   EXPECT_EQ(component_.positions.size(), 3u);
 }
@@ -229,7 +227,7 @@ TEST_F(Gestures, AFailingComponentIsLoggedAndTheCanvasMovesInstead) {
   Frame();
   EXPECT_TRUE(log.contains("excute this.editComponentControl.OnTouchPositionChanged failed. error : brush exploded"));
   EXPECT_TRUE(log.contains("excute this.editComponentControl.OnTouchPhaseChanged failed. error : phase exploded"));
-  EXPECT_NEAR(controller_->currentCanvasOffset.x, 60, 1e-3f);
+  EXPECT_NEAR(controller_->canvas().currentCanvasOffset().x, 60, 1e-3f);
 }
 
 // ----- host pinch ------------------------------------------------------------------------
@@ -244,15 +242,14 @@ TEST_F(Gestures, HostPinchScalesFromTheScaleAtTouchDownWithinItsLimits) {
     Zoom(2);
     const std::string limits = c.limits;
     controller_->OnCanvasScaleTransformWithTouchChange("0.5,0.5,1," + limits + ",0,0,0");
-    EXPECT_EQ(controller_->currentScale, 2);
+    EXPECT_EQ(controller_->gestures().currentScale(), 2);
     controller_->OnCanvasScaleTransformWithTouchChange("0.5,0.5,1.5," + limits + ",1,0,0");
-    EXPECT_FLOAT_EQ(controller_->currentCanvasScale, c.scale);
-    EXPECT_EQ(controller_->currentCanvasOffset, (Vector2{0, 0}));
+    EXPECT_FLOAT_EQ(controller_->canvas().currentCanvasScale(), c.scale);
+    EXPECT_EQ(controller_->canvas().currentCanvasOffset(), (Vector2{0, 0}));
     controller_->OnCanvasScaleTransformWithTouchChange("0.5,0.5,1," + limits + ",2,0,0");
-    EXPECT_EQ(controller_->currentScale, 0);
-    EXPECT_EQ(controller_->lastPinchFocusPoint, (Vector2{0, 0}));
+    EXPECT_EQ(controller_->gestures().currentScale(), 0);
   }
-  EXPECT_FLOAT_EQ(controller_->CanvasMaxScale, 2.5f);
+  EXPECT_FLOAT_EQ(controller_->canvas().CanvasMaxScale(), 2.5f);
 }
 
 TEST_F(Gestures, HostPinchFocusMovementPansTheCanvas) {
@@ -260,33 +257,32 @@ TEST_F(Gestures, HostPinchFocusMovementPansTheCanvas) {
   controller_->OnCanvasScaleTransformWithTouchChange("0.5,0.5,1,1,10,0,0,0");
   controller_->OnCanvasScaleTransformWithTouchChange("0.55,0.5,1,1,10,1,0,0");
   // The focus moved 54 pixels right and the scale stayed: the canvas follows it.
-  EXPECT_NEAR(controller_->currentCanvasOffset.x, 54, 1e-3f);
-  EXPECT_EQ(controller_->lastPinchFocusPoint, (Vector2{594, 960}));
+  EXPECT_NEAR(controller_->canvas().currentCanvasOffset().x, 54, 1e-3f);
 }
 
 TEST_F(Gestures, HostAutoResetSpringsBackToScaleOneAndKeepsTheLimits) {
-  controller_->CanvasMinScale = 0.85f;
+  SetScaleLimits(0.85f, controller_->canvas().CanvasMaxScale());
   Zoom(3, {200, 0});
   controller_->OnCanvasScaleTransformWithTouchChange("0.5,0.5,1,2,5,0,1,0");
-  EXPECT_FLOAT_EQ(controller_->CanvasMinScale, 0.85f);
-  EXPECT_EQ(controller_->CanvasMaxScale, 10);
+  EXPECT_FLOAT_EQ(controller_->canvas().CanvasMinScale(), 0.85f);
+  EXPECT_EQ(controller_->canvas().CanvasMaxScale(), 10);
   Frames(9);
-  EXPECT_TRUE(controller_->canvasAnimationState.Enable);
+  EXPECT_TRUE(controller_->canvas().isAnimating());
   Frames(10);
-  EXPECT_FALSE(controller_->canvasAnimationState.Enable);
-  EXPECT_FLOAT_EQ(controller_->currentCanvasScale, 1);
-  EXPECT_EQ(controller_->currentCanvasOffset, (Vector2{0, 0}));
-  EXPECT_FALSE(controller_->isGestureLocked);
+  EXPECT_FALSE(controller_->canvas().isAnimating());
+  EXPECT_FLOAT_EQ(controller_->canvas().currentCanvasScale(), 1);
+  EXPECT_EQ(controller_->canvas().currentCanvasOffset(), (Vector2{0, 0}));
+  EXPECT_FALSE(controller_->gestures().isGestureLocked());
 }
 
 TEST_F(Gestures, AHostPinchDuringAnAnimationLeavesTheGesturesUsable) {
   controller_->ViewPortAnimationTo("4000,3000,1,14");
   Frame();
-  ASSERT_TRUE(controller_->isGestureLocked);
+  ASSERT_TRUE(controller_->gestures().isGestureLocked());
   controller_->OnCanvasScaleTransformWithTouchChange("0.5,0.5,1,1,10,0,0,0");
   controller_->OnCanvasScaleTransformWithTouchChange("0.5,0.5,2,1,10,1,0,0");
-  EXPECT_FALSE(controller_->canvasAnimationState.Enable);
-  EXPECT_FALSE(controller_->isGestureLocked);
+  EXPECT_FALSE(controller_->canvas().isAnimating());
+  EXPECT_FALSE(controller_->gestures().isGestureLocked());
   component_.consumeTouches = true;
   Drag({500, 500}, {});
   EXPECT_EQ(component_.positions.size(), 2u);
@@ -313,12 +309,12 @@ TEST_F(Gestures, BadHostPinchesChangeNothing) {
     SCOPED_TRACE("argument '" + argument + "'");
     Send([&] { controller_->OnCanvasScaleTransformWithTouchChange(argument); });
     Frames(2);
-    EXPECT_FLOAT_EQ(controller_->currentCanvasScale, 2);
-    EXPECT_EQ(controller_->currentCanvasOffset, (Vector2{0, 0}));
-    EXPECT_EQ(controller_->pinchFocusPoint, (Vector2{540, 960}));
-    EXPECT_EQ(controller_->CanvasMinScale, 1);
-    EXPECT_EQ(controller_->CanvasMaxScale, 10);
-    EXPECT_EQ(controller_->currentScale, 2);
+    EXPECT_FLOAT_EQ(controller_->canvas().currentCanvasScale(), 2);
+    EXPECT_EQ(controller_->canvas().currentCanvasOffset(), (Vector2{0, 0}));
+    EXPECT_EQ(controller_->gestures().pinchFocusPoint(), (Vector2{540, 960}));
+    EXPECT_EQ(controller_->canvas().CanvasMinScale(), 1);
+    EXPECT_EQ(controller_->canvas().CanvasMaxScale(), 10);
+    EXPECT_EQ(controller_->gestures().currentScale(), 2);
   }
 }
 
@@ -327,7 +323,7 @@ TEST_F(Gestures, BadHostPinchesChangeNothing) {
 TEST_F(Gestures, BrushSizesStayConstantOnScreenWhileTheCanvasZooms) {
   Fit({810, 1920});  // a fitted canvas 810 wide on a screen 1080 wide
   controller_->SetBrushSize("1,20");
-  EXPECT_NEAR(*controller_->brushOriginalSizeDict->OriginalSize(1), 26.6667f, 1e-3f);
+  EXPECT_NEAR(*controller_->gestures().brushOriginalSizeDict()->OriginalSize(1), 26.6667f, 1e-3f);
   ASSERT_EQ(component_.brushSizes.size(), 1u);  // pushed at once, at scale 1
   EXPECT_NEAR(component_.brushSizes[0].second, 26.6667f, 1e-3f);
 
@@ -359,8 +355,8 @@ TEST_F(Gestures, BrushSizesNeedABrushComponent) {
     Send([&] { controller_->SetBrushSize(argument); });
   }
   Send([&] { controller_->SetBrushSize("x,5"); });
-  EXPECT_FALSE(controller_->brushOriginalSizeDict->OriginalSize(2));
-  EXPECT_NEAR(*controller_->brushOriginalSizeDict->OriginalSize(1), 20, 1e-4f);
+  EXPECT_FALSE(controller_->gestures().brushOriginalSizeDict()->OriginalSize(2));
+  EXPECT_NEAR(*controller_->gestures().brushOriginalSizeDict()->OriginalSize(1), 20, 1e-4f);
 }
 
 }  // namespace

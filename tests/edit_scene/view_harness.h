@@ -8,21 +8,23 @@
 
 #include <cstdint>
 #include <stdexcept>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "edit_scene/edit_scene_background_controller.h"
-#include "edit_scene/edit_scene_message_controller.h"
-#include "components/i_basic_brush_control.h"
 #include "components/edit_component_registry.h"
+#include "components/i_basic_brush_control.h"
 #include "components/i_edit_component_control.h"
-#include "platform/resources/component_templates.h"
+#include "edit_scene/edit_scene_background_controller.h"
+#include "edit_scene/edit_scene_builder.h"
+#include "edit_scene/edit_scene_message_controller.h"
+#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/camera.h"
 #include "platform/host/host_context.h"
 #include "platform/host/recording_host_channel.h"
 #include "platform/input/input_state.h"
+#include "platform/resources/component_templates.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene_object.h"
 #include "support/gl_test_context.h"
@@ -115,8 +117,7 @@ class ForwardingComponent : public vesk::Component, public Common::IEditComponen
   Fake& fake_;
 };
 
-class ForwardingBrushComponent : public ForwardingComponent<FakeBrushComponent>,
-                                 public BasicBrush::IBasicBrushControl {
+class ForwardingBrushComponent : public ForwardingComponent<FakeBrushComponent>, public BasicBrush::IBasicBrushControl {
  public:
   using ForwardingComponent::ForwardingComponent;
   void SetCurrentBrushMode(BasicBrush::BasicBrushMode mode, bool enter) override {
@@ -140,15 +141,16 @@ class ViewHarness : public vesk::test::GlTest {
     runtime_.SetScreenSize(kScreenW, kScreenH);
     root_ = &vesk::SceneObject::Create(runtime_.scene(), "EditEngine");
     controller_ = &root_->AddComponent<EditSceneMessageController>();
-    controller_->MainRenderCamera = &AddCamera("MainRenderCamera");
-    controller_->ExtensionRenderCamera = &AddCamera("ExtensionRenderCamera");
-    controller_->MagnifierRenderCamera = &AddCamera("MagnifierRenderCamera");
-    controller_->MagnifierRenderCamera->SetEnabled(false);
-    controller_->backgroundController = &EditSceneBackgroundController::Create(*root_);
+    EditSceneObjects objects;
+    objects.MainRenderCamera = &AddCamera("MainRenderCamera");
+    objects.ExtensionRenderCamera = &AddCamera("ExtensionRenderCamera");
+    objects.MagnifierRenderCamera = &AddCamera("MagnifierRenderCamera");
+    objects.MagnifierRenderCamera->SetEnabled(false);
+    objects.backgroundController = &EditSceneBackgroundController::Create(*root_);
+    controller_->AttachScene(objects, nullptr);
     controller_->InitializeGestureRecognizer();
     controller_->InitializeBasicBrush();
-    controller_->CanvasMinScale = 1;
-    controller_->CanvasMaxScale = 10;
+    SetScaleLimits(1, 10);
   }
 
   void TearDown() override {
@@ -177,6 +179,16 @@ class ViewHarness : public vesk::test::GlTest {
     ASSERT_NE(controller_->componentHost().active(), nullptr);
   }
 
+  // The canvas scale limits, as the host sets them; the cameras keep their colours.
+  void SetScaleLimits(float minScale, float maxScale) {
+    const EditSceneObjects& scene = controller_->sceneObjects();
+    const vesk::Color onScreen = scene.MainRenderCamera->backgroundColor;
+    const vesk::Color background = scene.backgroundController->BackgroundColor;
+    controller_->SetEditCanvasInfo(VeskLogger::TextOf(maxScale) + "," + VeskLogger::TextOf(minScale) + ",000000");
+    scene.MainRenderCamera->backgroundColor = onScreen;
+    scene.backgroundController->SetBackgroundColor(background);
+  }
+
   vesk::Camera& AddCamera(const char* name) {
     vesk::SceneObject& object = vesk::SceneObject::Create(*root_, name);
     auto& camera = object.AddComponent<vesk::Camera>();
@@ -201,8 +213,8 @@ class ViewHarness : public vesk::test::GlTest {
 
   // Puts the canvas at `scale` about the screen centre, at once.
   void Zoom(float scale, Vector2 offset = {0, 0}) {
-    const Vector2 size = controller_->OriginalCanvasSize * scale;
-    controller_->UpdateCanvasTranform(size, offset, scale, controller_->ScreenSize, false, false);
+    const Vector2 size = controller_->canvas().OriginalCanvasSize() * scale;
+    controller_->UpdateCanvasTranform(size, offset, scale, controller_->canvas().ScreenSize(), false, false);
     Frame();
     host_.ClearLog();
   }

@@ -20,13 +20,13 @@ class Magnifier : public ViewHarness {
     ViewHarness::SetUp();
     Fit({4000, 3000});  // canvas (1080, 810)
   }
-  vesk::Camera& camera() { return *controller_->MagnifierRenderCamera; }
+  vesk::Camera& camera() { return *controller_->sceneObjects().MagnifierRenderCamera; }
   vesk::Vector3 position() { return camera().sceneObject().localPosition; }
 };
 
 TEST_F(Magnifier, ARequestMakesTheTargetAndReportsItAfterTheFrame) {
   controller_->RequestMagnifierTexture("181,121,181,121");
-  vesk::RenderTexture* target = controller_->magnifierRenderTexture.get();
+  vesk::RenderTexture* target = controller_->magnifier().magnifierRenderTexture();
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(target->width(), 181);
   EXPECT_EQ(target->height(), 121);
@@ -35,8 +35,8 @@ TEST_F(Magnifier, ARequestMakesTheTargetAndReportsItAfterTheFrame) {
   EXPECT_TRUE(camera().enabled());
   EXPECT_NEAR(camera().aspect, 1.496f, 1e-3f);
   EXPECT_FLOAT_EQ(camera().orthographicSize, 90.5f);
-  EXPECT_EQ(controller_->magnifierTextureSize, (Vector2{181, 121}));
-  EXPECT_EQ(controller_->magnifierCameraOrigOrthographicSize, (Vector2{181, 121}));
+  EXPECT_EQ(controller_->magnifier().magnifierTextureSize(), (Vector2{181, 121}));
+  EXPECT_EQ(controller_->magnifier().magnifierCameraOrigOrthographicSize(), (Vector2{181, 121}));
   EXPECT_TRUE(host_.log().empty());
   Frame();
   const auto id = static_cast<int32_t>(target->nativeTextureId());
@@ -46,7 +46,7 @@ TEST_F(Magnifier, ARequestMakesTheTargetAndReportsItAfterTheFrame) {
   // A new size resizes the same target and reports again.
   host_.ClearLog();
   controller_->RequestMagnifierTexture("256,128,64,32");
-  EXPECT_EQ(controller_->magnifierRenderTexture.get(), target);
+  EXPECT_EQ(controller_->magnifier().magnifierRenderTexture(), target);
   EXPECT_EQ(target->width(), 256);
   EXPECT_FLOAT_EQ(camera().orthographicSize, 32);
   EXPECT_FLOAT_EQ(camera().aspect, 2);
@@ -66,8 +66,8 @@ TEST_F(Magnifier, SwitchingOffKeepsTheTarget) {
     host_.ClearLog();
     controller_->RequestMagnifierTexture(argument);
     EXPECT_FALSE(camera().enabled());
-    ASSERT_NE(controller_->magnifierRenderTexture, nullptr);
-    EXPECT_EQ(controller_->magnifierRenderTexture->width(), 181);
+    ASSERT_NE(controller_->magnifier().magnifierRenderTexture(), nullptr);
+    EXPECT_EQ(controller_->magnifier().magnifierRenderTexture()->width(), 181);
     Frame();
     EXPECT_TRUE(host_.log().empty());
   }
@@ -83,8 +83,8 @@ TEST_F(Magnifier, BadSizesChangeNothing) {
     host_.ClearLog();
     Send([&] { controller_->RequestMagnifierTexture(argument); });
     Frame();
-    EXPECT_EQ(controller_->magnifierRenderTexture->width(), 181);
-    EXPECT_EQ(controller_->magnifierRenderTexture->height(), 121);
+    EXPECT_EQ(controller_->magnifier().magnifierRenderTexture()->width(), 181);
+    EXPECT_EQ(controller_->magnifier().magnifierRenderTexture()->height(), 121);
     EXPECT_FLOAT_EQ(camera().orthographicSize, 90.5f);
     EXPECT_TRUE(camera().enabled());
     EXPECT_TRUE(host_.log().empty());
@@ -187,10 +187,10 @@ class MagnifierPicture : public Magnifier {
     }
     picture_->Apply();
     picture_->SetFilterMode(vesk::FilterMode::Point);
-    controller_->backgroundController->UpdateBackgroundTexture(nullptr, picture_.get());
-    controller_->backgroundController->SetBackgroundColor({1, 1, 1, 1});
-    controller_->MainRenderCamera->SetTargetTexture(&screen_);
-    controller_->ExtensionRenderCamera->SetEnabled(false);
+    controller_->sceneObjects().backgroundController->UpdateBackgroundTexture(nullptr, picture_.get());
+    controller_->sceneObjects().backgroundController->SetBackgroundColor({1, 1, 1, 1});
+    controller_->sceneObjects().MainRenderCamera->SetTargetTexture(&screen_);
+    controller_->sceneObjects().ExtensionRenderCamera->SetEnabled(false);
     runtime_.SetRenderHook([this] { vesk::Camera::RenderAll(runtime_.scene()); });
     controller_->RequestMagnifierTexture("16,16,16,16");
     Fit({4000, 3000});
@@ -202,7 +202,7 @@ class MagnifierPicture : public Magnifier {
     return {px[0], px[1], px[2], px[3]};
   }
   vesk::Color32 LoupeCentre() {
-    vesk::RenderTexture& t = *controller_->magnifierRenderTexture;
+    vesk::RenderTexture& t = *controller_->magnifier().magnifierRenderTexture();
     const vesk::Image loupe = vesk::test::ReadTexture(t.nativeTextureId(), t.width(), t.height());
     const uint8_t* px = loupe.pixel(t.width() / 2, t.height() / 2);
     return {px[0], px[1], px[2], px[3]};

@@ -90,8 +90,8 @@ class ScreenView : public SceneTest {
 };
 
 TEST_F(ScreenView, AtScaleOneThePictureFillsTheWidthBetweenBandsOfCanvasColour) {
-  ASSERT_TRUE(controller_->MainRenderCamera->enabled());
-  EXPECT_EQ(controller_->OriginalCanvasSize, (vesk::Vector2{1080, 810}));
+  ASSERT_TRUE(controller_->sceneObjects().MainRenderCamera->enabled());
+  EXPECT_EQ(controller_->canvas().OriginalCanvasSize(), (vesk::Vector2{1080, 810}));
   ExpectCanvas(Shot("view_screen_scale1"), 0, 960 - 405, 1080, 810);
 }
 
@@ -101,8 +101,8 @@ TEST_F(ScreenView, ZoomedTheCanvasOverflowsTheScreenAroundItsFocus) {
   // screen even at scale 2).
   Send("CanvasAnimationTo", "0.25,0.75,2,0,0,0,0");
   Frames(2);
-  ASSERT_FLOAT_EQ(controller_->currentCanvasScale, 2);
-  ASSERT_EQ(controller_->currentCanvasOffset, (vesk::Vector2{270, 0}));
+  ASSERT_FLOAT_EQ(controller_->canvas().currentCanvasScale(), 2);
+  ASSERT_EQ(controller_->canvas().currentCanvasOffset(), (vesk::Vector2{270, 0}));
   ExpectCanvas(Shot("view_screen_zoomed"), 540 + 270 - 1080, 960 - 810, 2160, 1620);
 }
 

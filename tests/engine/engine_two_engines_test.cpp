@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
+
+#include <unistd.h>
 
 #include "face_model/test_data.h"
 #include "platform/io/image_file.h"
@@ -22,7 +26,8 @@ namespace fs = std::filesystem;
 fs::path WorkFolder() {
   static const fs::path folder = [] {
     fs::path f = fs::temp_directory_path() /
-                 (std::string("vesk_two_engines_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 (std::string("vesk_two_engines_") + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(f);
     fs::create_directories(f);
     return f;
@@ -73,7 +78,8 @@ struct FaceHost {
 // the final PNG. In editor mode the engine supplies its sample face itself.
 class Session {
  public:
-  Session(std::string name, bool desktopEditor, const vesk::Image& picture) : name_(std::move(name)) {
+  Session(std::string name, bool desktopEditor, const vesk::Image& picture)
+      : name_(std::move(name)), desktopEditor_(desktopEditor) {
     picturePath_ = (WorkFolder() / (name_ + "_source.png")).string();
     EXPECT_TRUE(vesk::ImageFile::WritePng(picturePath_, picture));
     const fs::path data = WorkFolder() / (name_ + "_data");
@@ -114,7 +120,14 @@ class Session {
              "0#" + savedPath() + "#mopi,0.8|meibai,0.5###1,438EDB,438EDB##0");
         break;
       default:
-        if (step_ > 21 && (fs::exists(savedPath()) || step_ > 80)) return false;
+        // Done once the file is there and, for a host, its answer has arrived (the file
+        // is written on the worker; the answer follows on a later frame).
+        if (step_ > 21 && fs::exists(savedPath()) && (desktopEditor_ || host.heard("onEditImagedSavedSuccess"))) {
+          return false;
+        }
+        if (step_ > 2000) return false;
+        // Frames are quick here; give the worker time on a busy machine.
+        if (step_ > 80) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     vesk_engine_run_frame(engine_, ++frame_ / 60.0);
     return true;
@@ -142,6 +155,7 @@ class Session {
   }
 
   std::string name_, picturePath_, persistent_, cache_;
+  bool desktopEditor_;
   vesk_engine* engine_ = nullptr;
   int step_ = 0;
   int frame_ = 0;

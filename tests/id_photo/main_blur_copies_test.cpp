@@ -57,8 +57,8 @@ class BlurCopies : public ComponentFixture {};
 TEST_F(BlurCopies, BilateralKeepsTheEdgeAndTheGaussianSmoothsFurther) {
   Prepare(NoisyStep(), /*withFace=*/true);
   ASSERT_TRUE(main->hasPipeline());
-  const vesk::Image bilateral = ReadTarget(*main->bilateralTexture);
-  const vesk::Image gauss = ReadTarget(*main->guassBlurTexture);
+  const vesk::Image bilateral = ReadTarget(*main->bilateralCopy());
+  const vesk::Image gauss = ReadTarget(*main->blurCopy());
   vesk::RenderTexture plainTarget(bilateral.width, bilateral.height);
   plainTarget.Create();
   vesk::Graphics::Blit(source.get(), &plainTarget);

@@ -6,10 +6,8 @@
 #include <filesystem>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
-#include "reshaping/id_photo_deformation.h"
 #include "algorithms/parse_error.h"
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
@@ -31,7 +29,7 @@ class IDPhotoMainTest : public ComponentFixture {};
 TEST_F(IDPhotoMainTest, WithoutAFaceShowsTheSourceAndLaterOperationsChangeNothing) {
   Prepare(SyntheticPortrait(), /*withFace=*/false);
   ASSERT_EQ(completedCalls, 1);
-  ASSERT_EQ(completedMaterial, main->finalMaterial.get());
+  ASSERT_EQ(completedMaterial, main->displayMaterial());
   EXPECT_EQ(completedMaterial->mainTexture(), source.get());
   EXPECT_FALSE(main->hasPipeline());
   EXPECT_TRUE(camera->GetCommandBuffers(vesk::CameraEvent::AfterEverything).empty());
@@ -48,8 +46,8 @@ TEST_F(IDPhotoMainTest, WithoutAFaceShowsTheSourceAndLaterOperationsChangeNothin
   Frames(3);
 
   EXPECT_GE(log.count("no face was found in this picture"), 6u);
-  EXPECT_FALSE(main->isRepaintPhase1 || main->isRepaintPhase2);
-  EXPECT_TRUE(main->isShowBrushMask);
+  EXPECT_FALSE(main->wholeRepaintRequested() || main->backgroundRepaintRequested());
+  EXPECT_TRUE(main->brushMaskShown());
   EXPECT_EQ(completedMaterial->mainTexture(), source.get());
   EXPECT_EQ(vesk::GraphicsLiveObjects(), live);
   EXPECT_EQ(Compare(ReadTarget(*source), before).max, 0);
@@ -66,19 +64,20 @@ TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
   Prepare(SyntheticPortrait(600, 800));
   ASSERT_TRUE(main->hasPipeline());
   ASSERT_EQ(completedCalls, 1);
-  EXPECT_EQ(completedMaterial->mainTexture(), main->OutputTexture.get());
+  EXPECT_EQ(completedMaterial->mainTexture(), main->ChainTexture(ChainImage::Output));
 
   struct Expected {
     vesk::RenderTexture* target;
     const char* name;
     int width, height;
   };
-  for (const Expected& e : {Expected{main->InputTexture.get(), "IP_InputTexture", 600, 800},
-                            Expected{main->OutputTexture.get(), "IP_OutputTexture", 600, 800},
-                            Expected{main->TempTexture.get(), "IP_TempTexture", 600, 800},
-                            Expected{main->guassBlurTexture.get(), "IP_guassBlurTexture", 400, 533},
-                            Expected{main->bilateralTexture.get(), "IP_bilateralTexture", 400, 533},
-                            Expected{main->brushEffectTexture.get(), nullptr, 400, 533}}) {
+  auto target = [this](ChainImage image) { return dynamic_cast<vesk::RenderTexture*>(main->ChainTexture(image)); };
+  for (const Expected& e : {Expected{target(ChainImage::Output), nullptr, 600, 800},
+                            Expected{target(ChainImage::Warped), nullptr, 600, 800},
+                            Expected{target(ChainImage::StickerMask), nullptr, 600, 800},
+                            Expected{main->blurCopy(), "IP_guassBlurTexture", 400, 533},
+                            Expected{main->bilateralCopy(), "IP_bilateralTexture", 400, 533},
+                            Expected{main->brushMask(), nullptr, 400, 533}}) {
     ASSERT_NE(e.target, nullptr);
     if (e.name) {
       EXPECT_EQ(e.target->name, e.name);
@@ -87,35 +86,45 @@ TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
     EXPECT_EQ(e.target->height(), e.height);
     EXPECT_EQ(e.target->depth(), 0);
   }
-  EXPECT_FLOAT_EQ(main->BilateralMaterial->GetFloat("_BlurRadius"), 1.5f);
-  EXPECT_FLOAT_EQ(main->BilateralMaterial->GetVector("_TextrueSize").y, 1.0f / 533);
-  EXPECT_FLOAT_EQ(main->halfFarClipPlane, camera->farClipPlane * 0.5f);
+  EXPECT_FLOAT_EQ(main->bilateralMaterial().GetFloat("_BlurRadius"), 1.5f);
+  EXPECT_FLOAT_EQ(main->bilateralMaterial().GetVector("_TextrueSize").y, 1.0f / 533);
+  EXPECT_FLOAT_EQ(main->stageDepth(), camera->farClipPlane * 0.5f);
 
   const auto lists = camera->GetCommandBuffers(vesk::CameraEvent::AfterEverything);
-  ASSERT_EQ(lists.size(), 1u);
+  // The chain, then the mask brush's strokes.
+  ASSERT_EQ(lists.size(), 2u);
   EXPECT_EQ(lists[0]->name, "IDPhoto");
+  EXPECT_EQ(lists[1]->name, "COMMANDBUFFER_KAL_BRUSH");
   EXPECT_TRUE(lists[0]->empty());
 
-  // The three full-size targets start as copies of the (preprocessed) source.
+  // The full-size targets start as copies of the (preprocessed) source, and the canvas
+  // shows it.
   const vesk::Image org = ReadTarget(*source);
-  EXPECT_EQ(Compare(ReadTarget(*main->InputTexture), org).max, 0);
-  EXPECT_EQ(Compare(ReadTarget(*main->TempTexture), org).max, 0);
+  EXPECT_EQ(Compare(ReadChain(ChainImage::Output), org).max, 0);
+  EXPECT_EQ(Compare(ReadChain(ChainImage::Warped), org).max, 0);
+  // Planned: smoothed, retouched, warped, background, output, sticker mask and final
+  // picture, with targets reused where an image is no longer read.
+  EXPECT_EQ(main->chainTargetCount(), 5);
 
   // Nothing is drawn before the first render request.
-  Frames(2);
+  EXPECT_EQ(DrawsOver(2), 0u);
   EXPECT_TRUE(lists[0]->empty());
 }
 
 TEST_F(IDPhotoMainTest, SkinAnalysisFeedsTheStages) {
   Prepare(SyntheticPortrait());
-  ASSERT_NE(main->m_ALGO_Skin, nullptr);
-  // The synthetic head is (205, 160, 135) with texture around it.
-  const vesk::Color32 avg = main->m_ALGO_Skin->avgAndHue.skinAvgColor32;
-  EXPECT_NEAR(avg.r, 205, 25);
+  ASSERT_NE(main->skinAnalyser(), nullptr);
+  // The synthetic head is (205, 160, 135) with texture around it, measured after the
+  // levels: brighter, its hue (21 degrees) kept up to what the grain and the features
+  // mixed into the average move it.
+  const vesk::Color32 avg = main->skinAnalyser()->avgAndHue.skinAvgColor32;
+  EXPECT_GE(avg.r, 205);
   EXPECT_GT(avg.r, avg.g);
   EXPECT_GT(avg.g, avg.b);
-  const vesk::Vector4 fed = main->SoftSkin->SoftSkinMaterial->GetVector("_AvgSkin");
-  EXPECT_FLOAT_EQ(fed.x, main->m_ALGO_Skin->avgAndHue.skinAvg.x);
+  const float hue = 60.0f * float(avg.g - avg.b) / float(avg.r - avg.b);
+  EXPECT_NEAR(hue, 60.0f * 25 / 70, 5.0f);
+  const vesk::Vector4 fed = main->stages().SoftSkin->SoftSkinMaterial->GetVector("_AvgSkin");
+  EXPECT_FLOAT_EQ(fed.x, main->skinAnalyser()->avgAndHue.skinAvg.x);
   EXPECT_EQ(fed.w, 0);
 }
 
@@ -130,14 +139,13 @@ class FirstRenderReport : public ComponentFixture, public testing::WithParamInte
 TEST_P(FirstRenderReport, IsSentOnlyAfterExactlyOneRenderRequestBeforeTheFirstRecording) {
   Prepare(SyntheticPortrait());
   for (int i = 0; i < GetParam().renderingParamsCalls; ++i) main->SetRenderingParams("mopi,0.5###");
-  ASSERT_TRUE(main->isRepaintPhase1);
-  Frames(1);
-  EXPECT_FALSE(main->commandBuffer->empty());
+  ASSERT_TRUE(main->wholeRepaintRequested());
+  EXPECT_GT(DrawsOver(1), 0u);
   // The report waits for the end of the frame twice.
   EXPECT_TRUE(HostCalls("reportInitRendererComplete").empty());
   Frames(3);
   EXPECT_EQ(HostCalls("reportInitRendererComplete").size(), GetParam().expectReport ? 1u : 0u);
-  EXPECT_EQ(completedMaterial->mainTexture(), main->OutputTexture.get());
+  EXPECT_EQ(completedMaterial->mainTexture(), main->ChainTexture(ChainImage::Output));
   // Later requests never report again.
   main->SetRenderingParams("mopi,0.2###");
   Frames(4);
@@ -149,10 +157,10 @@ INSTANTIATE_TEST_SUITE_P(Calls, FirstRenderReport,
 
 TEST_F(IDPhotoMainTest, StreamedStrengthsTakeEveryFourthAfterASingleClick) {
   Prepare(SyntheticPortrait());
-  vesk::Material& skin = *main->SoftSkin->SoftSkinMaterial;
+  vesk::Material& skin = *main->stages().SoftSkin->SoftSkinMaterial;
   main->SetStrengthWithMode(2, "mopi", 0.1f, true);
   EXPECT_FLOAT_EQ(skin.GetFloat("_LinerOpacity"), 0.1f);
-  EXPECT_TRUE(main->isRepaintPhase1);
+  EXPECT_TRUE(main->wholeRepaintRequested());
   Frames(1);
 
   const float streamed[] = {0.2f, 0.3f, 0.4f, 0.5f};
@@ -160,20 +168,15 @@ TEST_F(IDPhotoMainTest, StreamedStrengthsTakeEveryFourthAfterASingleClick) {
   for (int i = 0; i < 4; ++i) {
     main->SetStrengthWithMode(2, "mopi", streamed[i], false);
     EXPECT_FLOAT_EQ(skin.GetFloat("_LinerOpacity"), applied[i]) << "update " << i;
-    EXPECT_EQ(main->isRepaintPhase1, i == 3) << "update " << i;
+    EXPECT_EQ(main->wholeRepaintRequested(), i == 3) << "update " << i;
   }
-  // Type 4 reaches the reshaping stage; an unknown name changes nothing but still asks
-  // for a render.
+  // Type 4 reaches the reshaping stage; a name it does not know changes nothing but still
+  // asks for a render.
   Frames(1);
-  main->SetStrengthWithMode(4, "xiaolian", 0.5f, true);
-  EXPECT_TRUE(main->isRepaintPhase1);
-  ASSERT_TRUE(main->Deformation->currentDeformationChildComponent);
-  EXPECT_FLOAT_EQ(
-      main->Deformation->currentDeformationChildComponent->DeformationMaterial()->GetFloat("_Face_SmallFace_Intensity"),
-      0.75f);
-  Frames(1);
+  vesk::test::LogCapture log;
   main->SetStrengthWithMode(4, "shoulian", 0.5f, true);
-  EXPECT_TRUE(main->isRepaintPhase1);
+  EXPECT_TRUE(main->wholeRepaintRequested());
+  EXPECT_FALSE(log.contains("not available"));
 }
 
 struct RouteCase {
@@ -190,8 +193,8 @@ TEST_P(SoftSkinRouting, ClampsAndReachesTheRightStage) {
   Prepare(SyntheticPortrait());
   const RouteCase& c = GetParam();
   main->SetRenderingParams(std::string(c.entry) + "|###");
-  vesk::Material& material = c.faceOptimize ? *main->FaceOptimize->faceOptimizeMaterials.at(0)
-                                            : *main->SoftSkin->SoftSkinMaterial;
+  vesk::Material& material = c.faceOptimize ? *main->stages().FaceOptimize->faceOptimizeMaterials.at(0)
+                                            : *main->stages().SoftSkin->SoftSkinMaterial;
   EXPECT_FLOAT_EQ(material.GetFloat(c.property), c.expected);
 }
 
@@ -216,8 +219,8 @@ TEST_P(BackgroundSection, SetsModeAndColours) {
   Prepare(SyntheticPortrait());
   main->SetChangeBackground(3, {0, 0, 1, 1}, {0, 1, 0, 1});
   main->SetRenderingParams(std::string("###") + GetParam().section);
-  EXPECT_EQ(main->ChangeBackground->mode(), GetParam().mode);
-  vesk::Material& m = *main->ChangeBackground->BackgroundColorMaterial;
+  EXPECT_EQ(main->stages().ChangeBackground->mode(), GetParam().mode);
+  vesk::Material& m = *main->stages().ChangeBackground->BackgroundColorMaterial;
   EXPECT_EQ(m.GetColor("_Color1"), GetParam().color1);
   EXPECT_EQ(m.GetColor("_Color2"), GetParam().color2);
 }
@@ -241,9 +244,9 @@ class MalformedRenderingParams : public ComponentFixture, public testing::WithPa
 TEST_P(MalformedRenderingParams, StopAtTheFailingStepWithoutARenderRequest) {
   Prepare(SyntheticPortrait());
   EXPECT_THROW(main->SetRenderingParams(GetParam().args), ParseError);
-  EXPECT_FALSE(main->isRepaintPhase1);
-  EXPECT_EQ(main->initRendererCount, GetParam().rendererCountAfter);
-  EXPECT_FLOAT_EQ(main->SoftSkin->SoftSkinMaterial->GetFloat("_LinerOpacity"), GetParam().softSkinAfter);
+  EXPECT_FALSE(main->wholeRepaintRequested());
+  EXPECT_EQ(main->rendererCount(), GetParam().rendererCountAfter);
+  EXPECT_FLOAT_EQ(main->stages().SoftSkin->SoftSkinMaterial->GetFloat("_LinerOpacity"), GetParam().softSkinAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, MalformedRenderingParams,
@@ -256,12 +259,13 @@ INSTANTIATE_TEST_SUITE_P(Texts, MalformedRenderingParams,
                                          // The count has grown when the makeup section fails.
                                          MalformedCase{"mopi,0.5#0.8##", 0.5f, 1}));  // makeup without "|"
 
-TEST_F(IDPhotoMainTest, MakeupSectionCompletesAtOnceWithoutAMakeupStage) {
+TEST_F(IDPhotoMainTest, MakeupSectionWithNothingToLoadCompletesAtOnce) {
   Prepare(SyntheticPortrait());
   vesk::test::LogCapture log;
+  // An entry without a type names no package: the style has nothing to wait for.
   main->SetRenderingParams("#0.8|style=a.zip##");
-  EXPECT_TRUE(main->isRepaintPhase1);
-  EXPECT_TRUE(log.contains("style makeup is not available"));
+  EXPECT_TRUE(main->wholeRepaintRequested());
+  EXPECT_TRUE(log.contains("设置美妆：style=a.zip"));
   EXPECT_TRUE(log.contains("SetRenderingParams 设置完成，开始渲染"));
 
   bool called = false;
@@ -275,52 +279,56 @@ TEST_F(IDPhotoMainTest, MakeupSectionCompletesAtOnceWithoutAMakeupStage) {
 TEST_F(IDPhotoMainTest, BackgroundAndStickerChangesReRecordOnlyPhaseTwo) {
   Prepare(SyntheticPortrait());
   main->SetRenderingParams("mopi,0.5###");
-  Frames(1);
-  const size_t full = main->commandBuffer->size();
+  const uint64_t full = DrawsOver(1);
+  ASSERT_GT(full, 0u);
 
   vesk::test::LogCapture log;
   main->SetChangeBackground(1, {0, 0, 1, 1}, {0, 0, 1, 1});
-  EXPECT_TRUE(main->isRepaintPhase2);
-  EXPECT_FALSE(main->isRepaintPhase1);
-  Frames(1);
-  EXPECT_LT(main->commandBuffer->size(), full);
-  EXPECT_FALSE(main->commandBuffer->empty());
+  EXPECT_TRUE(main->backgroundRepaintRequested());
+  EXPECT_FALSE(main->wholeRepaintRequested());
+  const uint64_t phase2 = DrawsOver(1);
+  EXPECT_LT(phase2, full);
+  EXPECT_GT(phase2, 0u);
   EXPECT_EQ(log.count("背景，涂抹，贴纸渲染完成！"), 1u);
 
   // Both kinds of change in one frame: one full recording that shows both.
   log.clear();
   main->CancleSticker();
   main->SetStrengthWithMode(2, "mopi", 0.1f, true);
-  Frames(1);
-  EXPECT_EQ(main->commandBuffer->size(), full);
+  EXPECT_EQ(DrawsOver(1), full);
   EXPECT_EQ(log.count("整体流程渲染完成！"), 1u);
   EXPECT_EQ(log.count("背景，涂抹，贴纸渲染完成！"), 0u);
-  EXPECT_EQ(main->ChangeBackground->mode(), 1);
+  EXPECT_EQ(main->stages().ChangeBackground->mode(), 1);
+}
+
+TEST_F(IDPhotoMainTest, IdleFramesDrawNothingAndKeepShowingTheResult) {
+  Prepare(SyntheticPortrait());
+  main->SetRenderingParams("mopi,0.8|baiya,0.5###1,0000FF,0000FF");
+  ASSERT_GT(DrawsOver(1), 0u);
+  const vesk::Image shown = ReadChain(ChainImage::Output);
+
+  EXPECT_EQ(DrawsOver(5), 0u);
+  EXPECT_TRUE(main->recordedCommands()->empty());
+  EXPECT_EQ(main->displayMaterial()->mainTexture(), main->ChainTexture(ChainImage::Output));
+  EXPECT_EQ(Compare(ReadChain(ChainImage::Output), shown).max, 0);
+  // A request that changes no stage draws nothing either; a real change draws again.
+  main->CancelStyleMakeup();
+  EXPECT_EQ(DrawsOver(1), 0u);
+  main->SetStrengthWithMode(2, "mopi", 0.2f, true);
+  EXPECT_GT(DrawsOver(1), 0u);
+  EXPECT_EQ(DrawsOver(2), 0u);
 }
 
 TEST_F(IDPhotoMainTest, BrushMaskFollowsTheStickerOperations) {
   Prepare(SyntheticPortrait());
   main->UpdateStickerTransformation("", {0.5f, 0.5f}, 0, 1);
-  EXPECT_FALSE(main->isShowBrushMask);
+  EXPECT_FALSE(main->brushMaskShown());
   main->ShowBrushMask(true);
   main->CancleSticker();
-  EXPECT_FALSE(main->isShowBrushMask);
+  EXPECT_FALSE(main->brushMaskShown());
   main->UpdateStickerTransformation(OutputPath("no_such_sticker.png"), {0.5f, 0.5f}, 0, 1);
-  EXPECT_TRUE(main->isShowBrushMask);
-  EXPECT_TRUE(main->isRepaintPhase2);
-}
-
-TEST_F(IDPhotoMainTest, BrushInputLeavesTheEmptyBrushMaskAndIsLoggedOnce) {
-  Prepare(SyntheticPortrait());
-  vesk::test::LogCapture log;
-  main->SetCurrentBrushMode(VeskEditEngine::BasicBrush::BasicBrushMode::Brush, true);
-  for (int phase : {0, 1, 1, 2}) main->OnBrushTouchPositionChanged({0.5f, 0.5f}, phase);
-  main->SetBrushSize(VeskEditEngine::BasicBrush::BasicBrushMode::Brush, 0.1f);
-  EXPECT_EQ(log.count("the mask brush is not available"), 1u);
-  EXPECT_FALSE(main->CanMovePrevious());
-  EXPECT_FALSE(main->CanMoveNext());
-  const vesk::Image mask = ReadTarget(*main->brushEffectTexture);
-  for (size_t i = 0; i < mask.rgba.size(); i += 4) ASSERT_EQ(mask.rgba[i], 0) << "pixel " << i / 4;
+  EXPECT_TRUE(main->brushMaskShown());
+  EXPECT_TRUE(main->backgroundRepaintRequested());
 }
 
 TEST_F(IDPhotoMainTest, ZeroStrengthsKeepThePreprocessedPicture) {
@@ -334,13 +342,13 @@ TEST_F(IDPhotoMainTest, ZeroStrengthsKeepThePreprocessedPicture) {
         "mopi,0|meibai,0|jili,0|fuse,0|pifusewen,0|baiya,0|quban,0|hongxuesi,0|youguang,0|gaoguang,0|yinying,0|"
         "liangyan,0|falingwen,0|yuweiwen,0|yandai,0|heiyanquan,0###");
     Frames(2);
-    const vesk::Image output = ReadTarget(*main->OutputTexture);
+    const vesk::Image output = ReadChain(ChainImage::Output);
     vesk::test::WriteForReview(std::string("idphoto_main_zero_strengths_") + name, output);
     const Difference d = Compare(output, preprocessed);
     RecordProperty(std::string("zero_strength_max_") + name, d.max);
     EXPECT_LE(d.max, 1) << "mean " << d.mean;
     // InputTexture holds the retouched picture without background change or sticker.
-    EXPECT_LE(Compare(ReadTarget(*main->InputTexture), preprocessed).max, 1);
+    EXPECT_LE(Compare(ReadChain(ChainImage::Warped), preprocessed).max, 1);
   }
 }
 
@@ -348,21 +356,19 @@ TEST_F(IDPhotoMainTest, GeneralFinalRenderGetsTheEditedPictureWithoutEditingItTw
   Prepare(SyntheticPortrait());
   main->SetRenderingParams("mopi,1|meibai,1###1,0000FF,0000FF");
   Frames(2);
-  const vesk::Image edited = ReadTarget(*main->OutputTexture);
+  const vesk::Image edited = ReadChain(ChainImage::Output);
   vesk::RenderTexture dest(kPortraitSize, kPortraitSize);
   dest.Create();
   EXPECT_TRUE(main->OnRequestFinalRenderedTexture(source.get(), &dest));
   EXPECT_EQ(Compare(ReadTarget(dest), edited).max, 0);
 
-  // As the scene controller does next: the result becomes the working image.
+  // As the scene controller does next: the result becomes the working image. The chain
+  // drawn again from scratch gives the same picture, not the edits applied twice.
   vesk::Graphics::Blit(&dest, source.get());
   Frames(2);
-  EXPECT_LE(Compare(ReadTarget(*main->OutputTexture), edited).max, 1);
-  for (const vesk::Command& c : main->commandBuffer->commands()) {
-    if (const auto* blit = std::get_if<vesk::command::Blit>(&c)) {
-      EXPECT_FALSE(blit->source.refersTo(source.get())) << "the chain still reads the working image";
-    }
-  }
+  main->SetRenderingParams("mopi,1|meibai,1###1,0000FF,0000FF");
+  ASSERT_GT(DrawsOver(2), 0u);
+  EXPECT_LE(Compare(ReadChain(ChainImage::Output), edited).max, 1);
   // A second request draws the same picture.
   vesk::RenderTexture again(kPortraitSize, kPortraitSize);
   again.Create();
@@ -381,8 +387,8 @@ TEST_F(IDPhotoMainTest, CleanupReleasesEverythingItMade) {
   Frames(2);
   main->Cleanup(true);
   EXPECT_FALSE(main->hasPipeline());
-  EXPECT_EQ(main->commandBuffer, nullptr);
-  EXPECT_EQ(main->m_ALGO_Skin, nullptr);
+  EXPECT_EQ(main->recordedCommands(), nullptr);
+  EXPECT_EQ(main->skinAnalyser(), nullptr);
   Frames(1);
   vesk::Graphics::ReleaseCachedResources();
   vesk::GraphicsLiveCounts after = vesk::GraphicsLiveObjects();

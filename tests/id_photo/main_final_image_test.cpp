@@ -36,7 +36,7 @@ class IDPhotoFinalImageTest : public ComponentFixture {
     const std::string maskPath = OutputPath("mask.png");
     ASSERT_TRUE(vesk::ImageFile::WritePng(maskPath, HalfMask(128, 128)));
     main->SetBackgroundMaskTexture(maskPath, 128, 128, 0);
-    ASSERT_NE(main->maskPhotoOutputTexture, nullptr);
+    ASSERT_NE(main->ChainTexture(ChainImage::PersonMask), nullptr);
   }
 
   bool SavedWith(const std::string& path, bool success) const {
@@ -57,17 +57,17 @@ struct SaveCase {
 
 class FinalImageFormats : public IDPhotoFinalImageTest, public testing::WithParamInterface<SaveCase> {};
 
-TEST_P(FinalImageFormats, AreChosenByTheCaseSensitiveExtension) {
+TEST_P(FinalImageFormats, AreChosenByTheExtensionInAnyCase) {
   PrepareWithMask();
   const vesk::Image picture = ReadTarget(*source);
   const std::string path = OutputPath(GetParam().fileName);
   main->RequestFinalTexture(path + "#mopi,0###1,0000FF,0000FF##0", false);
-  // Recorded at once, saved at the end of the frame that ran it.
-  EXPECT_FALSE(main->commandBuffer->empty());
+  // Recorded at once, read back at the end of the frame that ran it, written on the worker.
+  EXPECT_FALSE(main->recordedCommands()->empty());
   EXPECT_FALSE(std::filesystem::exists(path));
-  Frames(1);
+  ASSERT_TRUE(FramesUntil("onEditImagedSavedSuccess"));
   ASSERT_TRUE(SavedWith(path, true));
-  EXPECT_TRUE(main->commandBuffer->empty());
+  EXPECT_TRUE(main->recordedCommands()->empty());
 
   const auto bytes = vesk::FileSystem::ReadFile(path);
   ASSERT_TRUE(bytes);
@@ -93,13 +93,15 @@ TEST_P(FinalImageFormats, AreChosenByTheCaseSensitiveExtension) {
 INSTANTIATE_TEST_SUITE_P(Extensions, FinalImageFormats,
                          testing::Values(SaveCase{"final.png", vesk::ImageFormat::Png},
                                          SaveCase{"final.jpg", vesk::ImageFormat::Jpeg},
-                                         SaveCase{"final.PNG", vesk::ImageFormat::Jpeg}));
+                                         SaveCase{"final.PNG", vesk::ImageFormat::Png},
+                                         SaveCase{"final.Png", vesk::ImageFormat::Png},
+                                         SaveCase{"final.png.jpg", vesk::ImageFormat::Jpeg}));
 
 TEST_F(IDPhotoFinalImageTest, WithoutAPersonMaskThePngIsOpaque) {
   Prepare(SyntheticPortrait());
   const std::string path = OutputPath("opaque.png");
   main->RequestFinalTexture(path + "######0", false);
-  Frames(1);
+  ASSERT_TRUE(FramesUntil("onEditImagedSavedSuccess"));
   const auto image = vesk::ImageFile::Read(path);
   ASSERT_TRUE(image);
   for (size_t i = 3; i < image->rgba.size(); i += 4) ASSERT_EQ(image->rgba[i], 255) << "pixel " << i / 4;
@@ -109,12 +111,13 @@ TEST_F(IDPhotoFinalImageTest, CurrentTextureIsSavedAsLastRenderedAndStrengthsAre
   PrepareWithMask();
   main->SetRenderingParams("mopi,0.6###1,00FF00,00FF00");
   Frames(2);
-  const vesk::Image shown = ReadTarget(*main->OutputTexture);
+  const vesk::Image shown = ReadChain(ChainImage::Output);
   const std::string path = OutputPath("current.png");
   main->RequestFinalTexture(path, true);
+  ASSERT_TRUE(FramesUntil("onEditImagedSavedSuccess"));
   ASSERT_TRUE(SavedWith(path, true));
-  EXPECT_TRUE(main->commandBuffer->empty());
-  EXPECT_FLOAT_EQ(main->SoftSkin->SoftSkinMaterial->GetFloat("_LinerOpacity"), 0);
+  EXPECT_TRUE(main->recordedCommands()->empty());
+  EXPECT_FLOAT_EQ(main->stages().SoftSkin->SoftSkinMaterial->GetFloat("_LinerOpacity"), 0);
 
   auto saved = vesk::ImageFile::Read(path);
   ASSERT_TRUE(saved);
@@ -123,9 +126,9 @@ TEST_F(IDPhotoFinalImageTest, CurrentTextureIsSavedAsLastRenderedAndStrengthsAre
 
   // The preview renders again from the parameters it is given.
   main->ResetToPreviewTexture("mopi,0.2###1,00FF00,00FF00##0");
-  EXPECT_FLOAT_EQ(main->SoftSkin->SoftSkinMaterial->GetFloat("_LinerOpacity"), 0.2f);
-  EXPECT_FALSE(main->commandBuffer->empty());
-  EXPECT_FALSE(main->isShowBrushMask);
+  EXPECT_FLOAT_EQ(main->stages().SoftSkin->SoftSkinMaterial->GetFloat("_LinerOpacity"), 0.2f);
+  EXPECT_FALSE(main->recordedCommands()->empty());
+  EXPECT_FALSE(main->brushMaskShown());
 }
 
 TEST_F(IDPhotoFinalImageTest, UnwritablePathReportsFailure) {
@@ -133,20 +136,33 @@ TEST_F(IDPhotoFinalImageTest, UnwritablePathReportsFailure) {
   const std::string path = OutputPath("no/such/folder/final.png");
   vesk::test::LogCapture log;
   main->RequestFinalTexture(path + "######0", false);
-  Frames(1);
+  ASSERT_TRUE(FramesUntil("onEditImagedSavedSuccess"));
   EXPECT_TRUE(SavedWith(path, false));
   EXPECT_FALSE(log.contains("纹理存储成功"));
 }
 
-TEST_F(IDPhotoFinalImageTest, MalformedRequestsStopBeforeRendering) {
+TEST_F(IDPhotoFinalImageTest, MalformedRequestsStopBeforeRenderingAndAreAnsweredFalse) {
   Prepare(SyntheticPortrait());
-  for (const char* args : {"final.png", "final.png#mopi,1####", "final.png####1,00FF00##0",
-                           "final.png#####sticker.png,0.5,0.5#0"}) {
-    EXPECT_THROW(main->RequestFinalTexture(args, false), ParseError) << args;
-    EXPECT_TRUE(main->commandBuffer->empty()) << args;
+  struct Case {
+    std::string args, path;
+  };
+  const std::string dir = OutputPath("");
+  const Case cases[] = {{"final.png", "final.png"},
+                        {"final.png#mopi,1####", "final.png"},
+                        {"final.png####1,00FF00##0", "final.png"},
+                        {"final.png#####sticker.png,0.5,0.5#0", "final.png"},
+                        // A "#" inside the path: the rest no longer parses as the parameters.
+                        {dir + "a#b.png#######0", dir + "a"}};
+  for (const Case& c : cases) {
+    host.ClearLog();
+    EXPECT_THROW(main->RequestFinalTexture(c.args, false), ParseError) << c.args;
+    EXPECT_TRUE(main->recordedCommands()->empty()) << c.args;
+    EXPECT_TRUE(SavedWith(c.path, false)) << c.args;
+    EXPECT_EQ(HostCalls("onEditImagedSavedSuccess").size(), 1u) << c.args;
   }
   Frames(2);
-  EXPECT_TRUE(HostCalls("onEditImagedSavedSuccess").empty());
+  EXPECT_EQ(HostCalls("onEditImagedSavedSuccess").size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/io/file_system.h"
 #include "platform/io/image_codec.h"
 #include "platform/io/image_file.h"
@@ -40,7 +42,8 @@ TEST(IDPhotoHostScript, PreparesRendersAndSavesPngAndJpeg) {
   if (!fs::exists(host)) GTEST_SKIP() << "vesk-host is not built in " << VESK_BINARY_DIR;
   if (!fs::exists(sample)) GTEST_SKIP() << "no sample portrait: run scripts/fetch_sample.sh";
 
-  const fs::path work = fs::temp_directory_path() / "vesk_idphoto_host_script";
+  // Per process: test binaries of several build folders may run at the same time.
+  const fs::path work = fs::temp_directory_path() / ("vesk_idphoto_host_script_" + std::to_string(::getpid()));
   fs::remove_all(work);
   fs::create_directories(work);
   fs::copy_file(sample, work / "photo.png");

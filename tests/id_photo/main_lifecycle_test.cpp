@@ -85,9 +85,9 @@ TEST_F(IDPhotoLifecycleTest, AbsurdCanvasSizesStillGiveAUsableBrushMask) {
   for (vesk::Vector2Int canvas : {vesk::Vector2Int{1, 100'000'000}, vesk::Vector2Int{100'000'000, 1},
                                   vesk::Vector2Int{0, -5}}) {
     PrepareAgain(canvas);
-    ASSERT_NE(main->brushEffectTexture, nullptr);
-    EXPECT_TRUE(main->brushEffectTexture->IsCreated()) << canvas.x << " x " << canvas.y;
-    EXPECT_LE(main->brushEffectTexture->height(), vesk::gl::MaxTextureSize());
+    ASSERT_NE(main->brushMask(), nullptr);
+    EXPECT_TRUE(main->brushMask()->IsCreated()) << canvas.x << " x " << canvas.y;
+    EXPECT_LE(main->brushMask()->height(), vesk::gl::MaxTextureSize());
   }
 }
 
@@ -102,11 +102,11 @@ TEST_F(IDPhotoLifecycleTest, ANewMaskSizeKeepsTheRecordedListOnLiveTargets) {
 
   vesk::test::LogCapture log;
   main->SetBackgroundMaskTexture(large, 128, 128, 0);  // the mask targets are replaced
-  EXPECT_FALSE(main->isRepaintPhase1 || main->isRepaintPhase2);
+  EXPECT_FALSE(main->wholeRepaintRequested() || main->backgroundRepaintRequested());
   Frames(2);
   EXPECT_FALSE(log.contains("no longer exists"));
   // The all-background mask now shows the red background everywhere.
-  const vesk::Image out = ReadTarget(*main->OutputTexture);
+  const vesk::Image out = ReadChain(ChainImage::Output);
   const uint8_t* centre = out.pixel(out.width / 2, out.height / 2);
   EXPECT_GE(centre[0], 250);
   EXPECT_LE(centre[1], 5);

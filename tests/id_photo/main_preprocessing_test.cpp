@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -98,61 +99,125 @@ TEST_F(PreprocessingTest, MeasuresOnTheGpuWhatThePixelsGive) {
   EXPECT_EQ(CalculateLevelRange(*target, 300), LevelRangeFromPixels(pixels));
 }
 
-TEST_F(PreprocessingTest, StretchesEachChannelInPlace) {
-  const vesk::Image picture = NarrowPicture(320, 240);
-  const auto target = TargetFromImage(picture);
-  vesk::test::LogCapture log;
-  IDPhotoPreprocessing preprocessing;
-  preprocessing.Prepare(target.get());
-  EXPECT_TRUE(log.contains("人像预处理完成!"));
-  const vesk::Image out = ReadTarget(*target);
-  vesk::test::WriteForReview("idphoto_preprocessing_stretched", out);
-
-  int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
-  for (size_t i = 0; i < out.rgba.size(); i += 4) {
-    for (int c = 0; c < 3; ++c) lo[c] = std::min<int>(lo[c], out.rgba[i + c]), hi[c] = std::max<int>(hi[c], out.rgba[i + c]);
-  }
-  for (int c = 0; c < 3; ++c) {
-    EXPECT_LE(lo[c], 3) << "channel " << c;
-    EXPECT_GE(hi[c], 250) << "channel " << c;
-  }
-  // Order is kept: the stretch is monotonic along each gradient.
-  EXPECT_LT(out.pixel(10, 120)[0], out.pixel(300, 120)[0]);
-  EXPECT_LT(out.pixel(160, 10)[1], out.pixel(160, 230)[1]);
+// Hue in degrees (HSV); chroma below 1/255 has none and gives -1.
+float Hue(const uint8_t* p) {
+  const float r = p[0], g = p[1], b = p[2];
+  const float hi = std::max({r, g, b}), chroma = hi - std::min({r, g, b});
+  if (chroma < 1) return -1;
+  float h = hi == r ? std::fmod((g - b) / chroma + 6, 6.0f) : hi == g ? (b - r) / chroma + 2 : (r - g) / chroma + 4;
+  return h * 60;
 }
 
-TEST_F(PreprocessingTest, AFullRangePictureOnlyLosesItsRedCast) {
-  struct Row {
-    vesk::Color32 in;
-    bool reduced;
-  };
-  const Row rows[] = {{{128, 128, 128, 255}, false}, {{210, 160, 130, 255}, false},  // grey, ordinary skin
-                      {{40, 90, 200, 255}, false},   {{235, 110, 100, 255}, true},   // blue, red cast
-                      {{250, 40, 40, 255}, true}};
-  // A picture of those colours plus black and white patches that pin the levels to 0..255.
-  const int w = 7, h = 200;
-  vesk::Image picture{w, h, std::vector<uint8_t>(size_t(w) * h * 4, 255)};
-  for (int y = 0; y < h; ++y) {
+float HueShift(const uint8_t* a, const uint8_t* b) {
+  const float d = std::fabs(Hue(a) - Hue(b));
+  return std::min(d, 360 - d);
+}
+
+// Patches of the given colours side by side, each 16 pixels wide, over the whole height.
+vesk::Image Patches(const std::vector<vesk::Color32>& colours, int height = 64) {
+  const int w = 16 * int(colours.size());
+  vesk::Image image{w, height, std::vector<uint8_t>(size_t(w) * height * 4)};
+  for (int y = 0; y < height; ++y) {
     for (int x = 0; x < w; ++x) {
-      uint8_t* p = picture.pixel(x, y);
-      const vesk::Color32 c = x < 5 ? rows[x].in : (x == 5 ? vesk::Color32{0, 0, 0, 255} : vesk::Color32{255, 255, 255, 255});
+      const vesk::Color32 c = colours[size_t(x / 16)];
+      uint8_t* p = image.pixel(x, y);
       p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
     }
   }
+  return image;
+}
+
+vesk::Image Preprocessed(const vesk::Image& picture) {
   const auto target = TargetFromImage(picture);
   IDPhotoPreprocessing preprocessing;
   preprocessing.Prepare(target.get());
-  const vesk::Image out = ReadTarget(*target);
-  for (int x = 0; x < 5; ++x) {
-    const uint8_t* p = out.pixel(x, h / 2);
-    const vesk::Color32 in = rows[x].in;
-    EXPECT_NEAR(p[1], in.g, 1) << "colour " << x;
-    EXPECT_NEAR(p[2], in.b, 1) << "colour " << x;
-    if (rows[x].reduced) {
-      EXPECT_LT(p[0], in.r - 8) << "colour " << x;
-      EXPECT_GT(p[0], in.r - 60) << "colour " << x << ": the removal is gentle";
-    } else {
-      EXPECT_NEAR(p[0], in.r, 1) << "colour " << x;
+  return ReadTarget(*target);
+}
+
+TEST_F(PreprocessingTest, StretchesTheLuminanceMildlyAndKeepsEveryHue) {
+  const vesk::Image picture = NarrowPicture(320, 240);
+  vesk::test::LogCapture log;
+  const vesk::Image out = Preprocessed(picture);
+  EXPECT_TRUE(log.contains("人像预处理完成!"));
+  vesk::test::WriteForReview("idphoto_preprocessing_stretched", out);
+
+  // Brighter and with more contrast, within the mild limits: 60 .. 190 does not become
+  // 0 .. 255, and the order along each gradient is kept.
+  const uint8_t* dark = out.pixel(0, 0);
+  const uint8_t* bright = out.pixel(319, 239);
+  EXPECT_GT(bright[0] - dark[0], 130 + 10);
+  EXPECT_GT(dark[0], 40) << "the black point moves up only a little";
+  EXPECT_LT(out.pixel(10, 120)[0], out.pixel(300, 120)[0]);
+  EXPECT_LT(out.pixel(160, 10)[1], out.pixel(160, 230)[1]);
+  for (int y = 5; y < 240; y += 40) {
+    for (int x = 5; x < 320; x += 40) {
+      const uint8_t* p = picture.pixel(x, y);
+      if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 24) continue;  // hue too coarse in 8 bits
+      EXPECT_LE(HueShift(out.pixel(x, y), picture.pixel(x, y)), 2.0f) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(PreprocessingTest, NeutralsStayNeutralAndOnlySkinLosesItsRedCast) {
+  // Rows of photos: a colour in them, what must hold afterwards.
+  enum Expect { kUnchanged, kNeutral, kHueKept, kLessRed };
+  struct Row {
+    const char* name;
+    vesk::Color32 colour;
+    Expect expect;
+  };
+  const struct {
+    const char* photo;
+    std::vector<Row> rows;
+  } photos[] = {
+      // Black and white pin the levels to the full range: nothing but skin casts changes.
+      {"full range, saturated clothes",
+       {{"black", {0, 0, 0, 255}, kUnchanged},
+        {"white", {255, 255, 255, 255}, kUnchanged},
+        {"grey card", {128, 128, 128, 255}, kUnchanged},
+        {"orange suit", {213, 100, 40, 255}, kUnchanged},
+        {"red dress", {200, 30, 40, 255}, kUnchanged},
+        {"red cast of full saturation", {250, 40, 40, 255}, kUnchanged},
+        {"dark clothes", {63, 60, 70, 255}, kUnchanged},
+        {"ordinary skin", {210, 160, 130, 255}, kUnchanged},
+        {"blue", {40, 90, 200, 255}, kUnchanged},
+        {"flushed skin", {230, 140, 120, 255}, kLessRed}}},
+      // Dim, with one bright green patch: stretching each channel on its own made faces magenta.
+      {"dim with a bright green patch",
+       {{"grey card", {90, 90, 90, 255}, kNeutral},
+        {"light grey", {140, 140, 140, 255}, kNeutral},
+        {"skin", {150, 110, 90, 255}, kHueKept},
+        {"dark clothes", {40, 34, 60, 255}, kHueKept},
+        {"green", {60, 235, 70, 255}, kHueKept},
+        {"shadow", {12, 12, 12, 255}, kNeutral}}},
+  };
+  for (const auto& photo : photos) {
+    SCOPED_TRACE(photo.photo);
+    std::vector<vesk::Color32> colours;
+    for (const Row& row : photo.rows) colours.push_back(row.colour);
+    const vesk::Image picture = Patches(colours);
+    const vesk::Image out = Preprocessed(picture);
+    for (size_t i = 0; i < photo.rows.size(); ++i) {
+      SCOPED_TRACE(photo.rows[i].name);
+      const uint8_t* in = picture.pixel(int(i) * 16 + 8, 32);
+      const uint8_t* p = out.pixel(int(i) * 16 + 8, 32);
+      switch (photo.rows[i].expect) {
+        case kUnchanged:
+          for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], in[c], 2) << "channel " << c;
+          break;
+        case kNeutral:
+          EXPECT_LE(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 2);
+          break;
+        case kHueKept:
+          EXPECT_LE(HueShift(p, in), 2.0f);
+          break;
+        case kLessRed:
+          EXPECT_LT(p[0], in[0] - 4);
+          EXPECT_GT(p[0], in[0] - 40) << "the removal is gentle";
+          EXPECT_NEAR(p[1], in[1], 1);
+          EXPECT_NEAR(p[2], in[2], 1);
+          break;
+      }
     }
   }
 }

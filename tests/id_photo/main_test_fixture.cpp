@@ -1,6 +1,8 @@
 #include "main_test_fixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "face_model/face_mesh_data.h"
 #include "face_model/test_data.h"
 #include "id_photo/id_photo_template.h"
+#include "platform/gl/draw_ops.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/io/image_file.h"
@@ -196,6 +199,27 @@ std::vector<vesk::RecordingHostChannel::Entry> ComponentFixture::HostCalls(const
     if (e.methodName == method) calls.push_back(e);
   }
   return calls;
+}
+
+vesk::Image ComponentFixture::ReadChain(VeskEditEngine::IDPhoto::ChainImage image) const {
+  vesk::Texture* texture = main->ChainTexture(image);
+  if (texture == nullptr) return {};
+  return vesk::test::ReadTexture(texture->nativeTextureId(), texture->width(), texture->height());
+}
+
+bool ComponentFixture::FramesUntil(const std::string& method, size_t count, int maxFrames) {
+  for (int i = 0; i < maxFrames && HostCalls(method).size() < count; ++i) {
+    Frames(1);
+    // The worker may still be writing: give it a moment between frames.
+    if (HostCalls(method).size() < count) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return HostCalls(method).size() >= count;
+}
+
+uint64_t ComponentFixture::DrawsOver(int count) {
+  const uint64_t before = vesk::gl::DrawsIssued();
+  Frames(count);
+  return vesk::gl::DrawsIssued() - before;
 }
 
 std::string ComponentFixture::OutputPath(const std::string& name) const { return tempDir + "/" + name; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "face_model/vesk_face_feature.h"
+#include "id_photo/chain_image.h"
 #include "id_photo/id_photo_main.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/mesh.h"
@@ -19,6 +20,8 @@
 #include "support/gl_test_context.h"
 
 namespace idphoto_test {
+
+using VeskEditEngine::IDPhoto::ChainImage;
 
 // The editor's landmark sample is a real detection on the 512 x 512 astronaut portrait.
 constexpr int kPortraitSize = 512;
@@ -54,6 +57,13 @@ class ComponentFixture : public vesk::test::GlTest {
   // Host calls of `method` recorded so far.
   std::vector<vesk::RecordingHostChannel::Entry> HostCalls(const std::string& method) const;
   std::string OutputPath(const std::string& name) const;
+  // Pixels of a chain image as the component holds it now.
+  vesk::Image ReadChain(VeskEditEngine::IDPhoto::ChainImage image) const;
+  // Runs frames until the component has called `method` `count` times (saves finish on
+  // the worker); false after `maxFrames`.
+  bool FramesUntil(const std::string& method, size_t count = 1, int maxFrames = 120);
+  // Draws the GPU issued over `count` frames.
+  uint64_t DrawsOver(int count);
 
   std::unique_ptr<vesk::Runtime> runtime;
   std::optional<vesk::Runtime::Scope> scope;

@@ -15,13 +15,16 @@
 #include "runner/idphoto_job.h"
 #include "support/log_capture.h"
 
+#include <unistd.h>
+
 namespace vesk::host {
 namespace {
 
 namespace fs = std::filesystem;
 
 // A fresh folder per test, which also takes the job's work folder (TMPDIR points into
-// it while the folder lives), so a test can see that nothing is left behind.
+// it while the folder lives), so a test can see that nothing is left behind. Per
+// process: test binaries of several build folders may run at the same time.
 class Folder {
  public:
   explicit Folder(const std::string& name)

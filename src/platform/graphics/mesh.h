@@ -41,6 +41,10 @@ class Mesh final : public Tracked {
   // Indices into the vertices, three per triangle; only sub-mesh 0 exists. Bad indices
   // are refused with one log line.
   void SetTriangles(std::span<const int> triangles, int submesh = 0);
+  // Adds vertices with their uvs (same count) and triangles whose indices count from the
+  // first added vertex, growing the bounds; in time proportional to what is added.
+  // Mismatched or out-of-range input is refused with one log line.
+  void Append(std::span<const Vector3> vertices, std::span<const Vector2> uvs, std::span<const int> triangles);
   void Clear();
 
   const std::vector<Vector3>& vertices() const { return vertices_; }

@@ -69,8 +69,7 @@ std::string StallMessage(const std::set<std::string>& seen) {
   return "the engine did not save the ID photo" + frames;
 }
 
-// Where the engine saves: its own folder, and a lower-case extension, since the engine
-// tells PNG from JPEG by a case-sensitive ".png".
+// Where the engine saves: its own folder, with the extension that tells it PNG or JPEG.
 std::string SavePath(const IdPhotoOptions& options, const WorkFolder& work) {
   return work.File(IsPngPath(options.output) ? "result.png" : "result.jpg");
 }

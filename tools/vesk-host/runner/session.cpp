@@ -1,9 +1,11 @@
 #include "runner/session.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -209,11 +211,16 @@ bool Session::Execute(const ScriptCommand& command, std::string& error) {
       // an earlier "frames") counts, so an await never misses a fast answer.
       const int limit = static_cast<int>(command.numbers[0]);
       int& awaited = callsAwaited_[command.method];
+      // Frames come at an app's pace here: some answers (a saved file) wait for work
+      // the engine does on its worker thread, which takes time rather than frames.
+      auto next = std::chrono::steady_clock::now();
       for (int frames = 0; callsSeen_[command.method] <= awaited; ++frames) {
         if (frames == limit) {
           error = command.method + " did not arrive within " + std::to_string(limit) + " frames";
           return false;
         }
+        if (frames > 0) std::this_thread::sleep_until(next);
+        next += std::chrono::microseconds(static_cast<int64_t>(kFrameSeconds * 1e6));
         RunFrames(1);
       }
       ++awaited;

@@ -1,7 +1,6 @@
 package org.vesk.edit.test;
 
 import java.awt.image.BufferedImage;
-import java.io.File;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -43,13 +42,7 @@ public final class JniSessionTest {
     HostEditCallback.throwOnce = "onCanvasTransformChanged";
     RenderPlugin.load();
 
-    final VeskEngine.Config config = new VeskEngine.Config();
-    config.persistentDataDir = work.resolve("persistent").toString();
-    config.temporaryCacheDir = work.resolve("cache").toString();
-    config.streamingAssetsDir = work.resolve("streaming").toString();
-    config.editCallbackClass = "org.vesk.edit.test.HostEditCallback";
-    config.renderPluginLibrary = RenderPlugin.LIBRARY;
-    engine = VeskEngine.create(config);
+    engine = VeskEngine.create(config(work));
 
     engine.setScreenSize(1080, 1920);
     check(engine.sendMessage("EditController", "EditEngineLaunch", null), "launch is queued");
@@ -63,7 +56,17 @@ public final class JniSessionTest {
     Files.deleteIfExists(saved);
     engine.sendMessage(SCENE, "RequestFinalTexture",
         "0#" + saved + "#" + RETOUCH + "###0,FFFFFF,FFFFFF##0");
-    frames(3);
+    // The picture is written on the engine's worker and answered on a later frame.
+    for (int i = 0; i < 3000 && first(HostEditCallback.calls(), "onEditImagedSavedSuccess") == null; ++i) {
+      frames(1);
+      if (i > 3) {
+        try {
+          Thread.sleep(1);
+        } catch (InterruptedException interrupted) {
+          Thread.currentThread().interrupt();
+        }
+      }
+    }
     // A tap on the canvas: it moves nothing, but every native method is bound by now.
     engine.touch(0, VeskEngine.TOUCH_BEGAN, 540, 960);
     frames(1);
@@ -84,7 +87,18 @@ public final class JniSessionTest {
 
     checkCalls(saved.toString());
     checkSavedPicture(saved, photo, face);
-    checkBadInput();
+    checkBadInput(work);
+  }
+
+  // The app's folders stay inside the work folder.
+  private static VeskEngine.Config config(Path work) {
+    final VeskEngine.Config config = new VeskEngine.Config();
+    config.persistentDataDir = work.resolve("persistent").toString();
+    config.temporaryCacheDir = work.resolve("cache").toString();
+    config.streamingAssetsDir = work.resolve("streaming").toString();
+    config.editCallbackClass = "org.vesk.edit.test.HostEditCallback";
+    config.renderPluginLibrary = RenderPlugin.LIBRARY;
+    return config;
   }
 
   private void frames(int count) {
@@ -123,8 +137,10 @@ public final class JniSessionTest {
     for (HostEditCallback.Call call : canvas) {
       checkArgs(call, Float.class, Float.class, Float.class, Float.class, Float.class,
           Float.class, Float.class, Float.class, Float.class);
-      check(call.args[0].equals(1080f) && call.args[1].equals(1920f),
-          "the canvas report starts with the screen size: " + call);
+      // The square portrait fits the 1080-wide screen.
+      check(call.args[0].equals(1080f) && call.args[1].equals(1920f) && call.args[2].equals(1080f)
+              && call.args[3].equals(1080f),
+          "the canvas report gives the screen and the fitted canvas: " + call);
     }
     check(names.contains("reportInitRendererComplete"), "the first render is reported");
 
@@ -160,8 +176,8 @@ public final class JniSessionTest {
   }
 
   // Refused input is an exception or a false on the Java side and changes nothing else.
-  private void checkBadInput() {
-    final VeskEngine.Config config = new VeskEngine.Config();
+  private void checkBadInput(Path work) {
+    final VeskEngine.Config config = config(work);
     config.editCallbackClass = "org.vesk.edit.test.NoSuchCallback";
     boolean refused = false;
     try {

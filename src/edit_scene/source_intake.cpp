@@ -1,0 +1,201 @@
+#include "edit_scene/source_intake.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "algorithms/edit_extension_methold.h"
+#include "algorithms/extension_methold.h"
+#include "algorithms/text_pieces.h"
+#include "edit_scene/canvas_view.h"
+#include "edit_scene/edit_scene_background_controller.h"
+#include "edit_scene/edit_scene_message_controller.h"
+#include "edit_scene/edit_scene_parts.h"
+#include "edit_scene/face_records.h"
+#include "host_bridge/call_edit_native_api.h"
+#include "host_bridge/vesk_logger.h"
+#include "platform/gl/capabilities.h"
+#include "platform/gl/texture_ops.h"
+#include "platform/graphics/camera.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/material.h"
+#include "platform/graphics/render_texture.h"
+#include "platform/graphics/texture_2d.h"
+#include "platform/runtime/screen.h"
+
+namespace VeskEditEngine::Message {
+
+namespace EM = Common::ExtensionMethold;
+using vesk::Vector2;
+
+namespace {
+
+std::string SizeText(Vector2 size) {
+  return "(" + EM::floatToStringValue(size.x) + ", " + EM::floatToStringValue(size.y) + ")";
+}
+
+bool IsQuarterTurn(int32_t degrees) { return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270; }
+
+}  // namespace
+
+SourceIntake::SourceIntake(EditSceneParts& parts) : parts_(parts) {}
+
+SourceIntake::~SourceIntake() = default;
+
+void DestroyRenderTarget(std::unique_ptr<vesk::RenderTexture>& target) {
+  if (!target) return;
+  // The active target would be made again as soon as it is released.
+  if (vesk::RenderTexture::active() == target.get()) vesk::RenderTexture::SetActive(nullptr);
+  target->Release();
+  target->SetSize(1, 1);
+  target->Create();
+  target->Release();
+  target.reset();
+}
+
+void SourceIntake::Release() {
+  if (!currentTexture_) return;
+  DestroyRenderTarget(currentTexture_);
+  VeskLogger::Log("释放currentTex");
+}
+
+vesk::RenderTexture& SourceIntake::ResizeWorkingImage(vesk::Vector2Int size, const char* name) {
+  if (!currentTexture_) {
+    currentTexture_ = std::make_unique<vesk::RenderTexture>(size.x, size.y, 0);
+    currentTexture_->name = name;
+  } else {
+    EditExtensionMethold::ResizeIfNeeded(*currentTexture_, size);
+  }
+  currentTexture_->Create();
+  return *currentTexture_;
+}
+
+void SourceIntake::SetEditSourceTexture(std::string_view textureStr) {
+  const Common::TextPieces fields(textureStr, ',');
+  const int32_t textureId = EM::intValue(fields.at(0));
+  const int32_t width = EM::intValue(fields.at(1));
+  const int32_t height = EM::intValue(fields.at(2));
+  const int maxTextureSize = vesk::gl::MaxTextureSize();
+
+  std::unique_ptr<vesk::Texture2D> source;
+  int32_t maxSize = INT32_MAX;
+  int32_t rotateDegree = 0;
+  if (textureId != 0 || fields.count() < 4) {
+    // A host texture can be no larger than the device allows, and must exist.
+    if (width <= 0 || height <= 0 || width > maxTextureSize || height > maxTextureSize) {
+      VeskLogger::LogError("SetEditSourceTexture: texture size " + std::to_string(width) + " x " +
+                           std::to_string(height) + " is not possible; the source picture is unchanged");
+      return;
+    }
+    if (textureId <= 0 || !vesk::gl::IsTextureName(static_cast<uint32_t>(textureId))) {
+      VeskLogger::LogError("SetEditSourceTexture: " + std::to_string(textureId) +
+                           " names no texture; the source picture is unchanged");
+      return;
+    }
+    source = vesk::Texture2D::CreateExternalTexture(static_cast<uint32_t>(textureId), width, height);
+    source->name = "Source-" + std::to_string(textureId);
+  } else {
+    if (fields.count() >= 5) rotateDegree = EM::intValue(fields.at(4));
+    if (fields.count() >= 6) maxSize = EM::intValue(fields.at(5));
+    if (!IsQuarterTurn(rotateDegree) || maxSize <= 0) {
+      VeskLogger::LogError("SetEditSourceTexture: rotation " + std::to_string(rotateDegree) + " or largest side " +
+                           std::to_string(maxSize) + " is not possible; the source picture is unchanged");
+      return;
+    }
+    source = GetTextureFromPath(std::string(fields.at(3)), width, height);
+    if (!source) return;  // the loader has logged why
+  }
+
+  if (!SetEditMainSourceTextureWithAndroid(source.get(), false, maxSize, rotateDegree)) return;
+  source.reset();  // the host's own texture is not touched
+
+  const vesk::Color white = vesk::Color::white();
+  const EditSceneObjects& scene = parts_.scene;
+  if (scene.backgroundController) scene.backgroundController->SetBackgroundColor(white);
+  for (vesk::Camera* camera : {scene.MainRenderCamera, scene.ExtensionRenderCamera, scene.MagnifierRenderCamera}) {
+    if (camera) camera->backgroundColor = white;
+  }
+
+  std::weak_ptr<char> session = parts_.session.Token();
+  StartSceneTask("CallNativeToFaceDetected",
+                 parts_.faces->CallNativeToFaceDetected(currentTexture_.get(), [this, session] {
+                   if (!session.expired())
+                     StartSceneTask("SetTavoEditMainSourcePrepared", SetTavoEditMainSourcePrepared());
+                 }));
+}
+
+bool SourceIntake::SetEditMainSourceTextureWithAndroid(vesk::Texture* localTex, bool /*isByResume*/, int32_t maxSize,
+                                                       int32_t rotateDegree) {
+  if (!localTex || localTex->width() <= 0 || localTex->height() <= 0) {
+    VeskLogger::LogError("SetEditMainSourceTextureWithAndroid: no picture to take; the working image is unchanged");
+    return false;
+  }
+  Vector2 size{static_cast<float>(localTex->width()), static_cast<float>(localTex->height())};
+  if (rotateDegree == 90 || rotateDegree == 270) size = {size.y, size.x};
+
+  const float maxLength = static_cast<float>(std::min<int64_t>(vesk::gl::MaxTextureSize(), maxSize));
+  if (maxLength < std::max(size.x, size.y)) {
+    Vector2 fitted = EditExtensionMethold::SizeWithMaxSideLength(size, maxLength);
+    // A very thin picture must keep at least one pixel across.
+    fitted = {std::max(1.0f, std::trunc(fitted.x)), std::max(1.0f, std::trunc(fitted.y))};
+    VeskLogger::Log("传入图片尺寸超过最大尺寸 " + EM::floatToStringValue(maxLength) + ", 设置图片由 " + SizeText(size) +
+                    " 缩放至 " + SizeText(fitted) + " ");
+    size = fitted;
+  }
+  const int w = static_cast<int>(size.x);
+  const int h = static_cast<int>(size.y);
+
+  if (!currentTexture_) {
+    currentTexture_ = std::make_unique<vesk::RenderTexture>(w, h, 0, vesk::RenderTextureFormat::ARGB32);
+    currentTexture_->name = "Current-Android";
+  } else {
+    // Resized in place: components keep their reference, with new content.
+    EditExtensionMethold::ResizeIfNeeded(*currentTexture_, vesk::Vector2Int{w, h});
+  }
+  if (!currentTexture_->Create()) {
+    VeskLogger::LogError("SetEditMainSourceTextureWithAndroid: the working image of " + std::to_string(w) + " x " +
+                         std::to_string(h) + " could not be made");
+    return false;
+  }
+  orgTextureSize_ = {w, h};
+
+  if (vesk::Material* rotateMaterial = parts_.scene.rotateMaterial) {
+    rotateMaterial->SetFloat(EditSceneMessageController::Rotate, static_cast<float>(360 - rotateDegree));
+    vesk::Graphics::Blit(localTex, currentTexture_.get(), rotateMaterial);
+  } else {
+    if (rotateDegree != 0)
+      VeskLogger::LogError("SetEditMainSourceTextureWithAndroid: no rotate material, copied unturned");
+    vesk::Graphics::Blit(localTex, currentTexture_.get());
+  }
+
+  parts_.canvas->PrepareCameraViewPort(
+      size, {static_cast<float>(vesk::Screen::width()), static_cast<float>(vesk::Screen::height())});
+  VeskLogger::Log("收到编辑主数据：" + std::to_string(localTex->width()) + "," + std::to_string(localTex->height()));
+  return true;
+}
+
+std::unique_ptr<vesk::Texture2D> SourceIntake::GetTextureFromPath(const std::string& path, int32_t /*width*/,
+                                                                  int32_t /*height*/) {
+  return EditExtensionMethold::ImagePathToTexture2D(path, vesk::TextureWrapMode::Clamp, vesk::FilterMode::Point);
+}
+
+vesk::Material* SourceIntake::PrepareTextureTransfromMaterial(float rotate, bool flipX, bool flipY) {
+  vesk::Material* material = parts_.scene.textureTranfromMaterial;
+  if (!material) return nullptr;
+  material->SetFloat(EditSceneMessageController::TEXTURETRANFROMMATERIAL_SID_ROTATE, rotate);
+  material->SetFloat(EditSceneMessageController::TEXTURETRANFROMMATERIAL_SID_FLIP_X, flipX ? 1.0f : 0.0f);
+  material->SetFloat(EditSceneMessageController::TEXTURETRANFROMMATERIAL_SID_FLIP_Y, flipY ? 1.0f : 0.0f);
+  return material;
+}
+
+vesk::Task SourceIntake::SetTavoEditMainSourcePrepared() {
+  std::weak_ptr<char> session = parts_.session.Token();
+  co_await vesk::WaitForEndOfFrame{};
+  co_await vesk::WaitForEndOfFrame{};
+  if (session.expired()) co_return;
+  CallEditNativeAPI::TavoEditMainPrepared();
+  parts_.controller->ChangedToEditComponent(VeskEditComponentMode::IDPhoto);
+}
+
+}  // namespace VeskEditEngine::Message

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/math/vector.h"
+#include "platform/runtime/task.h"
+
+namespace vesk {
+class Material;
+class RenderTexture;
+class Texture;
+class Texture2D;
+}  // namespace vesk
+
+namespace VeskEditEngine::Message {
+
+struct EditSceneParts;
+
+// Source picture intake: the host's texture or image file becomes the working image
+// (turned and bounded in size), the viewport is fitted to it, and the faces are detected
+// before the component is loaded. Owns the working image.
+class SourceIntake {
+ public:
+  explicit SourceIntake(EditSceneParts& parts);
+  ~SourceIntake();
+  SourceIntake(const SourceIntake&) = delete;
+  SourceIntake& operator=(const SourceIntake&) = delete;
+
+  // Host message.
+  void SetEditSourceTexture(std::string_view textureStr);
+
+  // Makes the working image from any texture: turned by rotateDegree, at most maxSize (and
+  // the device's largest texture size) on its longer side. False when nothing changed.
+  bool SetEditMainSourceTextureWithAndroid(vesk::Texture* localTex, bool isByResume, int32_t maxSize,
+                                           int32_t rotateDegree);
+  // Null (logged) for a missing or undecodable file.
+  std::unique_ptr<vesk::Texture2D> GetTextureFromPath(const std::string& path, int32_t width, int32_t height);
+  vesk::Material* PrepareTextureTransfromMaterial(float rotate, bool flipX, bool flipY);
+  // The working image at `size` (made when there is none, resized in place otherwise, so
+  // components keep their reference).
+  vesk::RenderTexture& ResizeWorkingImage(vesk::Vector2Int size, const char* name);
+  // Frees the working image.
+  void Release();
+
+  // The working image; null before a source picture.
+  vesk::RenderTexture* CurrentTexture() const { return currentTexture_.get(); }
+  // Its size when the source was set.
+  vesk::Vector2Int orgTextureSize() const { return orgTextureSize_; }
+
+ private:
+  vesk::Task SetTavoEditMainSourcePrepared();
+
+  EditSceneParts& parts_;
+  std::unique_ptr<vesk::RenderTexture> currentTexture_;
+  vesk::Vector2Int orgTextureSize_;
+};
+
+// Frees a render target the way the scene's owner does before dropping it: released and
+// shrunk first, so no GPU memory outlives the call even if something still refers to it.
+void DestroyRenderTarget(std::unique_ptr<vesk::RenderTexture>& target);
+
+}  // namespace VeskEditEngine::Message

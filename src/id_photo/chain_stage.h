@@ -1,0 +1,107 @@
+#pragma once
+
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "id_photo/chain_image.h"
+
+namespace vesk {
+class CommandBuffer;
+class RenderTexture;
+class Texture;
+}  // namespace vesk
+
+namespace VeskEditEngine::IDPhoto {
+
+class ChainTextures;
+
+// One step of the ID-photo chain.
+//
+// A stage declares the named images it reads and the ones it writes (chain_image.h) and
+// records its draws from the textures the chain hands it. It never owns, creates or
+// picks a render target for its output: the chain plans the targets so that no stage
+// overwrites an image a later stage (or the saved picture) still reads, and it records a
+// stage again only when the stage's settings or one of its inputs changed.
+//
+// Adding a stage (reshaping, makeup, ...):
+//   1. One class deriving from ChainStage (usually also the vesk::Component that lives on
+//      the ID-photo template and holds the stage's materials):
+//        Declaration Declare() const override {
+//          return {"reshaping", {ChainImage::Retouched, ChainImage::PersonMask},
+//                               {ChainImage::Warped, ChainImage::WarpedMask}};
+//        }
+//        void Record(vesk::CommandBuffer& cb, const ChainTextures& t) override {
+//          cb.Blit(t.Read(ChainImage::Retouched), t.Write(ChainImage::Warped), material);
+//          ...
+//        }
+//      Every setter that changes what the stage draws calls MarkChanged(); the component
+//      then asks for a repaint as the host's message says, and the chain records this
+//      stage and everything after it at the next frame.
+//   2. One line in DeclareIDPhotoChain (id_photo_chain_declaration.cpp), in chain order,
+//      replacing the pass-through that kept the stage's place.
+//   Rules: write each image once, in the chain only one stage writes it; write only
+//   what you declared (ChainTextures refuses anything else); draw a written image whole
+//   (copy the input first when you only draw over part of it), since its target may
+//   hold an older picture; read your inputs through ChainTextures, never by keeping
+//   pointers between recordings (targets may be replaced, and the recorded list runs
+//   once, in the frame it was recorded).
+//
+// A stage not built yet is a PassThroughStage: each written image simply is the read
+// one, no draw, so nothing of its predecessors' work can be lost.
+class ChainStage {
+ public:
+  struct Declaration {
+    std::string_view name;
+    std::vector<ChainImage> reads;
+    std::vector<ChainImage> writes;
+    // writes[i] is reads[i], unchanged: the stage draws nothing.
+    bool passThrough = false;
+  };
+
+  virtual ~ChainStage() = default;
+
+  virtual Declaration Declare() const = 0;
+  // Appends the stage's draws to `commands`. Not called for a pass-through.
+  virtual void Record(vesk::CommandBuffer& commands, const ChainTextures& textures) = 0;
+
+  // What the stage draws has changed since it was last recorded.
+  void MarkChanged() { changed_ = true; }
+  bool HasChanged() const { return changed_; }
+  void ClearChanged() { changed_ = false; }
+
+ private:
+  bool changed_ = true;  // never recorded yet
+};
+
+// Keeps a stage's place until it is built: its outputs are its inputs.
+class PassThroughStage final : public ChainStage {
+ public:
+  PassThroughStage(std::string_view name, std::initializer_list<ChainImage> from, std::initializer_list<ChainImage> to)
+      : declaration_{name, from, to, true} {
+    if (declaration_.reads.size() != declaration_.writes.size()) {
+      throw std::logic_error("pass-through stage " + std::string(name) + " must pass each image to one image");
+    }
+  }
+  Declaration Declare() const override { return declaration_; }
+  void Record(vesk::CommandBuffer&, const ChainTextures&) override {}
+
+ private:
+  Declaration declaration_;
+};
+
+// The textures of one stage's recording: what it may read and the targets it writes.
+// Asking for an image the stage did not declare is a fault of the stage and throws.
+class ChainTextures {
+ public:
+  // A read image may be absent (null): the person mask before the host sent one.
+  virtual vesk::Texture* Read(ChainImage image) const = 0;
+  virtual vesk::RenderTexture* Write(ChainImage image) const = 0;
+
+ protected:
+  ~ChainTextures() = default;
+};
+
+}  // namespace VeskEditEngine::IDPhoto

@@ -1,0 +1,195 @@
+#include "id_photo/id_photo_chain.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "platform/graphics/command_buffer.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/render_target_scope.h"
+#include "platform/graphics/render_texture.h"
+#include "platform/log/log.h"
+
+namespace VeskEditEngine::IDPhoto {
+
+namespace {
+
+bool Contains(const std::vector<ChainImage>& images, ChainImage image) {
+  return std::find(images.begin(), images.end(), image) != images.end();
+}
+
+}  // namespace
+
+// The view of the chain one stage records with: only what it declared.
+class IDPhotoChain::StageTextures final : public ChainTextures {
+ public:
+  StageTextures(const IDPhotoChain& chain, ChainStage::Declaration declaration)
+      : chain_(chain), declaration_(std::move(declaration)) {}
+
+  vesk::Texture* Read(ChainImage image) const override {
+    if (!Contains(declaration_.reads, image)) Refuse(image, "reads");
+    return chain_.TextureOf(image);
+  }
+  vesk::RenderTexture* Write(ChainImage image) const override {
+    if (!Contains(declaration_.writes, image)) Refuse(image, "writes");
+    return chain_.TargetOf(image);
+  }
+
+ private:
+  [[noreturn]] void Refuse(ChainImage image, const char* verb) const {
+    throw std::logic_error("ID-photo chain: stage " + std::string(declaration_.name) + " " + verb + " " +
+                           std::string(NameOf(image)) + " without declaring it");
+  }
+
+  const IDPhotoChain& chain_;
+  ChainStage::Declaration declaration_;
+};
+
+IDPhotoChain::IDPhotoChain() = default;
+IDPhotoChain::~IDPhotoChain() = default;
+
+void IDPhotoChain::Add(ChainStage& stage) { stages_.push_back(&stage); }
+
+void IDPhotoChain::AddPassThrough(std::string_view name, std::initializer_list<ChainImage> from,
+                                  std::initializer_list<ChainImage> to) {
+  passThroughs_.push_back(std::make_unique<PassThroughStage>(name, from, to));
+  stages_.push_back(passThroughs_.back().get());
+}
+
+void IDPhotoChain::Keep(ChainImage image) {
+  if (!Contains(kept_, image)) kept_.push_back(image);
+}
+
+bool IDPhotoChain::Prepare(int width, int height, vesk::Texture* fill) {
+  targets_.clear();
+  std::vector<ChainStage::Declaration> declarations;
+  for (ChainStage* s : stages_) declarations.push_back(s->Declare());
+  plan_ = ChainPlan(std::move(declarations), kept_);
+
+  const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
+  for (int slot = 0; slot < plan_.slotCount(); ++slot) {
+    targets_.push_back(nullptr);
+    if (plan_.slotSize(slot) != ChainImageSize::Picture) continue;
+    auto target = std::make_unique<vesk::RenderTexture>(width, height);
+    target->name = "IP_" + std::string(NameOf(plan_.FirstImageOf(slot)));
+    if (!target->Create()) {
+      vesk::log::error("ID-photo chain: cannot create the target " + target->name);
+      Release();
+      return false;
+    }
+    if (fill != nullptr) vesk::Graphics::Blit(fill, target.get());
+    targets_.back() = std::move(target);
+  }
+  for (ChainStage* s : stages_) s->MarkChanged();
+  changedInputs_.clear();
+  prepared_ = true;
+  return true;
+}
+
+void IDPhotoChain::Release() {
+  for (auto& target : targets_) {
+    if (target) target->Release();
+  }
+  targets_.clear();
+  stages_.clear();
+  passThroughs_.clear();
+  kept_.clear();
+  plan_ = ChainPlan();
+  bound_.fill(nullptr);
+  changedInputs_.clear();
+  prepared_ = false;
+}
+
+void IDPhotoChain::Bind(ChainImage image, vesk::Texture* texture) { bound_[int(image)] = texture; }
+
+void IDPhotoChain::InputChanged(ChainImage image) {
+  if (!Contains(changedInputs_, image)) changedInputs_.push_back(image);
+}
+
+vesk::Texture* IDPhotoChain::TextureOf(ChainImage image) const {
+  if (!prepared_) return nullptr;
+  if (plan_.IsExternal(image)) return bound_[int(plan_.RootOf(image))];
+  return targets_[plan_.SlotOf(image)].get();
+}
+
+vesk::RenderTexture* IDPhotoChain::TargetOf(ChainImage image) const {
+  if (!prepared_ || plan_.IsExternal(image)) return nullptr;
+  return targets_[plan_.SlotOf(image)].get();
+}
+
+bool IDPhotoChain::FitMaskTargets() {
+  const vesk::Texture* mask = bound_[int(ChainImage::PersonMask)];
+  bool fitted = true;
+  for (int slot = 0; slot < plan_.slotCount(); ++slot) {
+    if (plan_.slotSize(slot) != ChainImageSize::Mask) continue;
+    auto& target = targets_[slot];
+    if (mask == nullptr) {
+      target.reset();
+      continue;
+    }
+    if (target && target->width() == mask->width() && target->height() == mask->height()) continue;
+    target = std::make_unique<vesk::RenderTexture>(mask->width(), mask->height());
+    target->name = "IP_" + std::string(NameOf(plan_.FirstImageOf(slot)));
+    plan_.ForgetSize(ChainImageSize::Mask);
+    if (!target->Create()) {
+      vesk::log::error("ID-photo chain: cannot create the target " + target->name);
+      target.reset();
+      fitted = false;
+    }
+  }
+  return fitted;
+}
+
+int IDPhotoChain::Record(vesk::CommandBuffer& commands, const ChainStage* first) {
+  if (!prepared_) return 0;
+  int firstIndex = 0;
+  if (first != nullptr) {
+    const auto it = std::find(stages_.begin(), stages_.end(), first);
+    firstIndex = it == stages_.end() ? 0 : int(it - stages_.begin());
+  }
+  FitMaskTargets();
+  std::vector<bool> changed;
+  for (const ChainStage* s : stages_) changed.push_back(s->HasChanged());
+  const int start = plan_.RunStart(changed, changedInputs_, firstIndex);
+  if (start < 0) return 0;
+  return RecordFrom(start, commands);
+}
+
+int IDPhotoChain::RecordAll(vesk::CommandBuffer& commands) {
+  if (!prepared_) return 0;
+  FitMaskTargets();
+  return RecordFrom(0, commands);
+}
+
+int IDPhotoChain::RecordFrom(int start, vesk::CommandBuffer& commands) {
+  int recorded = 0;
+  for (int k = start; k < int(stages_.size()); ++k) {
+    ChainStage& stage = *stages_[k];
+    ChainStage::Declaration declaration = stage.Declare();
+    if (!declaration.passThrough) {
+      stage.Record(commands, StageTextures(*this, std::move(declaration)));
+      ++recorded;
+    }
+    stage.ClearChanged();
+  }
+  plan_.MarkRan(start);
+  // An input's change is consumed once every stage reading it has run again.
+  std::erase_if(changedInputs_, [&](ChainImage input) {
+    for (int k = 0; k < start; ++k) {
+      if (plan_.Reads(k, input)) return false;
+    }
+    return true;
+  });
+  return recorded;
+}
+
+void IDPhotoChain::RecordOnly(ChainStage& stage, vesk::CommandBuffer& commands) {
+  const auto it = std::find(stages_.begin(), stages_.end(), &stage);
+  if (!prepared_ || it == stages_.end()) return;
+  ChainStage::Declaration declaration = stage.Declare();
+  if (declaration.passThrough) return;
+  stage.Record(commands, StageTextures(*this, std::move(declaration)));
+  plan_.MarkStageRan(int(it - stages_.begin()));
+}
+
+}  // namespace VeskEditEngine::IDPhoto

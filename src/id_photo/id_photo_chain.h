@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "id_photo/chain_image.h"
+#include "id_photo/chain_plan.h"
+#include "id_photo/chain_stage.h"
+
+namespace vesk {
+class CommandBuffer;
+class RenderTexture;
+class Texture;
+}  // namespace vesk
+
+namespace VeskEditEngine::IDPhoto {
+
+// The ID-photo chain: its stages in order, the render targets its plan asks for, and the
+// recording of the part of it that must run again.
+//
+//   chain.Add(stage) ... ;  chain.Keep(Output);
+//   chain.Prepare(w, h);    chain.Bind(Source, picture); ...
+//   chain.Record(commands)  records the stages whose settings or inputs changed (and the
+//                           ones after them) and nothing when nothing changed.
+//
+// The recorded list is meant to run once: the targets keep what it drew, so an idle
+// frame needs no draw at all.
+class IDPhotoChain {
+ public:
+  IDPhotoChain();
+  ~IDPhotoChain();
+  IDPhotoChain(const IDPhotoChain&) = delete;
+  IDPhotoChain& operator=(const IDPhotoChain&) = delete;
+
+  // ---- Declaration, before Prepare ----------------------------------------------------
+  void Add(ChainStage& stage);
+  // Keeps the place of a stage not built yet (see PassThroughStage); the chain owns it.
+  void AddPassThrough(std::string_view name, std::initializer_list<ChainImage> from,
+                      std::initializer_list<ChainImage> to);
+  // `image` must still hold its content at the end of the chain (the displayed picture).
+  void Keep(ChainImage image);
+
+  // Plans the targets and makes the picture-size ones, each filled with `fill` when
+  // given. False, logged, when a target cannot be made; the chain is then empty.
+  // Throws std::logic_error for a declaration that cannot work.
+  bool Prepare(int width, int height, vesk::Texture* fill = nullptr);
+  bool IsPrepared() const { return prepared_; }
+  // Frees the targets and forgets the declaration.
+  void Release();
+
+  // ---- Inputs --------------------------------------------------------------------------
+  // The texture standing for an external image (null: absent). Binding another texture
+  // of the same content needs no run; say InputChanged when the content is new.
+  void Bind(ChainImage image, vesk::Texture* texture);
+  void InputChanged(ChainImage image);
+
+  // ---- Recording -----------------------------------------------------------------------
+  // Appends to `commands` the run that brings the chain up to date, starting no earlier
+  // than `first` unless an image the run needs is gone (null: the whole chain may run).
+  // Returns the number of stages recorded (0: nothing changed).
+  int Record(vesk::CommandBuffer& commands, const ChainStage* first = nullptr);
+  // Records every stage, changed or not.
+  int RecordAll(vesk::CommandBuffer& commands);
+  // Records `stage` alone (a declared one), for an image needed before the chain ran.
+  void RecordOnly(ChainStage& stage, vesk::CommandBuffer& commands);
+
+  // Where `image` lives now: an external texture, a target of the plan, or null.
+  vesk::Texture* TextureOf(ChainImage image) const;
+  vesk::RenderTexture* TargetOf(ChainImage image) const;
+  // Whether `image` holds what the last run made of it.
+  bool Holds(ChainImage image) const { return prepared_ && plan_.Holds(image); }
+  int targetCount() const { return int(targets_.size()); }
+
+ private:
+  class StageTextures;
+  int RecordFrom(int start, vesk::CommandBuffer& commands);
+  // Makes or resizes the person-mask-size targets to the bound mask's size.
+  bool FitMaskTargets();
+
+  std::vector<std::unique_ptr<ChainStage>> passThroughs_;
+  std::vector<ChainStage*> stages_;
+  std::vector<ChainImage> kept_;
+  ChainPlan plan_;
+  bool prepared_ = false;
+  std::vector<std::unique_ptr<vesk::RenderTexture>> targets_;  // one per plan slot
+  std::array<vesk::Texture*, kChainImageCount> bound_{};
+  std::vector<ChainImage> changedInputs_;
+};
+
+}  // namespace VeskEditEngine::IDPhoto
