@@ -51,7 +51,7 @@ class IDPhotoMaskBrush;
 //   skin smoothing     source                        -> smoothed
 //   makeup             smoothed                      -> madeUp
 //   face optimisation  madeUp                        -> retouched
-//   reshaping          retouched, personMask         -> warped, warpedMask (pass-through)
+//   reshaping          retouched, personMask         -> warped, warpedMask
 //   background         warped, warpedMask, brushMask -> background
 //   sticker            background                    -> output, stickerMask
 //   final composite    output, warped, masks         -> final (only for a saved picture)
@@ -61,8 +61,7 @@ class IDPhotoMaskBrush;
 // run again, once. The recorded list runs in that frame and is emptied at its end: the
 // targets keep the result, so a frame with nothing changed draws nothing.
 //
-// Reshaping is not part of this build: its settings are logged as unavailable. Style
-// makeup loads its packages asynchronously: a style in the render parameters completes,
+// Reshaping (src/reshaping) warps the picture and the person mask alike. Style makeup loads its packages asynchronously: a style in the render parameters completes,
 // and asks for the repaint, when the last package has been dealt with. The mask brush
 // (IDPhotoMaskBrush) paints corrections into the brush mask, which background replacement
 // and the saved alpha read.

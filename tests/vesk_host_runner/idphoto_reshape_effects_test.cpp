@@ -102,7 +102,7 @@ TEST_P(IdPhotoReshapeEffects, TheNamedFeatureChangesWithTheNamedSign) {
   const Row& r = GetParam();
   const std::string portrait = std::string(VESK_SOURCE_DIR) + "/out/samples/astronaut.png";
   if (!fs::exists(portrait)) GTEST_SKIP() << "sample portrait unavailable: run scripts/fetch_sample.sh";
-  const PhotoAnalyzer analyzer = MakeVisionAnalyzer("grabcut");
+  const PhotoAnalyzer analyzer = MakeVisionAnalyzer();
   if (!analyzer) GTEST_SKIP() << "this build has no face detection";
   const fs::path dir =
       fs::temp_directory_path() / ("vesk_reshape_effects_" + std::to_string(::getpid()) + "_" + r.setting);
