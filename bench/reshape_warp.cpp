@@ -16,6 +16,7 @@
 
 #include "face_model/test_data.h"
 #include "history/tavo_resource_auto_cached_loader.h"
+#include "gpu_timing.h"
 #include "platform/gl/egl_context.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/command_buffer.h"
@@ -33,17 +34,9 @@ namespace {
 
 using namespace vesk;
 using VeskEditEngine::IDPhoto::IDPhotoDeformation;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-template <class F>
-double Finished(F&& f) {
-  const auto start = Clock::now();
-  f();
-  Graphics::Finish();
-  return Seconds(start, Clock::now());
-}
+using bench::Clock;
+using bench::Finished;
+using bench::Seconds;
 
 VeskEditEngine::VeskFaceFeature SampleFace(int w, int h) {
   // The sample's face keeps its size relative to the picture's width.

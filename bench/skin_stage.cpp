@@ -15,6 +15,7 @@
 #include "face_model/face_mesh_data.h"
 #include "id_photo/id_photo_face_optimize.h"
 #include "id_photo/id_photo_soft_skin.h"
+#include "gpu_timing.h"
 #include "platform/gl/egl_context.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/command_buffer.h"
@@ -30,18 +31,9 @@ namespace {
 using namespace vesk;
 using VeskEditEngine::IDPhoto::IDPhotoFaceOptimize;
 using VeskEditEngine::IDPhoto::IDPhotoSoftSkin;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-// Seconds of one call, finished on the GPU.
-template <class F>
-double Finished(F&& f) {
-  const auto start = Clock::now();
-  f();
-  Graphics::Finish();
-  return Seconds(start, Clock::now());
-}
+using bench::Clock;
+using bench::Finished;
+using bench::Seconds;
 
 // Everything the two stages read, for a w x h picture whose face is the canonical layout
 // stretched over the picture's middle.
