@@ -9,6 +9,7 @@
 #include "host_bridge/vesk_logger.h"
 #include "platform/gl/capabilities.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/io/file_system.h"
 
 namespace VeskEditEngine {
@@ -33,7 +34,7 @@ std::unique_ptr<vesk::Texture2D> EditExtensionMethold::ImagePathToTexture2D(cons
   texture->name = path;
   texture->SetFilterMode(filterMode);
   texture->SetWrapMode(wrapMode);
-  const bool decoded = texture->LoadImage(*bytes);
+  const bool decoded = texture->LoadImage(*bytes, vesk::Graphics::maxImagePixels());
   Wipe(*bytes);
   if (!decoded) return nullptr;  // the decoder has logged why
   return texture;
@@ -87,9 +88,8 @@ bool EditExtensionMethold::RestoreFromSavedRowTextureData(vesk::RenderTexture& r
       RawTextureDataPathToTexture2D(rawTextureDataPath, TextureSize(rt), rawDataFormat, vesk::TextureWrapMode::Clamp,
                                     vesk::FilterMode::Point);
   if (!saved) return false;
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
+  const vesk::ActiveTargetScope keepActive;
   vesk::Graphics::Blit(saved.get(), &rt);
-  vesk::RenderTexture::SetActive(previous);
   return true;
 }
 

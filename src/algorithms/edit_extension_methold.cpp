@@ -8,6 +8,7 @@
 #include "platform/gl/capabilities.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/render_target_scope.h"
 
 namespace VeskEditEngine {
 namespace {
@@ -39,12 +40,10 @@ vesk::RenderTextureFormat TargetFormatFor(vesk::TextureFormat tf) {
 // Reads the whole of `source` into `texture` (same size) and uploads it; the active
 // target is put back afterwards.
 void ReadWhole(RenderTexture& source, Texture2D& texture) {
-  RenderTexture* previous = RenderTexture::active();
-  RenderTexture::SetActive(&source);
+  const vesk::ActiveTargetScope readFrom(&source);
   texture.ReadPixels(vesk::Rect{0, 0, static_cast<float>(texture.width()), static_cast<float>(texture.height())},
                      0, 0);
   texture.Apply();
-  RenderTexture::SetActive(previous);
 }
 
 // A new clamped CPU texture of `size` with `source` drawn into it: read straight when the
@@ -57,17 +56,15 @@ std::unique_ptr<Texture2D> ReadBackAt(vesk::Texture& source, RenderTexture* sour
   if (texture->width() == 0) return nullptr;  // the constructor has logged why
   texture->SetWrapMode(vesk::TextureWrapMode::Clamp);
 
-  RenderTexture* temporary = nullptr;
+  vesk::TemporaryRenderTexture stretched;
   if (sourceTarget == nullptr || EditExtensionMethold::TextureSize(source) != size) {
-    temporary = RenderTexture::GetTemporary(size.x, size.y, 0, targetFormat);
-    if (temporary == nullptr) return nullptr;  // logged by the pool
-    RenderTexture* previous = RenderTexture::active();
-    vesk::Graphics::Blit(&source, temporary);
-    RenderTexture::SetActive(previous);
-    sourceTarget = temporary;
+    stretched = vesk::TemporaryRenderTexture(size.x, size.y, 0, targetFormat);
+    if (!stretched) return nullptr;  // logged by the pool
+    const vesk::ActiveTargetScope keepActive;
+    vesk::Graphics::Blit(&source, stretched.get());
+    sourceTarget = stretched.get();
   }
   ReadWhole(*sourceTarget, *texture);
-  if (temporary != nullptr) RenderTexture::ReleaseTemporary(temporary);
   return texture;
 }
 
@@ -81,12 +78,10 @@ void EditExtensionMethold::ResizeIfNeeded(RenderTexture& rt, Vector2Int size) {
   if (TextureSize(rt) == size) return;
   if (!SizeFits(size, "ResizeIfNeeded")) return;
   // A created target cannot change size: take it out of use, remake it, put it back.
-  RenderTexture* previous = RenderTexture::active();
-  RenderTexture::SetActive(nullptr);
+  const vesk::ActiveTargetScope outOfUse(nullptr);
   rt.Release();
   rt.SetSize(size.x, size.y);
   rt.Create();
-  RenderTexture::SetActive(previous);
 }
 
 void EditExtensionMethold::ResizeIfNeeded(RenderTexture& rt, vesk::Vector2 size) {
@@ -105,10 +100,8 @@ void EditExtensionMethold::ResizeIfNeeded(Texture2D& t, vesk::Vector2 size) {
 void EditExtensionMethold::Clear(RenderTexture& rt, bool clearDepth, vesk::Color clearColor) {
   vesk::CommandBuffer clear("EditExtensionMethold.Clear");
   clear.ClearRenderTarget(clearDepth, true, clearColor);
-  RenderTexture* previous = RenderTexture::active();
-  RenderTexture::SetActive(&rt);
+  const vesk::ActiveTargetScope into(&rt);
   vesk::Graphics::ExecuteCommandBuffer(clear);
-  RenderTexture::SetActive(previous);
 }
 
 std::unique_ptr<Texture2D> EditExtensionMethold::ToTexture2D(RenderTexture& rt, int maxLength,

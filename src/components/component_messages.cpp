@@ -173,10 +173,19 @@ void ComponentMessages::OnBrushTouchPositionChanged(std::string_view args) {
 void ComponentMessages::RequestFinalTexture(std::string_view value) {
   VeskLogger::Log(ClientLog("获取渲染最终纹理：", value));
   auto* idPhoto = IDPhotoOf(host_);
-  if (value.empty() || !idPhoto) return;
+  if (value.empty()) return;
   const auto parts = Common::cutAtFirst(value, '#');
-  if (!parts) return;  // no "#": nothing to forward
+  if (!parts) return;  // no "#": nothing to forward, and no path to answer for
   const bool flag = Flag(parts->first);
+  if (!idPhoto) {
+    // A host waits for the answer to a save: without a component that saves, it is "failed".
+    const std::string_view rest = parts->second;
+    const std::string_view path = flag ? rest : rest.substr(0, rest.find('#'));
+    VeskLogger::LogError("RequestFinalTexture: no ID-photo component is loaded; \"" + std::string(path) +
+                         "\" is not saved");
+    if (!path.empty()) CallEditNativeAPI::OnEditImagedSavedSuccess(path, false);
+    return;
+  }
   idPhoto->RequestFinalTexture(std::string(parts->second), flag);
 }
 

@@ -12,7 +12,12 @@ namespace {
 
 using Common::ExtensionMethold::floatToStringValue;
 
-std::string Text(Vector2 v) { return "(" + floatToStringValue(v.x) + ", " + floatToStringValue(v.y) + ")"; }
+// Appended piece by piece: "(" + std::string&& trips a false -Wrestrict in this compiler.
+std::string Text(Vector2 v) {
+  std::string text = "(";
+  text.append(floatToStringValue(v.x)).append(", ").append(floatToStringValue(v.y)).append(")");
+  return text;
+}
 
 void Refuse(const char* what, const std::string& detail) {
   vesk::log::warning(std::string(what) + " refused: " + detail);

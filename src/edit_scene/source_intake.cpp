@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "algorithms/edit_extension_methold.h"
@@ -19,6 +20,7 @@
 #include "platform/gl/texture_ops.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/graphics.h"
+#include "platform/io/image_codec.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
@@ -31,8 +33,11 @@ using vesk::Vector2;
 
 namespace {
 
+// Appended piece by piece: "(" + std::string&& trips a false -Wrestrict in this compiler.
 std::string SizeText(Vector2 size) {
-  return "(" + EM::floatToStringValue(size.x) + ", " + EM::floatToStringValue(size.y) + ")";
+  std::string text = "(";
+  text.append(EM::floatToStringValue(size.x)).append(", ").append(EM::floatToStringValue(size.y)).append(")");
+  return text;
 }
 
 bool IsQuarterTurn(int32_t degrees) { return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270; }
@@ -91,6 +96,24 @@ void SourceIntake::SetEditSourceTexture(std::string_view textureStr) {
     if (textureId <= 0 || !vesk::gl::IsTextureName(static_cast<uint32_t>(textureId))) {
       VeskLogger::LogError("SetEditSourceTexture: " + std::to_string(textureId) +
                            " names no texture; the source picture is unchanged");
+      return;
+    }
+    // The same pixel budget as for a picture file, and the texture must be as large as
+    // announced where the context can tell: every later target is made at this size.
+    const int64_t budget =
+        vesk::Graphics::maxImagePixels() > 0 ? vesk::Graphics::maxImagePixels() : vesk::DecodeLimits{}.maxPixels;
+    if (int64_t{width} * height > budget) {
+      VeskLogger::LogError("SetEditSourceTexture: texture size " + std::to_string(width) + " x " +
+                           std::to_string(height) + " exceeds the budget of " + std::to_string(budget) +
+                           " pixels; the source picture is unchanged");
+      return;
+    }
+    const std::optional<vesk::Vector2Int> real = vesk::gl::TextureSize(static_cast<uint32_t>(textureId));
+    if (real && (real->x != width || real->y != height)) {
+      VeskLogger::LogError("SetEditSourceTexture: texture " + std::to_string(textureId) + " is " +
+                           std::to_string(real->x) + " x " + std::to_string(real->y) + ", not the " +
+                           std::to_string(width) + " x " + std::to_string(height) +
+                           " announced; the source picture is unchanged");
       return;
     }
     source = vesk::Texture2D::CreateExternalTexture(static_cast<uint32_t>(textureId), width, height);

@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include <filesystem>
 #include <functional>
 #include <utility>
 
@@ -23,24 +24,42 @@ namespace vesk {
 
 namespace {
 
-// The engine-wide settings that code reads statically, switched to one engine's values.
+// The engine-wide settings that code reads statically (editor mode, frame-rate hook, app
+// folders, resource override), switched to one engine's values.
 class EnvironmentScope {
  public:
-  EnvironmentScope(bool desktopEditor, Runtime& runtime)
-      : desktopEditor_(std::exchange(Environment::isDesktopEditor, desktopEditor)),
+  EnvironmentScope(const EngineConfig& config, Runtime& runtime)
+      : desktopEditor_(std::exchange(Environment::isDesktopEditor, config.desktopEditor)),
         frameRateChanged_(std::exchange(Environment::targetFrameRateChanged,
-                                        [&runtime](int fps) { runtime.time().targetFrameRate = fps; })) {}
+                                        [&runtime](int fps) { runtime.time().targetFrameRate = fps; })),
+        folders_(AppFolders::Current()),
+        resources_(Resources::OverrideDirectory()) {
+    SetFolders(config.folders);
+    SetResources(config.resourceOverrideDirectory);
+  }
   ~EnvironmentScope() {
     Environment::isDesktopEditor = desktopEditor_;
     Environment::targetFrameRateChanged = std::move(frameRateChanged_);
+    SetFolders(folders_);
+    SetResources(resources_);
   }
   EnvironmentScope(const EnvironmentScope&) = delete;
   EnvironmentScope& operator=(const EnvironmentScope&) = delete;
 
  private:
   using Environment = VeskEditEngine::EngineEnvironment;
+  // Only on a change: most frames switch nothing.
+  static void SetFolders(const AppFolderConfig& folders) {
+    if (AppFolders::Current() != folders) AppFolders::Configure(folders);
+  }
+  static void SetResources(const std::filesystem::path& directory) {
+    if (Resources::OverrideDirectory() != directory) Resources::SetOverrideDirectory(directory);
+  }
+
   bool desktopEditor_;
   std::function<void(int)> frameRateChanged_;
+  AppFolderConfig folders_;
+  std::filesystem::path resources_;
 };
 
 }  // namespace
@@ -54,7 +73,7 @@ class Engine::Scope {
         runtime_(*engine.runtime_),
         channel_(engine.host_.get()),
         reset_([] { Graphics::ResetState(); }),
-        environment_(engine.desktopEditor_, *engine.runtime_) {
+        environment_(engine.config_, *engine.runtime_) {
     // After the graphics state is current, so that switching contexts resets this
     // engine's cache.
     if (engine.context_->owned() && !engine.context_->isCurrent()) engine.context_->MakeCurrent();
@@ -79,9 +98,7 @@ std::unique_ptr<Engine> Engine::Create(const EngineConfig& config,
     return nullptr;
   }
   engine->graphics_ = std::make_unique<GraphicsState>();
-  engine->desktopEditor_ = config.desktopEditor;
-  AppFolders::Configure(config.folders);
-  Resources::SetOverrideDirectory(config.resourceOverrideDirectory);
+  engine->config_ = config;
 
   engine->host_ = std::move(host);
   engine->runtime_ = std::make_unique<Runtime>();
@@ -94,6 +111,7 @@ std::unique_ptr<Engine> Engine::Create(const EngineConfig& config,
   engine->ApplyScreenSize();
   // An adopted context comes with whatever state its owner left.
   Graphics::ResetState();
+  Graphics::SetMaxImagePixels(config.maxImagePixels);
   InputState::Of(runtime);
   RegisterEditComponents();
   engine->layout_ = std::make_unique<EditSceneLayout>(runtime);

@@ -57,7 +57,7 @@ class Engine {
   std::unique_ptr<gl::EglContext> context_;
   // Caches and state of this engine's GL context; destroyed while the context lives.
   std::unique_ptr<GraphicsState> graphics_;
-  bool desktopEditor_ = false;
+  EngineConfig config_;
   std::unique_ptr<HostChannel> host_;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<RenderTexture> screen_;  // the view, where there is no window

@@ -5,6 +5,7 @@
 
 #include "algorithms/edit_extension_methold.h"
 #include "host_bridge/vesk_logger.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/io/file_system.h"
@@ -16,12 +17,10 @@ std::unique_ptr<vesk::Texture2D> ReadBack(vesk::RenderTexture& renderTexture) {
   auto texture = std::make_unique<vesk::Texture2D>(renderTexture.width(), renderTexture.height(),
                                                    vesk::TextureFormat::RGBA32);
   if (texture->width() == 0) return nullptr;  // the constructor has logged the bad size
-  vesk::RenderTexture* previous = vesk::RenderTexture::active();
-  vesk::RenderTexture::SetActive(&renderTexture);
+  const vesk::ActiveTargetScope readFrom(&renderTexture);
   texture->ReadPixels(vesk::Rect{0, 0, static_cast<float>(renderTexture.width()),
                                  static_cast<float>(renderTexture.height())},
                       0, 0);
-  vesk::RenderTexture::SetActive(previous);
   return texture;
 }
 

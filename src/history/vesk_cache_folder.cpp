@@ -9,6 +9,7 @@
 #include "history/texture_saver.h"
 #include "host_bridge/vesk_logger.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/io/file_system.h"
@@ -101,9 +102,8 @@ void VeskCacheFolder::ReadSavedTextureContentAndFillToTargetRenderTexture(vesk::
       } else if (std::unique_ptr<vesk::Texture2D> picture = TextureFiles::ImagePathToTexture2D(
                      *path, vesk::TextureWrapMode::Clamp, vesk::FilterMode::Point)) {
         // An undecodable file leaves the target as it was, and the owner hears false.
-        vesk::RenderTexture* previous = vesk::RenderTexture::active();
+        const vesk::ActiveTargetScope keepActive;
         vesk::Graphics::Blit(picture.get(), renderTexture);
-        vesk::RenderTexture::SetActive(previous);
         VeskLogger::Log("纹理读取成功：" + *path);
         result = true;
       }

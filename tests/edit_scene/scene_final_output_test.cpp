@@ -118,6 +118,17 @@ TEST_F(FinalOutput, ASecondRequestInTheSameFrameReplacesTheFirst) {
   EXPECT_EQ(vesk::GraphicsLiveObjects().renderTextures, before.renderTextures) << "neither picture is left behind";
 }
 
+TEST_F(FinalOutput, ASaveWithoutAnIdPhotoComponentIsAnsweredAsFailed) {
+  // The host waits for this answer; no component that saves is loaded yet.
+  Send("RequestFinalTexture", "0#out/id.png#mopi,0.5###1,FFFFFF,FFFFFF##0");
+  Send("RequestFinalTexture", "1#out/now.png");
+  Send("RequestFinalTexture", "no path at all");
+  EXPECT_EQ(HostCallsOf("onEditImagedSavedSuccess"),
+            (std::vector<std::string>{"HostEditCallback.onEditImagedSavedSuccess(\"out/id.png\", false)",
+                                      "HostEditCallback.onEditImagedSavedSuccess(\"out/now.png\", false)"}));
+  EXPECT_EQ(log_.count("no ID-photo component is loaded"), 2u);
+}
+
 TEST_F(FinalOutput, WithoutAWorkingImageNothingIsReported) {
   Send("RequestFinalRenderedTexture", "1");
   Frames(2);

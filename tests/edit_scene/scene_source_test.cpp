@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/gl/capabilities.h"
+#include "platform/gl/texture_ops.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/texture_2d.h"
@@ -46,7 +47,7 @@ TEST_F(SourceIntake, FilesAreTurnedUprightForEveryQuarterTurn) {
     SCOPED_TRACE("rotateDegree " + std::to_string(degrees));
     SetSource(picture, degrees);
     const Image expected = TurnedClockwise(picture, degrees);
-    EXPECT_EQ(controller_->source().orgTextureSize(), vesk::Vector2Int(expected.width, expected.height));
+    EXPECT_EQ(controller_->source().orgTextureSize(), (vesk::Vector2Int{expected.width, expected.height}));
     EXPECT_FLOAT_EQ(controller_->sceneObjects().rotateMaterial->GetFloat(EditSceneMessageController::Rotate),
                     static_cast<float>(360 - degrees));
     EXPECT_TRUE(vesk::test::ImagesNear("turn-" + std::to_string(degrees), WorkingImage(), expected, 0, 0));
@@ -90,6 +91,35 @@ TEST_F(SourceIntake, AHostTextureIsCopiedWithoutTakingItOver) {
   // The host's texture is still there and unchanged.
   EXPECT_TRUE(vesk::test::ImagesNear("host-texture-kept", vesk::test::ReadTexture(id, 4, 2), picture, 0, 0));
   EXPECT_TRUE(log_.contains("From Tavo :收到编辑主数据：4,2"));
+}
+
+TEST_F(SourceIntake, AHostTextureMustBeAsLargeAsAnnouncedAndWithinTheBudget) {
+  vesk::Texture2D hostTexture(48, 64);
+  hostTexture.LoadRawTextureData(Gradient(48, 64).rgba);
+  hostTexture.Apply();
+  const std::string id = std::to_string(hostTexture.nativeTextureId());
+  const bool sizeKnown = vesk::gl::TextureSize(hostTexture.nativeTextureId()).has_value();
+  const struct {
+    const char* size;
+    const char* reason;  // null: taken
+  } cases[] = {
+      {"16384,16384", "exceeds the budget"},  // 268 megapixels: every target at that size
+      {"4000,4000", sizeKnown ? "not the 4000 x 4000 announced" : nullptr},
+      {"48,64", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    log_.clear();
+    Send("SetEditSourceTexture", id + "," + c.size);
+    if (c.reason) {
+      EXPECT_TRUE(log_.contains(c.reason));
+      EXPECT_TRUE(log_.contains("the source picture is unchanged"));
+      EXPECT_FALSE(controller_->source().CurrentTexture());
+    } else {
+      ASSERT_TRUE(controller_->source().CurrentTexture());
+      EXPECT_EQ(controller_->source().CurrentTexture()->width(), 48);
+    }
+  }
 }
 
 TEST_F(SourceIntake, FaceDetectionThenTheComponentFollowAtTheirFrames) {

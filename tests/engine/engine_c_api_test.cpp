@@ -1,8 +1,14 @@
 // The engine through its C API, as an embedding app drives it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform/io/image_file.h"
 
 #include "support/log_capture.h"
 #include "vesk/vesk_engine.h"
@@ -99,6 +105,33 @@ TEST(EngineApiConfig, AConfigOfAnotherLayoutIsRefused) {
   vesk_engine* engine = vesk_engine_create(&config, nullptr);
   EXPECT_NE(engine, nullptr);
   vesk_engine_destroy(engine);
+}
+
+TEST(EngineApiConfig, ThePixelBudgetHoldsForPictureFiles) {
+  // A 48 x 64 picture (3072 pixels) against a budget of 3000 and of the default.
+  const std::string path = std::string(::testing::TempDir()) + "vesk_budget_" + std::to_string(::getpid()) + ".png";
+  ASSERT_TRUE(vesk::ImageFile::WritePng(path, {48, 64, std::vector<uint8_t>(48 * 64 * 4, 128)}));
+  for (const int64_t budget : {int64_t{3000}, int64_t{0}}) {
+    SCOPED_TRACE(budget);
+    vesk::test::LogCapture log;
+    vesk_config config;
+    vesk_config_init(&config);
+    config.max_image_pixels = budget;
+    RecordedHost host;
+    const vesk_host_channel channel = host.channel();
+    vesk_engine* engine = vesk_engine_create(&config, &channel);
+    ASSERT_NE(engine, nullptr);
+    vesk_engine_send_message(engine, "EditController", "EditEngineLaunch", nullptr);
+    vesk_engine_send_message(engine, "EditSceneMessageController", "SetEditSourceTexture",
+                             ("0,0,0," + path + ",0,2048").c_str());
+    for (int i = 0; i < 3; ++i) vesk_engine_run_frame(engine, i / 60.0);
+    EXPECT_EQ(log.contains("exceeds the budget of 3000"), budget == 3000);
+    const bool asked = std::find(host.calls.begin(), host.calls.end(), "HostEditCallback.editUpdateFaceData") !=
+                       host.calls.end();
+    EXPECT_EQ(asked, budget == 0) << "only a picture within the budget is taken";
+    vesk_engine_destroy(engine);
+  }
+  std::remove(path.c_str());
 }
 
 TEST(EngineApiNull, NullEngineIsIgnored) {

@@ -1,5 +1,6 @@
 // Two engines in one process, each on its own GL context: they render what each would
-// render alone, count their GL objects apart, and leave nothing behind.
+// render alone, keep their own settings, count their GL objects apart, and leave nothing
+// behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "face_model/test_data.h"
 #include "platform/io/image_file.h"
 #include "support/gl_test_context.h"
+#include "support/log_capture.h"
 #include "vesk/vesk_engine.h"
 
 namespace {
@@ -78,7 +80,7 @@ struct FaceHost {
 // the final PNG. In editor mode the engine supplies its sample face itself.
 class Session {
  public:
-  Session(std::string name, bool desktopEditor, const vesk::Image& picture)
+  Session(std::string name, bool desktopEditor, const vesk::Image& picture, int64_t maxImagePixels = 0)
       : name_(std::move(name)), desktopEditor_(desktopEditor) {
     picturePath_ = (WorkFolder() / (name_ + "_source.png")).string();
     EXPECT_TRUE(vesk::ImageFile::WritePng(picturePath_, picture));
@@ -90,6 +92,7 @@ class Session {
     config.desktop_editor = desktopEditor ? 1 : 0;
     config.persistent_data_dir = persistent_.c_str();
     config.temporary_cache_dir = cache_.c_str();
+    config.max_image_pixels = maxImagePixels;
     const vesk_host_channel channel{&host, &FaceHost::Call, &FaceHost::Event};
     engine_ = vesk_engine_create(&config, &channel);
   }
@@ -136,6 +139,13 @@ class Session {
     while (Step()) {
     }
   }
+  // Runs frames until `done` holds, at most `limit`; whether it came to hold.
+  template <class Done>
+  bool RunUntil(Done done, int limit = 60) {
+    for (int i = 0; i < limit && !done(); ++i) vesk_engine_run_frame(engine_, ++frame_ / 60.0);
+    return done();
+  }
+  const std::string& persistentFolder() const { return persistent_; }
 
   std::string savedPath() const { return (WorkFolder() / (name_ + "_saved.png")).string(); }
   std::optional<vesk::Image> Saved() const { return vesk::ImageFile::Read(savedPath()); }
@@ -146,7 +156,6 @@ class Session {
     return vesk::test::ReadTexture(texture, width, height);
   }
 
- private:
   void Send(const char* object, const char* method, const std::string& argument) {
     vesk_engine_send_message(engine_, object, method, argument.c_str());
   }
@@ -154,6 +163,7 @@ class Session {
     vesk_engine_send_message(engine_, object, method, nullptr);
   }
 
+ private:
   std::string name_, picturePath_, persistent_, cache_;
   bool desktopEditor_;
   vesk_engine* engine_ = nullptr;
@@ -199,6 +209,37 @@ TEST(TwoEngines, InterleavedSessionsRenderWhatEachRendersAlone) {
   EXPECT_TRUE(vesk::test::ImagesNear("two_engines_saved_b", *savedB, *aloneB, 1, 0.01));
   EXPECT_TRUE(vesk::test::ImagesNear("two_engines_view_a", a.View(), aloneViewA, 1, 0.01));
   EXPECT_TRUE(vesk::test::ImagesNear("two_engines_view_b", b.View(), aloneViewB, 1, 0.01));
+}
+
+// Files of a folder whose names start with `prefix`, 0 for a missing folder.
+int FilesStartingWith(const fs::path& folder, const std::string& prefix) {
+  int n = 0;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+    n += entry.path().filename().string().starts_with(prefix);
+  }
+  return n;
+}
+
+TEST(TwoEngines, EachKeepsItsOwnFoldersAndPictureBudget) {
+  vesk::test::LogCapture log;
+  Session a("folders_a", false, Picture(64, 48, 4)), b("folders_b", false, Picture(64, 48, 5), 1000);
+  ASSERT_NE(a.engine(), nullptr);
+  ASSERT_NE(b.engine(), nullptr);
+  for (bool moreA = true, moreB = true; moreA || moreB;) {
+    if (moreA) moreA = a.Step();
+    if (moreB) moreB = b.Step();
+  }
+  EXPECT_TRUE(a.Saved()) << "3072 pixels are within the default budget";
+  EXPECT_FALSE(fs::exists(b.savedPath())) << "but not within B's 1000";
+  EXPECT_EQ(log.count("exceeds the budget of 1000"), 1u);
+
+  // B was created last; A's main history still goes to A's own folder.
+  a.Send("EditSceneMessageController", "InitializeStep");
+  a.Send("EditSceneMessageController", "RequestFinalRenderedTexture", "1");
+  const fs::path historyA = fs::path(a.persistentFolder()) / "editMain_history";
+  EXPECT_TRUE(a.RunUntil([&] { return FilesStartingWith(historyA, "StepFile_") > 0; }));
+  EXPECT_EQ(FilesStartingWith(fs::path(b.persistentFolder()) / "editMain_history", "StepFile_"), 0);
 }
 
 TEST(TwoEngines, CountTheirGlObjectsApartAndLeaveNothingBehind) {

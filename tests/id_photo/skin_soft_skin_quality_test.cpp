@@ -100,7 +100,9 @@ TEST_F(SoftSkinQualityTest, LowStrengthsKeepTheFineTexture) {
     const double kept = HighFrequencyEnergy(With("_LinerOpacity", strength), skin);
     EXPECT_LT(kept, previous) << strength;  // stronger smooths more
     previous = kept;
-    if (strength == 0.2f) EXPECT_GT(kept, 0.5 * before);  // a light touch keeps most of the pores
+    if (strength == 0.2f) {
+      EXPECT_GT(kept, 0.5 * before);  // a light touch keeps most of the pores
+    }
   }
 }
 

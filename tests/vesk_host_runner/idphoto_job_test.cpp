@@ -121,6 +121,7 @@ TEST(IdPhotoJob, PortraitBecomesAnIdPhoto) {
     }
     ASSERT_EQ(run.status, kIdPhotoWritten) << run.err;
     EXPECT_NE(run.out.find("512 x 512 ID photo"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("idphoto: person mask by "), std::string::npos) << "the job says who found the person";
     EXPECT_EQ(dir.Files(), (std::set<std::string>{c.output, "compare.png", "mask.png", "tmp"}))
         << "nothing but the outputs, and the work folder is gone";
     SaveForReview(options.output, std::string("idphoto_") + c.output);
@@ -160,6 +161,37 @@ TEST(IdPhotoJob, PortraitBecomesAnIdPhoto) {
               0.01)
         << "after on the right";
   }
+}
+
+TEST(IdPhotoJob, MaskStrokesPaintThePersonMaskBeforeTheSave) {
+  const std::string portrait = SamplePortrait();
+  if (portrait.empty()) GTEST_SKIP() << "sample portrait unavailable: run scripts/fetch_sample.sh";
+  const PhotoAnalyzer analyzer = MakeVisionAnalyzer();
+  if (!analyzer) GTEST_SKIP() << "this build has no face detection (OpenCV and dlib)";
+  Folder dir("strokes");
+  // Sky in the top right corner, far from the person: added, then partly taken away.
+  std::ofstream(dir / "strokes.json") << R"({"strokes":[
+      {"mode":"add","size":40,"points":[[400,60],[470,60]]},
+      {"mode":"erase","size":40,"points":[[470,30],[470,90]]}]})";
+  IdPhotoOptions options;
+  options.photo = portrait;
+  options.output = dir / "id.png";
+  options.maskStrokes = dir / "strokes.json";
+  const JobRun run = RunJob(options, analyzer);
+  ASSERT_EQ(run.status, kIdPhotoWritten) << run.err;
+  SaveForReview(options.output, "idphoto_mask_strokes.png");
+  const cv::Mat id = cv::imread(options.output, cv::IMREAD_UNCHANGED);
+  ASSERT_EQ(id.channels(), 4);
+  EXPECT_EQ(id.at<cv::Vec4b>(60, 420)[3], 255) << "the stroke made the sky part of the person";
+  EXPECT_EQ(id.at<cv::Vec4b>(60, 470)[3], 0) << "the eraser took the stroke's end away";
+  EXPECT_EQ(id.at<cv::Vec4b>(140, 420)[3], 0) << "beside the stroke the sky stays background";
+  EXPECT_EQ(dir.Files(), (std::set<std::string>{"id.png", "strokes.json", "tmp"}))
+      << "the engine's brush files went with the work folder";
+
+  std::ofstream(dir / "strokes.json") << R"({"strokes":[{"mode":"add","size":40,"points":[[600,60]]}]})";
+  const JobRun bad = RunJob(options, analyzer);
+  EXPECT_EQ(bad.status, kIdPhotoUsage);
+  EXPECT_NE(bad.err.find("outside the 512 x 512 photo"), std::string::npos) << bad.err;
 }
 
 TEST(IdPhotoJob, NoFaceWritesNothingAndSaysSo) {

@@ -88,6 +88,23 @@ void UploadTexture(const Texture& texture, int width, int height, PixelFormat fo
 
 bool IsTextureName(uint32_t texture) { return texture != 0 && glIsTexture(texture) == GL_TRUE; }
 
+std::optional<Vector2Int> TextureSize(uint32_t texture) {
+  // Part of OpenGL ES 3.1, looked up at run time so that a 3.0 context still works.
+  using GetTexLevelParameteriv = void (*)(GLenum, GLint, GLenum, GLint*);
+  static const auto query =
+      reinterpret_cast<GetTexLevelParameteriv>(eglGetProcAddress("glGetTexLevelParameteriv"));
+  GLint major = 0, minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  if (query == nullptr || major * 10 + minor < 31 || !IsTextureName(texture)) return std::nullopt;
+  BindForEdit(texture);
+  GLint width = 0, height = 0;
+  query(GL_TEXTURE_2D, 0, 0x1000 /* GL_TEXTURE_WIDTH */, &width);
+  query(GL_TEXTURE_2D, 0, 0x1001 /* GL_TEXTURE_HEIGHT */, &height);
+  if (glGetError() != GL_NO_ERROR || width <= 0 || height <= 0) return std::nullopt;
+  return Vector2Int{width, height};
+}
+
 void SetSampling(uint32_t texture, const Sampling& s) {
   if (texture == 0) return;
   BindForEdit(texture);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/gl/objects.h"
+#include "platform/math/vector.h"
 
 // Texture storage and sampling for the pixel formats the engine uses.
 namespace vesk::gl {
@@ -35,5 +37,8 @@ void SetSampling(uint32_t texture, const Sampling& sampling);
 // Whether `texture` names a texture object of the current context (a host's id, checked
 // before it is wrapped).
 bool IsTextureName(uint32_t texture);
+// The size of level 0 of `texture`, where the context can tell (OpenGL ES 3.1 and later
+// can; 3.0 cannot): nothing otherwise.
+std::optional<Vector2Int> TextureSize(uint32_t texture);
 
 }  // namespace vesk::gl

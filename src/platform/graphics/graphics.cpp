@@ -1,5 +1,6 @@
 #include "platform/graphics/graphics.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/gl/framebuffer_ops.h"
@@ -11,6 +12,7 @@
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh.h"
 #include "platform/graphics/render_target.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/log/log.h"
 
@@ -86,21 +88,18 @@ void Blit(Texture* source, RenderTexture* dest, Material* material, int pass) {
   if (m == nullptr) return;
   RenderTexture* target = dest != nullptr ? dest : ScreenTarget();
   // Reading and writing one texture in a draw is undefined: go through a copy.
-  RenderTexture* copy = nullptr;
+  TemporaryRenderTexture copy;
   if (source != nullptr && source == target) {
-    copy = RenderTexture::GetTemporary(target->width(), target->height(), 0, target->format());
-    if (copy == nullptr) return;
-    Blit(source, copy, nullptr, 0);
+    copy = TemporaryRenderTexture(target->width(), target->height(), 0, target->format());
+    if (!copy) return;
+    Blit(source, copy.get(), nullptr, 0);
   }
-  if (source != nullptr) m->SetMainTexture(copy ? copy : source);
+  if (source != nullptr) m->SetMainTexture(copy ? copy.get() : source);
   if (BindTarget(dest).x != 0) {
     static const Matrix4x4 unitSquareToClip = Matrix4x4::Ortho(0, 1, 0, 1, -1, 1);
     DrawMesh(BlitQuad(), Matrix4x4::identity(), unitSquareToClip, *m, pass, nullptr);
   }
-  if (copy != nullptr) {
-    m->SetMainTexture(source);
-    RenderTexture::ReleaseTemporary(copy);
-  }
+  if (copy) m->SetMainTexture(source);
 }
 
 }  // namespace detail
@@ -128,6 +127,10 @@ void Graphics::SetScreenSize(int width, int height) {
 }
 
 Vector2Int Graphics::screenSize() { return detail::TargetSize(nullptr); }
+
+void Graphics::SetMaxImagePixels(int64_t pixels) { State().maxImagePixels = std::max<int64_t>(pixels, 0); }
+
+int64_t Graphics::maxImagePixels() { return State().maxImagePixels; }
 
 void Graphics::ReleaseCachedResources() { State().ReleaseCached(); }
 

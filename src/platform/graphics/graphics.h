@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/math/vector.h"
 
 namespace vesk {
@@ -28,6 +30,11 @@ class Graphics {
   static RenderTexture* screenTarget();
   static void SetScreenSize(int width, int height);
   static Vector2Int screenSize();
+
+  // The pixel budget the app set for the pictures it hands in (sources, masks, stickers);
+  // 0: the decoder's default. Per engine.
+  static void SetMaxImagePixels(int64_t pixels);
+  static int64_t maxImagePixels();
 
   // Frees what the graphics layer keeps for itself: the copy material and quad, idle
   // temporaries and the shader cache. Objects still in use elsewhere stay.

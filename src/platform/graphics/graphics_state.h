@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,13 +18,13 @@ class Mesh;
 class Shader;
 
 // Everything the graphics layer keeps between calls for one GL context: the blit quad
-// and copy material, the shader cache, the screen and active targets, the temporary pool
-// and the live-object counts, with the context's gl::ContextState. Each engine owns one
+// and copy material, the shader cache, the screen and active targets and the temporary
+// pool, with the context's gl::ContextState (cached bindings, GL object counts). Each engine owns one
 // and makes it current while it runs, so two engines on two contexts never share a GL
 // name; code outside any engine (tests, tools) uses the process's default one.
 //
 // The members are the working data of the files of this folder (graphics.cpp,
-// render_texture*.cpp, shader.cpp, live_objects.cpp); everyone else reads the accessors.
+// render_texture*.cpp, shader.cpp); everyone else reads the accessors.
 class GraphicsState {
  public:
   GraphicsState();
@@ -53,9 +52,6 @@ class GraphicsState {
 
   gl::ContextState& gl() { return gl_; }
   const gl::ContextState& gl() const { return gl_; }
-  // Graphics objects counted into this state and not yet destroyed (the GL objects are
-  // in gl().liveObjects()).
-  std::array<int, 5> liveByKind{};
 
   // Frees the copy material and quad, every idle temporary and the shader cache.
   void ReleaseCached();
@@ -75,6 +71,7 @@ class GraphicsState {
   std::vector<Temporary> temporaries;
   uint64_t poolFrame = 0;
   std::unordered_map<std::string, std::shared_ptr<Shader>> shaders;
+  int64_t maxImagePixels = 0;
 
  private:
   gl::ContextState gl_;

@@ -9,10 +9,7 @@ struct GraphicsLiveCounts {
   int total() const { return renderTextures + textures2D + materials + meshes + shaders; }
   bool operator==(const GraphicsLiveCounts&) const = default;
 };
-// Over the whole process, and of one graphics state (one engine).
 GraphicsLiveCounts GraphicsLiveObjects();
-class GraphicsState;
-GraphicsLiveCounts GraphicsLiveObjects(const GraphicsState& state);
 
 namespace detail {
 enum class LiveKind { RenderTexture, Texture2D, Material, Mesh, Shader };

@@ -15,6 +15,9 @@ class ActiveTargetScope {
   explicit ActiveTargetScope(RenderTexture* target) : previous_(RenderTexture::active()) {
     RenderTexture::SetActive(target);
   }
+  // Leaves the active target as it is and puts it back at the end, around calls that
+  // switch it (a blit leaves its destination active).
+  ActiveTargetScope() : previous_(RenderTexture::active()) {}
   ~ActiveTargetScope() { RenderTexture::SetActive(previous_.get()); }
   ActiveTargetScope(const ActiveTargetScope&) = delete;
   ActiveTargetScope& operator=(const ActiveTargetScope&) = delete;

@@ -61,7 +61,11 @@ std::shared_ptr<Shader> Shader::Find(std::string_view name) {
 
 std::shared_ptr<Shader> Shader::FromSource(std::string name, std::string_view text) {
   std::string error;
-  auto source = detail::ParseShaderSource(text, error);
+  // Helper files are found like shaders, by their path under shaders/.
+  const detail::IncludeReader readInclude = [](std::string_view path) {
+    return Resources::ReadText("shaders/" + std::string(path));
+  };
+  auto source = detail::ParseShaderSource(text, error, readInclude);
   if (!source) {
     log::error("Shader '" + name + "': " + error);
     return nullptr;
@@ -129,7 +133,7 @@ const detail::ShaderVariant* Shader::Variant(int pass, uint64_t keywordMask) {
   if (!variant) {
     log::error("Shader '" + name_ + "' pass " + std::to_string(pass) +
                (keywordText.empty() ? std::string() : " (keywords" + keywordText + ")") +
-               " does not compile; draws with it are skipped. " + error);
+               " does not compile; draws with it are skipped. " + detail::NameIncludedFiles(error, *source_));
   }
   return (variants_[key] = std::move(variant)).get();
 }

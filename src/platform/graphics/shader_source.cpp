@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cctype>
+#include <memory>
 #include <sstream>
 
 namespace vesk::detail {
@@ -78,17 +79,108 @@ void ScanUniforms(std::string_view code, std::vector<std::string>& out) {
   }
 }
 
+// One line of code and where it came from.
+struct SourceLine {
+  int file = 0;
+  int line = 0;
+  std::string_view text;
+};
+
+constexpr int kMaxIncludeDepth = 8;
+
+// Where a line is, for a message: "line 3" in the shader's own file, "'path' line 3" in
+// an included one.
+std::string Where(const std::vector<std::string>& files, int file, int line) {
+  return (file == 0 ? std::string() : "'" + files[file] + "' ") + "line " + std::to_string(line);
+}
+
+// The shader's lines with every #include replaced by the lines of the file it names.
+// Included texts are kept in `storage` so the lines can point into them.
+class IncludeExpander {
+ public:
+  IncludeExpander(const IncludeReader& read, std::vector<std::string>& files, std::string& error)
+      : read_(read), files_(files), error_(error) {}
+
+  bool Expand(std::string_view text, int file, std::vector<SourceLine>& out) {
+    stack_.push_back(file);
+    int lineNo = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      ++lineNo;
+      start = end + 1;
+      const std::string_view trimmed = Trim(line);
+      if (trimmed.starts_with("#include") &&
+          (trimmed.size() == 8 || std::isspace(static_cast<unsigned char>(trimmed[8])))) {
+        if (!Include(Trim(trimmed.substr(8)), file, lineNo, out)) return false;
+        // The #include line itself stays, empty, so the next line keeps its number.
+        out.push_back({file, lineNo, {}});
+      } else {
+        out.push_back({file, lineNo, line});
+      }
+      if (end == text.size()) break;
+    }
+    stack_.pop_back();
+    return true;
+  }
+
+ private:
+  bool Fail(int file, int line, const std::string& why) {
+    error_ = Where(files_, file, line) + ": " + why;
+    return false;
+  }
+
+  bool Include(std::string_view quoted, int file, int line, std::vector<SourceLine>& out) {
+    if (quoted.size() < 3 || quoted.front() != '"' || quoted.back() != '"') {
+      return Fail(file, line, "#include needs a path in double quotes");
+    }
+    const std::string path(quoted.substr(1, quoted.size() - 2));
+    auto known = std::find(files_.begin() + 1, files_.end(), path);
+    const int included = known != files_.end() ? static_cast<int>(known - files_.begin()) : -1;
+    if (included > 0 && std::find(stack_.begin(), stack_.end(), included) != stack_.end()) {
+      std::string cycle;
+      for (int f : stack_) cycle += (f == 0 ? std::string("this shader") : "'" + files_[f] + "'") + " -> ";
+      return Fail(file, line, "#include cycle: " + cycle + "'" + path + "'");
+    }
+    if (static_cast<int>(stack_.size()) > kMaxIncludeDepth) {
+      return Fail(file, line, "#include nested deeper than " + std::to_string(kMaxIncludeDepth));
+    }
+    std::optional<std::string> text = read_ ? read_(path) : std::nullopt;
+    if (!text) return Fail(file, line, "cannot include '" + path + "'");
+    int index = included;
+    if (index < 0) {
+      files_.push_back(path);
+      index = static_cast<int>(files_.size()) - 1;
+    }
+    storage_.push_back(std::make_unique<std::string>(std::move(*text)));
+    return Expand(*storage_.back(), index, out);
+  }
+
+  const IncludeReader& read_;
+  std::vector<std::string>& files_;
+  std::string& error_;
+  std::vector<int> stack_;
+  std::vector<std::unique_ptr<std::string>> storage_;
+};
+
+// Consecutive code lines of one section, with a #line marker wherever the lines stop
+// following each other (the first line, an included file, the return from it).
 struct Chunk {
-  int firstLine = 0;
   std::string text;
-  void Add(int line, std::string_view s) {
-    if (text.empty()) firstLine = line;
+  int file = -1, nextLine = 0;
+  void Add(int lineFile, int line, std::string_view s) {
+    if (lineFile != file || line != nextLine) {
+      text += "#line " + std::to_string(line) + (lineFile == 0 ? "" : " " + std::to_string(lineFile)) + "\n";
+    }
+    file = lineFile;
+    nextLine = line + 1;
     text.append(s);
     text.push_back('\n');
   }
-  std::string Marked() const {
-    return text.empty() ? std::string() : "#line " + std::to_string(firstLine) + "\n" + text;
-  }
+  const std::string& Marked() const { return text; }
 };
 
 struct PassChunks {
@@ -113,15 +205,21 @@ std::string BuiltInVertexStage(const std::string& kind, bool declareMainTexST) {
 
 }  // namespace
 
-std::optional<ShaderSource> ParseShaderSource(std::string_view text, std::string& error) {
+std::optional<ShaderSource> ParseShaderSource(std::string_view text, std::string& error,
+                                              const IncludeReader& readInclude) {
   ShaderSource out;
+  out.files = {std::string()};
+  std::vector<SourceLine> lines;
+  IncludeExpander expander(readInclude, out.files, error);
+  if (!expander.Expand(text, 0, lines)) return std::nullopt;
   Chunk common;
   std::vector<PassChunks> passes;
   enum class Section { Common, PassCommon, Vertex, Fragment } section = Section::Common;
   std::vector<std::string> uniforms;
 
-  auto fail = [&](int line, const std::string& why) {
-    error = "line " + std::to_string(line) + ": " + why;
+  int file = 0, lineNo = 0;
+  auto fail = [&](const std::string& why) {
+    error = Where(out.files, file, lineNo) + ": " + why;
     return std::nullopt;
   };
   auto openPass = [&](std::string name) {
@@ -130,16 +228,10 @@ std::optional<ShaderSource> ParseShaderSource(std::string_view text, std::string
     section = Section::PassCommon;
   };
 
-  int lineNo = 0;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    ++lineNo;
-    const bool last = end == text.size();
-    start = end + 1;
+  for (const SourceLine& source : lines) {
+    std::string_view line = source.text;
+    file = source.file;
+    lineNo = source.line;
 
     const std::string_view trimmed = Trim(line);
     std::string_view directive;
@@ -155,21 +247,21 @@ std::optional<ShaderSource> ParseShaderSource(std::string_view text, std::string
       line = {};  // keeps the line count
     } else if (directive == "keywords") {
       for (auto w : args) {
-        if (!IsIdentifier(w)) return fail(lineNo, "bad keyword '" + std::string(w) + "'");
+        if (!IsIdentifier(w)) return fail("bad keyword '" + std::string(w) + "'");
         if (std::find(out.keywords.begin(), out.keywords.end(), w) == out.keywords.end()) out.keywords.emplace_back(w);
       }
-      if (out.keywords.size() > 64) return fail(lineNo, "more than 64 keywords");
+      if (out.keywords.size() > 64) return fail("more than 64 keywords");
       line = {};
     } else if (directive == "property") {
       if (args.size() < 2 || args.size() > 5 || !IsIdentifier(args[0])) {
-        return fail(lineNo, "#property needs a name and 1 to 4 numbers");
+        return fail("#property needs a name and 1 to 4 numbers");
       }
       std::vector<float> values;
       for (size_t i = 1; i < args.size(); ++i) {
         float v = 0;
         auto [p, ec] = std::from_chars(args[i].data(), args[i].data() + args[i].size(), v);
         if (ec != std::errc() || p != args[i].data() + args[i].size()) {
-          return fail(lineNo, "#property value '" + std::string(args[i]) + "' is not a number");
+          return fail("#property value '" + std::string(args[i]) + "' is not a number");
         }
         values.push_back(v);
       }
@@ -182,16 +274,16 @@ std::optional<ShaderSource> ParseShaderSource(std::string_view text, std::string
       if (passes.empty()) openPass("");
       PassChunks& p = passes.back();
       bool& seen = directive == "vertex" ? p.hasVertex : p.hasFragment;
-      if (seen) return fail(lineNo, "second #" + std::string(directive) + " in one pass");
+      if (seen) return fail("second #" + std::string(directive) + " in one pass");
       seen = true;
       if (directive == "vertex" && !args.empty()) {
         if (args.size() != 1 || (args[0] != "uv" && args[0] != "uv_st")) {
-          return fail(lineNo, "#vertex takes nothing, uv or uv_st");
+          return fail("#vertex takes nothing, uv or uv_st");
         }
         p.builtInVertex = std::string(args[0]);
         p.vertexLine = lineNo;
       } else if (directive == "fragment" && !args.empty()) {
-        return fail(lineNo, "#fragment takes no argument");
+        return fail("#fragment takes no argument");
       }
       section = directive == "vertex" ? Section::Vertex : Section::Fragment;
       continue;
@@ -204,53 +296,54 @@ std::optional<ShaderSource> ParseShaderSource(std::string_view text, std::string
         } else if (args.size() == 2 || args.size() == 4) {
           auto s = ParseFactor(args[0]), d = ParseFactor(args[1]);
           auto sa = args.size() == 4 ? ParseFactor(args[2]) : s, da = args.size() == 4 ? ParseFactor(args[3]) : d;
-          if (!s || !d || !sa || !da) return fail(lineNo, "unknown blend factor");
+          if (!s || !d || !sa || !da) return fail("unknown blend factor");
           p.blend.enabled = true;
           p.blend.srcColor = *s, p.blend.dstColor = *d, p.blend.srcAlpha = *sa, p.blend.dstAlpha = *da;
         } else {
-          return fail(lineNo, "#blend needs off, 2 or 4 factors");
+          return fail("#blend needs off, 2 or 4 factors");
         }
       } else if (directive == "blendop") {
-        if (args.size() != 1 && args.size() != 2) return fail(lineNo, "#blendop needs 1 or 2 operations");
+        if (args.size() != 1 && args.size() != 2) return fail("#blendop needs 1 or 2 operations");
         auto c = ParseOp(args[0]), a = args.size() == 2 ? ParseOp(args[1]) : c;
-        if (!c || !a) return fail(lineNo, "unknown blend operation");
+        if (!c || !a) return fail("unknown blend operation");
         p.blend.opColor = *c, p.blend.opAlpha = *a;
       } else if (directive == "colormask") {
-        if (args.size() != 1) return fail(lineNo, "#colormask needs one value");
+        if (args.size() != 1) return fail("#colormask needs one value");
         uint8_t mask = 0;
         if (args[0] != "0") {
           for (char c : args[0]) {
             const size_t i = std::string_view("RGBA").find(c);
-            if (i == std::string_view::npos) return fail(lineNo, "#colormask takes R, G, B, A or 0");
+            if (i == std::string_view::npos) return fail("#colormask takes R, G, B, A or 0");
             mask |= static_cast<uint8_t>(1u << i);
           }
         }
         p.colorMask = mask;
       } else {
-        if (args.size() != 1) return fail(lineNo, "#cull needs off, back or front");
+        if (args.size() != 1) return fail("#cull needs off, back or front");
         if (args[0] == "off") p.cull = gl::CullMode::Off;
         else if (args[0] == "back") p.cull = gl::CullMode::Back;
         else if (args[0] == "front") p.cull = gl::CullMode::Front;
-        else return fail(lineNo, "#cull needs off, back or front");
+        else return fail("#cull needs off, back or front");
       }
       continue;
     }
 
     switch (section) {
-      case Section::Common: common.Add(lineNo, line); break;
-      case Section::PassCommon: passes.back().common.Add(lineNo, line); break;
+      case Section::Common: common.Add(file, lineNo, line); break;
+      case Section::PassCommon: passes.back().common.Add(file, lineNo, line); break;
       case Section::Vertex:
         if (!passes.back().builtInVertex.empty() && !trimmed.empty() && !trimmed.starts_with("//")) {
-          return fail(lineNo, "a built-in vertex stage (#vertex " + passes.back().builtInVertex + ") takes no code");
+          return fail("a built-in vertex stage (#vertex " + passes.back().builtInVertex + ") takes no code");
         }
-        passes.back().vertex.Add(lineNo, line);
+        passes.back().vertex.Add(file, lineNo, line);
         break;
-      case Section::Fragment: passes.back().fragment.Add(lineNo, line); break;
+      case Section::Fragment: passes.back().fragment.Add(file, lineNo, line); break;
     }
-    if (last) break;
   }
 
-  if (passes.empty()) return fail(lineNo, "no #vertex / #fragment stages");
+  file = 0;
+  lineNo = lines.empty() ? 0 : lines.back().line;
+  if (passes.empty()) return fail("no #vertex / #fragment stages");
   ScanUniforms(common.text, uniforms);
   for (size_t i = 0; i < passes.size(); ++i) {
     PassChunks& p = passes[i];
@@ -266,7 +359,7 @@ std::optional<ShaderSource> ParseShaderSource(std::string_view text, std::string
       const bool declared =
           std::find(sharedUniforms.begin(), sharedUniforms.end(), "_MainTex_ST") != sharedUniforms.end();
       p.vertex = Chunk{};
-      p.vertex.Add(p.vertexLine, BuiltInVertexStage(p.builtInVertex, !declared));
+      p.vertex.Add(0, p.vertexLine, BuiltInVertexStage(p.builtInVertex, !declared));
     }
     ScanUniforms(p.vertex.text, uniforms);
     ScanUniforms(p.fragment.text, uniforms);
@@ -278,6 +371,34 @@ std::optional<ShaderSource> ParseShaderSource(std::string_view text, std::string
   std::sort(uniforms.begin(), uniforms.end());
   uniforms.erase(std::unique(uniforms.begin(), uniforms.end()), uniforms.end());
   out.uniforms = std::move(uniforms);
+  return out;
+}
+
+std::string NameIncludedFiles(std::string_view log, const ShaderSource& shader) {
+  std::string out;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    end = end == std::string_view::npos ? log.size() : end + 1;
+    std::string_view line = log.substr(start, end - start);
+    start = end;
+    // Drivers put the location first, some after a severity word ("ERROR: 2:7: ...").
+    size_t at = 0;
+    for (std::string_view prefix : {"ERROR: ", "WARNING: "}) {
+      if (line.starts_with(prefix)) at = prefix.size();
+    }
+    size_t digits = at;
+    while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
+    int file = 0;
+    if (digits > at && digits < line.size() && line[digits] == ':') {
+      std::from_chars(line.data() + at, line.data() + digits, file);
+    }
+    if (file > 0 && file < static_cast<int>(shader.files.size())) {
+      out.append(line.substr(0, at)).append(shader.files[file]).append(line.substr(digits));
+    } else {
+      out.append(line);
+    }
+  }
   return out;
 }
 

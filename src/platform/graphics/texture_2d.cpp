@@ -9,6 +9,7 @@
 #include "platform/gl/egl_context.h"
 #include "platform/gl/framebuffer_ops.h"
 #include "platform/gl/texture_ops.h"
+#include "platform/graphics/graphics_state.h"
 #include "platform/graphics/live_objects.h"
 #include "platform/graphics/pixel_convert.h"
 #include "platform/graphics/render_target.h"
@@ -208,13 +209,14 @@ void Texture2D::OnSamplingChanged() {
   else gl::SetSampling(texture_, ToPixelFormat(format_), s);
 }
 
-bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
+bool Texture2D::LoadImage(std::span<const uint8_t> bytes, int64_t maxPixels) {
   if (external_) {
     log::warning("Texture2D '" + name + "': an external texture cannot load an image");
     return false;
   }
   DecodeLimits limits;
   if (gl::HasCurrentContext()) limits.maxDimension = gl::MaxTextureSize();
+  if (maxPixels > 0) limits.maxPixels = std::min(limits.maxPixels, maxPixels);
   std::optional<Image> image = DecodeImage(bytes, limits, name.empty() ? "Texture2D.LoadImage" : name);
   if (!image || image->empty()) return false;
   width_ = image->width;

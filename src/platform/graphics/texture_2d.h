@@ -56,7 +56,8 @@ class Texture2D final : public Texture {
 
   // Decodes a PNG or JPEG: the texture takes its size, becomes RGBA32 and is applied.
   // A file that does not decode leaves the texture unchanged and gives false.
-  bool LoadImage(std::span<const uint8_t> bytes);
+  // `maxPixels` above 0 lowers the decoder's pixel budget (pictures from the app).
+  bool LoadImage(std::span<const uint8_t> bytes, int64_t maxPixels = 0);
   // Empty on failure (for example an external texture, which has no CPU pixels).
   std::vector<uint8_t> EncodeToPNG() const;
   std::vector<uint8_t> EncodeToJPG(int quality = 75) const;

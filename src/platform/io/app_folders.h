@@ -11,6 +11,7 @@ struct AppFolderConfig {
   std::string persistentDataPath;   // survives restarts (main edit history)
   std::string temporaryCachePath;   // may be cleared by the system (brush and mask steps)
   std::string streamingAssetsPath;  // read-mostly files shipped beside the app
+  bool operator==(const AppFolderConfig&) const = default;
 };
 
 // The process-wide app folders. Paths come back without a trailing '/', so owners append

@@ -113,8 +113,10 @@ std::vector<std::string> List(std::string_view prefix) {
   return out;
 }
 
+const std::filesystem::path& OverrideDirectory() { return overrideDirectory(); }
+
 void SetOverrideDirectory(std::filesystem::path directory) {
-  if (!directory.empty() && !FileSystem::DirectoryExists(directory.string())) {
+  if (directory != overrideDirectory() && !directory.empty() && !FileSystem::DirectoryExists(directory.string())) {
     log::warning("Resources: override directory '" + directory.string() + "' does not exist yet");
   }
   overrideDirectory() = std::move(directory);

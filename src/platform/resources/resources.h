@@ -26,7 +26,9 @@ bool Exists(std::string_view path);
 // embedded set and the override directory, sorted and without duplicates.
 std::vector<std::string> List(std::string_view prefix = {});
 
-// Empty restores the embedded set only. Not thread-safe: set it before starting engines.
+// Empty restores the embedded set only. Main thread only: each engine sets its own while
+// it runs.
 void SetOverrideDirectory(std::filesystem::path directory);
+const std::filesystem::path& OverrideDirectory();
 
 }  // namespace vesk::Resources

@@ -193,6 +193,8 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
       if (!value(text) || !bounded(text, 64, 16384, options.maxSize)) return false;
     } else if (arg == "--enhance") {
       if (!value(text) || !bounded(text, 0, 512, options.enhance)) return false;
+    } else if (arg == "--mask-strokes") {
+      if (!value(options.maskStrokes)) return false;
     } else if (arg == "--segmenter") {
       if (!value(text)) return false;
       if (text != "auto" && text != "network" && text != "grabcut") {
@@ -298,6 +300,9 @@ std::string IdPhotoUsage() {
          "  --max-size N      longest side of the result, 64..16384, default 2048\n"
          "  --enhance N       the engine refines the person mask over N pixels (0..512; default\n"
          "                    0 uses the host's mask as it is)\n"
+         "  --mask-strokes FILE  brush strokes that correct the person mask (JSON; see README):\n"
+         "                    {\"strokes\":[{\"mode\":\"add\",\"size\":PX,\"points\":[[X,Y],...]}]}\n"
+         "                    mode add or erase, photo pixels from the top left, size the diameter\n"
          "  --verbose         print the session script and every call the engine makes\n"
          + names + "\n" + reshapeNames + "\n"
          "  exit: 0 written, 1 usage, 2 photo missing, unreadable, corrupt, too small or too\n"

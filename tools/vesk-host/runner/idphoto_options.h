@@ -28,6 +28,7 @@ struct IdPhotoOptions {
   std::vector<std::pair<std::string, float>> reshape;
   int maxSize = 2048;  // longest side of the edited picture
   int enhance = 0;     // the engine's mask refinement window; 0 takes the host's mask as it is
+  std::string maskStrokes;  // optional JSON of brush strokes that correct the person mask
   // Who finds the person: "auto" (the network, or GrabCut when it is unavailable),
   // "network" or "grabcut".
   std::string segmenter = "auto";

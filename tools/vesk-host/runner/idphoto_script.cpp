@@ -31,9 +31,9 @@ std::string RenderingParams(const IdPhotoOptions& options) {
   return RetouchList(options) + "##" + NamedValues(options.reshape) + "#" + Background(options);
 }
 
-std::string FinalTextureRequest(const IdPhotoOptions& options, const std::string& savePath) {
-  // No sticker; the brush mask is not shown.
-  return "0#" + savePath + "#" + RenderingParams(options) + "##0";
+std::string FinalTextureRequest(const IdPhotoOptions& options, const std::string& savePath, bool brushMask) {
+  // No sticker.
+  return "0#" + savePath + "#" + RenderingParams(options) + "##" + (brushMask ? "1" : "0");
 }
 
 bool FitsSessionTexts(const std::string& path) {
@@ -55,8 +55,9 @@ std::string IdPhotoScript(const IdPhotoOptions& options, const IdPhotoSessionFil
               "send SetBackgroundMaskTexture " + files.mask + "," + std::to_string(files.maskSize.width) + "," +
               std::to_string(files.maskSize.height) + "," + std::to_string(options.enhance) + "\n"
               "send SetRenderingParams " + RenderingParams(options) + "\n"
-              "await reportInitRendererComplete" + await +
-              "send RequestFinalTexture " + FinalTextureRequest(options, files.save) + "\n"
+              "await reportInitRendererComplete" + await + files.maskStrokes +
+              "send RequestFinalTexture " + FinalTextureRequest(options, files.save, !files.maskStrokes.empty()) +
+              "\n"
               "await onEditImagedSavedSuccess" + await;
   }
   script += "send EditEngineExit\nframes 1\n";

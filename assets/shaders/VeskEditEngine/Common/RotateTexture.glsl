@@ -13,16 +13,6 @@ uniform float _Rotate;
 #fragment
 in vec2 uv;
 out vec4 fragColor;
+#include "VeskEditEngine/Common/Include/Rotation.glsl"
 
-// Quarter turns are exact: cos and sin snap to -1, 0 or 1.
-float snapped(float v) { return abs(v - round(v)) < 1e-4 ? round(v) : v; }
-
-void main() {
-  float a = radians(_Rotate);
-  float c = snapped(cos(a));
-  float s = snapped(sin(a));
-  // Target point p shows the source at p turned back by the angle.
-  vec2 p = uv - 0.5;
-  vec2 source = vec2(c * p.x + s * p.y, -s * p.x + c * p.y) + 0.5;
-  fragColor = texture(_MainTex, source);
-}
+void main() { fragColor = texture(_MainTex, TurnedSourcePoint(uv, _Rotate)); }

@@ -16,17 +16,11 @@ uniform float _FlipY;
 #fragment
 in vec2 uv;
 out vec4 fragColor;
-
-float snapped(float v) { return abs(v - round(v)) < 1e-4 ? round(v) : v; }
+#include "VeskEditEngine/Common/Include/Rotation.glsl"
 
 void main() {
   vec2 p = uv;
   if (_FlipX > 0.5) p.x = 1.0 - p.x;
   if (_FlipY > 0.5) p.y = 1.0 - p.y;
-  float a = radians(_Rotate);
-  float c = snapped(cos(a));
-  float s = snapped(sin(a));
-  p -= 0.5;
-  vec2 source = vec2(c * p.x + s * p.y, -s * p.x + c * p.y) + 0.5;
-  fragColor = texture(_MainTex, source);
+  fragColor = texture(_MainTex, TurnedSourcePoint(p, _Rotate));
 }

@@ -77,35 +77,11 @@ in vec2 faceUV;
 in vec2 pictureUV;
 out vec4 fragColor;
 
-const vec3 kLuma = vec3(0.299, 0.587, 0.114);
+#include "VeskEditEngine/Common/Include/YCbCr.glsl"
 
-float Luma(vec3 c) { return dot(c, kLuma); }
-vec3 ToYCbCr(vec3 c) {
-  float y = Luma(c);
-  return vec3(y, (c.b - y) * 0.5643, (c.r - y) * 0.7133);
-}
-vec3 FromYCbCr(vec3 v) {
-  return vec3(v.x + 1.4020 * v.z, v.x - 0.3441 * v.y - 0.7141 * v.z, v.x + 1.7720 * v.y);
-}
+#include "VeskEditEngine/Common/Include/FaceMaskPanels.glsl"
 
-vec4 Mask(int panel, vec2 p) {
-  float panelWidth = _MaskTex_TexelSize.z / 3.0;
-  if (panelWidth < 1.0) return vec4(0.0);
-  float x = clamp(p.x * panelWidth, 0.5, panelWidth - 0.5) + float(panel) * panelWidth;
-  return texture(_MaskTex, vec2(x * _MaskTex_TexelSize.x, clamp(p.y, 0.0, 1.0)));
-}
-
-float SkinMaskAt(vec2 p) {
-  vec4 features = Mask(2, p);
-  return Mask(0, p).r * (1.0 - max(features.r, max(features.g, features.b)));
-}
-
-// Mean of four bilinear taps `r` pixels away diagonally.
-vec3 LocalMean(vec2 p, float r) {
-  vec2 o = _MainTex_TexelSize.xy * r;
-  return 0.25 * (texture(_MainTex, p + vec2(o.x, o.y)).rgb + texture(_MainTex, p + vec2(-o.x, o.y)).rgb +
-                 texture(_MainTex, p + vec2(o.x, -o.y)).rgb + texture(_MainTex, p + vec2(-o.x, -o.y)).rgb);
-}
+#include "VeskEditEngine/Common/Include/LocalMean.glsl"
 
 struct Ring {
   vec3 colour;   // the surroundings, without the taps on the discounted side

@@ -70,25 +70,9 @@ uniform vec4 _SkinAdjustB;
 in vec2 uv;
 out vec4 fragColor;
 
-const vec3 kLuma = vec3(0.299, 0.587, 0.114);
+#include "VeskEditEngine/Common/Include/YCbCr.glsl"
 
-float Luma(vec3 c) { return dot(c, kLuma); }
-vec3 ToYCbCr(vec3 c) {
-  float y = Luma(c);
-  return vec3(y, (c.b - y) * 0.5643, (c.r - y) * 0.7133);
-}
-vec3 FromYCbCr(vec3 v) {
-  return vec3(v.x + 1.4020 * v.z, v.x - 0.3441 * v.y - 0.7141 * v.z, v.x + 1.7720 * v.y);
-}
-
-// Panel `panel` (0..2) of the face mask at picture point p; the lookup stays half a texel
-// inside its panel so the neighbouring panel never bleeds in.
-vec4 Mask(int panel, vec2 p) {
-  float panelWidth = _MaskTex_TexelSize.z / 3.0;
-  if (panelWidth < 1.0) return vec4(0.0);
-  float x = clamp(p.x * panelWidth, 0.5, panelWidth - 0.5) + float(panel) * panelWidth;
-  return texture(_MaskTex, vec2(x * _MaskTex_TexelSize.x, clamp(p.y, 0.0, 1.0)));
-}
+#include "VeskEditEngine/Common/Include/FaceMaskPanels.glsl"
 
 float Hue(vec3 c) {
   float mx = max(c.r, max(c.g, c.b)), mn = min(c.r, min(c.g, c.b));
@@ -127,12 +111,6 @@ float SkinLikelihood(vec3 c) {
   float darkness = smoothstep(0.58, 0.8, ycc.x / max(avgYcc.x, 0.05));
   float richness = (length(ycc.yz) / max(ycc.x, 0.02)) / max(length(avgYcc.yz) / max(avgYcc.x, 0.02), 0.02);
   return chroma * hueWeight * darkness * (1.0 - smoothstep(1.4, 1.9, richness));
-}
-
-// Skin weight of the face mask alone: panel 1 skin without the features of panel 3.
-float SkinMaskAt(vec2 p) {
-  vec4 features = Mask(2, p);
-  return Mask(0, p).r * (1.0 - max(features.r, max(features.g, features.b)));
 }
 
 // A disc of taps: the centre, 6 at half the radius, 10 at the full radius.
@@ -215,12 +193,7 @@ Surroundings Surround(vec2 p, float referenceY) {
   return s;
 }
 
-// Mean of four bilinear taps `r` pixels away diagonally (a 3 x 3 binomial at r = 0.5).
-vec3 LocalMean(vec2 p, float r) {
-  vec2 o = _MainTex_TexelSize.xy * r;
-  return 0.25 * (texture(_MainTex, p + vec2(o.x, o.y)).rgb + texture(_MainTex, p + vec2(-o.x, o.y)).rgb +
-                 texture(_MainTex, p + vec2(o.x, -o.y)).rgb + texture(_MainTex, p + vec2(-o.x, -o.y)).rgb);
-}
+#include "VeskEditEngine/Common/Include/LocalMean.glsl"
 
 // Luminance moved toward a log curve by |s| (s > 0 lifts, s < 0 the inverse curve
 // darkens), with the chroma vector kept and shortened only as far as needed to keep every

@@ -28,33 +28,9 @@ in vec2 faceUV;
 in vec2 pictureUV;
 out vec4 fragColor;
 
-const vec3 kLuma = vec3(0.299, 0.587, 0.114);
-
-vec4 Mask(int panel, vec2 p) {
-  float panelWidth = _MaskTex_TexelSize.z / 3.0;
-  if (panelWidth < 1.0) return vec4(0.0);
-  float x = clamp(p.x * panelWidth, 0.5, panelWidth - 0.5) + float(panel) * panelWidth;
-  return texture(_MaskTex, vec2(x * _MaskTex_TexelSize.x, clamp(p.y, 0.0, 1.0)));
-}
-
-// The style's texture at this point of the face; transparent outside the item's region.
-vec4 Item() {
-  vec2 itemUV = (faceUV - _ClipRect.xy) * _ClipRect.zw;
-  vec2 inside = step(vec2(0.0), itemUV) * step(itemUV, vec2(1.0));
-  vec4 t = texture(_MainTex, itemUV);
-  t.a *= inside.x * inside.y;
-  return t;
-}
-
-vec3 Org() {
-  vec2 size = _OrgTex_TexelSize.zw;
-  return texelFetch(_OrgTex, clamp(ivec2(pictureUV * size), ivec2(0), ivec2(size) - 1), 0).rgb;
-}
-
-float Strength() { return clamp(_MakeupOpacity, 0.0, 1.0); }
-
-// The eye's openness on this side of the face (landmark 0's eye at low u).
-float Openness(vec4 dynamicStrength) { return faceUV.x < 0.5 ? dynamicStrength.x : dynamicStrength.y; }
+#include "VeskEditEngine/Common/Include/YCbCr.glsl"
+#include "VeskEditEngine/Common/Include/FaceMaskPanels.glsl"
+#include "VeskEditEngine/Makeup/Include/MakeupItem.glsl"
 
 void main() {
   vec4 t = Item();

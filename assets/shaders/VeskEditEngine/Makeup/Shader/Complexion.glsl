@@ -29,12 +29,7 @@ void main() {
 in vec2 pictureUV;
 out vec4 fragColor;
 
-vec4 Mask(int panel, vec2 p) {
-  float panelWidth = _MaskTex_TexelSize.z / 3.0;
-  if (panelWidth < 1.0) return vec4(0.0);
-  float x = clamp(p.x * panelWidth, 0.5, panelWidth - 0.5) + float(panel) * panelWidth;
-  return texture(_MaskTex, vec2(x * _MaskTex_TexelSize.x, clamp(p.y, 0.0, 1.0)));
-}
+#include "VeskEditEngine/Common/Include/FaceMaskPanels.glsl"
 
 vec3 Lookup(vec3 c) {
   float b = clamp(c.b, 0.0, 1.0) * 15.0;

@@ -38,14 +38,8 @@ in vec2 pictureUV;
 in float openness;
 out vec4 fragColor;
 
-const vec3 kLuma = vec3(0.299, 0.587, 0.114);
-
-vec4 Mask(int panel, vec2 p) {
-  float panelWidth = _MaskTex_TexelSize.z / 3.0;
-  if (panelWidth < 1.0) return vec4(0.0);
-  float x = clamp(p.x * panelWidth, 0.5, panelWidth - 0.5) + float(panel) * panelWidth;
-  return texture(_MaskTex, vec2(x * _MaskTex_TexelSize.x, clamp(p.y, 0.0, 1.0)));
-}
+#include "VeskEditEngine/Common/Include/YCbCr.glsl"
+#include "VeskEditEngine/Common/Include/FaceMaskPanels.glsl"
 
 void main() {
   vec4 lens = texture(_MainTex, lensUV);
