@@ -1,4 +1,5 @@
-// The face-reshaping warp (picture and person mask, as the ID-photo chain records it) at
+// The face-reshaping warp (picture and person mask, as the ID-photo chain records it: a
+// copy of each and the mesh drawn over it) at
 // 1200 x 1600 and 3000 x 4000, finished on the GPU, as a ratio to one full-target copy of
 // the same picture measured in the same run (goal: at most 2 copies); and the picture's
 // warp against OpenCV's remap of the same displacement field on the CPU (goal: the GPU at
@@ -118,7 +119,7 @@ void BM_ReshapeWarp(benchmark::State& state) {
     camera.clearFlags = CameraClearFlags::Nothing;
     camera.SetTargetTexture(&view);
     CommandBuffer list;
-    stage.Repaint(list, &input, &output, &maskIn, &maskOut);
+    stage.RecordWarp(list, &input, &output, &maskIn, &maskOut);
     camera.AddCommandBuffer(CameraEvent::AfterEverything, &list);
 
     auto copy = [&] { Graphics::Blit(&source, &input); };
