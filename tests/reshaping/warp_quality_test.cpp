@@ -108,7 +108,11 @@ TEST_F(ReshapeWarp, EverySettingMovesThePictureInsideTheRingOnly) {
       EXPECT_EQ(outside, 0u) << name << " " << v;
       const Points warped = rig.WarpedVertices(), rest = rig.RestVertices();
       ASSERT_EQ(warped.size(), rest.size());
-      for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(Vector2::Distance(warped[k], rest[k]), 0, 1e-3f) << name;
+      const std::vector<Vector2>& uv2 = rig.stage().currentDeformationChildComponent->DeformationMesh()->uv2();
+      for (size_t k = 0; k < rest.size(); ++k) {
+        if (std::max(std::abs(uv2[k].x - 0.5f), std::abs(uv2[k].y - 0.5f)) < 0.499f) continue;  // not on the ring
+        EXPECT_NEAR(Vector2::Distance(warped[k], rest[k]), 0, 1e-3f) << name << " moves ring vertex " << k;
+      }
     }
   }
 }
