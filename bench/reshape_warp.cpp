@@ -17,7 +17,7 @@
 
 #include "face_model/test_data.h"
 #include "history/tavo_resource_auto_cached_loader.h"
-#include "gpu_timing.h"
+#include "face_scenery.h"
 #include "platform/gl/egl_context.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/command_buffer.h"
@@ -35,9 +35,8 @@ namespace {
 
 using namespace vesk;
 using VeskEditEngine::IDPhoto::IDPhotoDeformation;
-using bench::Clock;
-using bench::Finished;
-using bench::Seconds;
+using Clock = std::chrono::steady_clock;
+using vesk::bench::Finished;
 
 VeskEditEngine::VeskFaceFeature SampleFace(int w, int h) {
   // The sample's face keeps its size relative to the picture's width.
@@ -156,7 +155,7 @@ void BM_ReshapeWarp(benchmark::State& state) {
     const auto start = Clock::now();
     constexpr int kRemaps = 3;
     for (int i = 0; i < kRemaps; ++i) cv::remap(cpuPicture, remapped, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    const double remapSeconds = Seconds(start, Clock::now()) / kRemaps;
+    const double remapSeconds = std::chrono::duration<double>(Clock::now() - start).count() / kRemaps;
     // The picture's part of the GPU stage: half its mesh draws and copies.
     state.counters["remap_to_gpu_picture_warp"] = remapSeconds / (0.5 * warpSeconds / double(state.iterations()));
 

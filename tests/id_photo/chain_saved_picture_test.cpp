@@ -127,13 +127,15 @@ struct StageRow {
 
 constexpr int kSize = 512;
 
-// The bundled "natural" style: every makeup item.
-std::string NaturalStyle() {
-  std::string text = vesk::FileSystem::ReadTextFile(std::string(VESK_SOURCE_DIR) + "/assets/makeup/styles/natural.txt")
-                         .value_or("");
+// A bundled makeup style's text ("natural_brow.zip,1|..."): every makeup item.
+std::string BundledStyle(const std::string& name) {
+  std::string text =
+      vesk::FileSystem::ReadTextFile(std::string(VESK_SOURCE_DIR) + "/assets/makeup/styles/" + name + ".txt")
+          .value_or("");
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
+
 // Every soft-skin and face-optimisation setting the host can send, at 0.
 constexpr const char* kZeroSoftSkin =
     "mopi,0|meibai,0|jili,0|fuse,0|pifusewen,0|baiya,0|qudou,0|hongxuesi,0|youguang,0|gaoguang,0|yinying,0|"
@@ -322,9 +324,13 @@ INSTANTIATE_TEST_SUITE_P(
                              {2, {{0.0f, 0.95f}, {0.12f, 0.95f}, {0.24f, 0.95f}}},
                              {2, {{0.0f, 0.91f}, {0.12f, 0.91f}, {0.24f, 0.91f}}}},
                  .where = StageRow::Nowhere},
-        // Style makeup from the bundled packages, by their names.
+        // Style makeup from the bundled packages, by their names: one item, each style whole;
+        // an empty style is no makeup at all.
         StageRow{.name = "makeup_lip", .makeup = "1|natural_lip.zip,6"},
-        StageRow{.name = "makeup_natural", .makeup = "1|" + NaturalStyle()},
+        StageRow{.name = "makeup_natural", .makeup = "1|" + BundledStyle("natural")},
+        StageRow{.name = "makeup_office", .makeup = "1|" + BundledStyle("office")},
+        StageRow{.name = "makeup_evening", .makeup = "1|" + BundledStyle("evening")},
+        StageRow{.name = "makeup_none", .makeup = "0.8|", .where = StageRow::Nowhere},
         // Reshaping: the face, the eyes, the mouth and the nose moved; names the stage does
         // not know change nothing.
         StageRow{.name = "xiaolian", .deformation = "xiaolian,1", .where = StageRow::Reshaped},
@@ -332,6 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
         StageRow{.name = "zuidaxiao", .deformation = "zuidaxiao,-1", .where = StageRow::Reshaped},
         StageRow{.name = "shoubiyi", .deformation = "shoubiyi,1|changbi,1", .where = StageRow::Reshaped},
         StageRow{.name = "reshaping_unknown", .deformation = "shoulian,1|dayan,1", .where = StageRow::Nowhere}),
+
     [](const testing::TestParamInfo<StageRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

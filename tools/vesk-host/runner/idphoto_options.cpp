@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "reshaping/deformation_settings.h"
+#include "runner/idphoto_makeup.h"
 
 namespace vesk::host {
 namespace {
@@ -189,6 +190,13 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
       float v = 0;
       if (!strength(text.substr(equals + 1), v)) return false;
       SetNamed(retouch ? options.retouch : options.reshape, name, v);
+    } else if (arg == "--makeup") {
+      if (!value(text)) return false;
+      if (text == "list") {
+        options.listMakeup = true;
+      } else if (!ResolveMakeupStyle(text, options.makeup, options.makeupStrength, error)) {
+        return false;
+      }
     } else if (arg == "--max-size") {
       if (!value(text) || !bounded(text, 64, 16384, options.maxSize)) return false;
     } else if (arg == "--enhance") {
@@ -212,7 +220,7 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
       return false;
     }
   }
-  if (options.help) return true;
+  if (options.help || options.listMakeup) return true;
   options.backgroundMode = mode.value_or(twoColours ? 2 : 1);
 
   if (options.photo.empty() || options.output.empty()) {
@@ -289,6 +297,8 @@ std::string IdPhotoUsage() {
          "                    colour at the top), 3 radial (first colour in the centre);\n"
          "                    default 1, or 2 when two colours are given\n"
          "  --smooth S        skin smoothing, -1..1, default 0.5 (same as --retouch mopi=S)\n"
+         "  --makeup STYLE[:STRENGTH]  style makeup: a bundled style (--makeup list prints\n"
+         "                    them) or a style file of \"package,type|...\"; strength 0..1, default 1\n"
          "  --whiten W        skin whitening, -1..1, default 0.2 (same as --retouch meibai=W)\n"
          "  --retouch NAME=V  any retouch setting, -1..1, repeatable\n"
          "  --reshape NAME=V  any face reshaping setting, -1..1, repeatable (README: Face reshaping)\n"

@@ -23,6 +23,11 @@ struct IdPhotoOptions {
   // Retouch settings by their host names ("mopi", "meibai", ...), each -1..1, in the order
   // first given; a later value for the same name replaces the earlier one.
   std::vector<std::pair<std::string, float>> retouch = {{"mopi", 0.5f}, {"meibai", 0.2f}};
+  // Style makeup: the engine's style text ("package,type|..."), empty for none, and its
+  // strength 0..1. `listMakeup` asks only for the bundled style names.
+  std::string makeup;
+  float makeupStrength = 1;
+  bool listMakeup = false;
   // Face reshaping settings by their host names ("xiaolian", "yandaxiao", ...), each
   // -1..1, in the order first given; none by default.
   std::vector<std::pair<std::string, float>> reshape;

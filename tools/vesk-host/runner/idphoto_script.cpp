@@ -27,8 +27,9 @@ std::string NamedValues(const std::vector<std::pair<std::string, float>>& values
 std::string RetouchList(const IdPhotoOptions& options) { return NamedValues(options.retouch); }
 
 std::string RenderingParams(const IdPhotoOptions& options) {
-  // No makeup; reshaping only when asked for.
-  return RetouchList(options) + "##" + NamedValues(options.reshape) + "#" + Background(options);
+  // Makeup and reshaping only when asked for.
+  const std::string makeup = options.makeup.empty() ? "" : Number(options.makeupStrength) + "|" + options.makeup;
+  return RetouchList(options) + "#" + makeup + "#" + NamedValues(options.reshape) + "#" + Background(options);
 }
 
 std::string FinalTextureRequest(const IdPhotoOptions& options, const std::string& savePath, bool brushMask) {
@@ -42,6 +43,8 @@ bool FitsSessionTexts(const std::string& path) {
 
 std::string IdPhotoScript(const IdPhotoOptions& options, const IdPhotoSessionFiles& files) {
   const std::string await = std::string(" ").append(std::to_string(kIdPhotoAwaitFrames)).append("\n");
+  const std::string styleAwait =
+      options.makeup.empty() ? await : std::string(" ").append(std::to_string(kIdPhotoMakeupAwaitFrames)).append("\n");
   std::string script =
       "# The session of one vesk-host idphoto job.\n"
       "faces auto\n"
@@ -55,10 +58,10 @@ std::string IdPhotoScript(const IdPhotoOptions& options, const IdPhotoSessionFil
               "send SetBackgroundMaskTexture " + files.mask + "," + std::to_string(files.maskSize.width) + "," +
               std::to_string(files.maskSize.height) + "," + std::to_string(options.enhance) + "\n"
               "send SetRenderingParams " + RenderingParams(options) + "\n"
-              "await reportInitRendererComplete" + await + files.maskStrokes +
+              "await reportInitRendererComplete" + styleAwait + files.maskStrokes +
               "send RequestFinalTexture " + FinalTextureRequest(options, files.save, !files.maskStrokes.empty()) +
               "\n"
-              "await onEditImagedSavedSuccess" + await;
+              "await onEditImagedSavedSuccess" + styleAwait;
   }
   script += "send EditEngineExit\nframes 1\n";
   return script;

@@ -11,6 +11,9 @@ namespace vesk::host {
 // Frames the job waits for each answer of the engine before it gives up. The engine
 // answers within a few frames; the margin is for slow software rendering.
 constexpr int kIdPhotoAwaitFrames = 120;
+// Makeup packages load on the engine's worker while frames go on, and this host runs its
+// frames back to back: answers that wait for a style get many more frames.
+constexpr int kIdPhotoMakeupAwaitFrames = 2400;
 
 // The files one session works on. With no mask the photo has no face, and the session
 // only lets the engine take its no-face path.
