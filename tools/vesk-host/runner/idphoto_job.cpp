@@ -75,7 +75,7 @@ std::string StallMessage(const std::set<std::string>& seen) {
   if (!seen.contains("editUpdateFaceData")) return "the engine did not take the photo (it never asked for faces; its log says why)";
   if (!seen.contains("tavoEditComponentPrepared")) return "the engine did not prepare its ID-photo edit" + frames;
   if (!seen.contains("reportInitRendererComplete")) return "the engine did not render the ID photo" + frames;
-  return "the engine did not save the ID photo" + frames;
+  return "the engine did not save the ID photo within " + std::to_string(kIdPhotoSaveAwaitFrames) + " frames";
 }
 
 // Where the engine saves: its own folder, always as PNG, so a crop and the final

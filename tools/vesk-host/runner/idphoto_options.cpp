@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "reshaping/deformation_settings.h"
 #include "runner/idphoto_makeup.h"
 
 namespace vesk::host {
@@ -66,14 +67,21 @@ std::optional<std::string> ParseColour(std::string_view text) {
   return upper;
 }
 
-void SetRetouch(IdPhotoOptions& options, const std::string& name, float value) {
-  for (auto& [existing, v] : options.retouch) {
+void SetNamed(std::vector<std::pair<std::string, float>>& list, const std::string& name, float value) {
+  for (auto& [existing, v] : list) {
     if (existing == name) {
       v = value;
       return;
     }
   }
-  options.retouch.emplace_back(name, value);
+  list.emplace_back(name, value);
+}
+
+void SetRetouch(IdPhotoOptions& options, const std::string& name, float value) { SetNamed(options.retouch, name, value); }
+
+bool KnownReshapeName(std::string_view name) {
+  const auto names = VeskEditEngine::IDPhoto::DeformationSettingNames();
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 bool KnownRetouchName(std::string_view name) {
@@ -199,17 +207,20 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
       float v = 0;
       if (!value(text) || !strength(text, v)) return false;
       SetRetouch(options, arg == "--smooth" ? "mopi" : "meibai", v);
-    } else if (arg == "--retouch") {
+    } else if (arg == "--retouch" || arg == "--reshape") {
+      // NAME=VALUE, the name one the engine knows for that kind of setting.
+      const bool retouch = arg == "--retouch";
       if (!value(text)) return false;
       const size_t equals = text.find('=');
       const std::string name = text.substr(0, equals);
-      if (equals == std::string::npos || !KnownRetouchName(name)) {
-        error = "--retouch takes NAME=VALUE with one of the retouch names (see --help), not \"" + text + "\"";
+      if (equals == std::string::npos || !(retouch ? KnownRetouchName(name) : KnownReshapeName(name))) {
+        error = arg + " takes NAME=VALUE with one of the " + (retouch ? "retouch" : "reshaping") +
+                " names (see --help), not \"" + text + "\"";
         return false;
       }
       float v = 0;
       if (!strength(text.substr(equals + 1), v)) return false;
-      SetRetouch(options, name, v);
+      SetNamed(retouch ? options.retouch : options.reshape, name, v);
     } else if (arg == "--makeup") {
       if (!value(text)) return false;
       if (text == "list") {
@@ -333,6 +344,16 @@ std::string IdPhotoUsage() {
     }
     names += item;
   }
+  std::string reshapeNames = "  reshaping names:";
+  lineStart = 0;
+  for (std::string_view n : VeskEditEngine::IDPhoto::DeformationSettingNames()) {
+    const std::string item = " " + std::string(n);
+    if (reshapeNames.size() - lineStart + item.size() > 88) {
+      lineStart = reshapeNames.size() + 1;
+      reshapeNames += "\n   ";
+    }
+    reshapeNames += item;
+  }
   std::string formats = "  formats (--size):";
   lineStart = 0;
   for (const PhotoFormat& f : StandardFormats()) {
@@ -371,6 +392,7 @@ std::string IdPhotoUsage() {
          "                    them) or a style file of \"package,type|...\"; strength 0..1, default 1\n"
          "  --whiten W        skin whitening, -1..1, default 0.2 (same as --retouch meibai=W)\n"
          "  --retouch NAME=V  any retouch setting, -1..1, repeatable\n"
+         "  --reshape NAME=V  any face reshaping setting, -1..1, repeatable (README: Face reshaping)\n"
          "  --compare FILE    also write the photo and the result side by side (.png or .jpg)\n"
          "  --landmarks FILE  also write the photo with the landmarks found (before the engine runs)\n"
          "  --mask FILE       also write the person mask handed to the engine (likewise)\n"
@@ -385,7 +407,7 @@ std::string IdPhotoUsage() {
          "                    mode add or erase, photo pixels from the top left, size the diameter\n"
          "  --log FILE        write the engine's log to FILE (it is not shown otherwise)\n"
          "  --verbose         print the session script, every call the engine makes and its log\n"
-         + names + "\n" + formats + "\n"
+         + names + "\n" + reshapeNames + "\n" + formats + "\n"
          "  exit: 0 written, 1 usage, 2 photo missing, unreadable, corrupt, too small or too\n"
          "        large, 3 no usable face (nothing written), 4 output not writable, 5 face\n"
          "        detection or segmentation unavailable, 6 the engine failed (nothing written),\n"

@@ -11,6 +11,10 @@ namespace vesk::host {
 // Frames the job waits for each answer of the engine before it gives up. The engine
 // answers within a few frames; the margin is for slow software rendering.
 constexpr int kIdPhotoAwaitFrames = 120;
+// The save is encoded and written on the engine's worker, which takes time rather than
+// frames (a large PNG on a busy machine takes seconds): its wait is longer, and still
+// ends with the answer.
+constexpr int kIdPhotoSaveAwaitFrames = 900;
 // Makeup packages load on the engine's worker while frames go on, and this host runs its
 // frames back to back: answers that wait for a style get many more frames.
 constexpr int kIdPhotoMakeupAwaitFrames = 2400;
