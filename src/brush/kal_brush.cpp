@@ -162,14 +162,7 @@ int KalBrush::Paint(vesk::Vector2 currentPosition, int tp, bool firstNeedDraw) {
                          ") is not near the target; ignored");
     return 0;
   }
-  // Stamps of an earlier frame have been drawn by now; the list starts afresh. Switching
-  // the target also sets the viewport to the whole target.
-  if (!_paintCommandBuffer->empty() && recordedFrame_ != vesk::Time::frameCount()) EmptyCommandList();
-  if (recordedTarget_ != PainterTargetTexture || _paintCommandBuffer->empty()) {
-    _paintCommandBuffer->SetRenderTarget(PainterTargetTexture);
-    recordedTarget_ = PainterTargetTexture;
-  }
-  recordedFrame_ = vesk::Time::frameCount();
+  BeginStampList();
 
   realTo = {_targetTextureSize.x * x, _targetTextureSize.y * y};
   if (Common::Approximately(lastDrawPoint.x, realTo.x) && Common::Approximately(lastDrawPoint.y, realTo.y)) {
@@ -191,6 +184,17 @@ int KalBrush::Paint(vesk::Vector2 currentPosition, int tp, bool firstNeedDraw) {
   const int count = EnableSmoothPoint ? PaintSmoothed(tp, firstNeedDraw) : PaintStraight(tp, firstNeedDraw);
   if (count > 0) ScheduleCleanupAtNextFrame();
   return count;
+}
+
+void KalBrush::BeginStampList() {
+  // Stamps of an earlier frame have been drawn by now; the list starts afresh. Switching
+  // the target also sets the viewport to the whole target.
+  if (!_paintCommandBuffer->empty() && recordedFrame_ != vesk::Time::frameCount()) EmptyCommandList();
+  if (recordedTarget_ != PainterTargetTexture || _paintCommandBuffer->empty()) {
+    _paintCommandBuffer->SetRenderTarget(PainterTargetTexture);
+    recordedTarget_ = PainterTargetTexture;
+  }
+  recordedFrame_ = vesk::Time::frameCount();
 }
 
 int KalBrush::PaintStraight(int tp, bool firstNeedDraw) {

@@ -96,6 +96,11 @@ class KalBrush : public vesk::Component {
 
   static constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
+  // For brushes with their own stroke loop: starts the frame's command list on the target
+  // before stamping, and schedules its emptying at the next frame once stamps went in.
+  void BeginStampList();
+  void ScheduleCleanupAtNextFrame();
+
   vesk::Vector2 _targetTextureSize;
   std::optional<KalBrushConfig> brushConfig_;
   bool isValidBurshPaint = false;
@@ -109,7 +114,6 @@ class KalBrush : public vesk::Component {
   int PaintSmoothed(int tp, bool firstNeedDraw);
   // Updates and records one stamp when `position` is valid; whether it did.
   bool StampIfValid(vesk::Vector2 position, float angle);
-  void ScheduleCleanupAtNextFrame();
   void EmptyCommandList();
 
   std::unique_ptr<vesk::MaterialPropertyBlock> _paintMaterialPropertyBlock;
