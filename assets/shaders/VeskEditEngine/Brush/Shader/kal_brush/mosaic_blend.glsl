@@ -5,7 +5,7 @@
 //
 //   BLEND_MOSAIC_GRID          under the mask's red coverage, the effect image in square
 //                              cells of _MosaicRange source pixels, one colour per cell
-//                              (the cell centre's), by _MosaicIntensity
+//                              (its centre pixel's), by _MosaicIntensity
 //   BLEND_SOURCE_TEXTURE_MASK  under the coverage, _SourceMaskTexture (fitted to cover the
 //                              picture through _SourceMaskScale) blended onto the effect
 //                              image with the mode in _SourceMaskBlendMode, by
@@ -54,7 +54,9 @@ void main() {
 #if defined(BLEND_MOSAIC_GRID)
   vec2 size = max(_MosaicTextureSize.zw, vec2(1.0));
   float cell = max(_MosaicRange, 1.0);
-  vec2 centre = min((floor(p * size / cell) + 0.5) * cell, size - 0.5);
+  // The centre pixel's own colour, not a blend of four: a cell shows a colour of the
+  // picture.
+  vec2 centre = min(floor(p * size / cell) * cell + floor(cell * 0.5) + 0.5, size - 0.5);
   vec4 cellColor = texture(_CurrentEffectTexture, centre / size);
   color = mix(effect, cellColor, clamp(mask.r * _MosaicIntensity, 0.0, 1.0));
 #elif defined(BLEND_SOURCE_TEXTURE_MASK)
