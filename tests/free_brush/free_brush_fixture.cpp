@@ -29,7 +29,11 @@ vesk::Image GradientPicture(int width, int height) {
   return image;
 }
 
-uint8_t Channel(const vesk::Image& image, int x, int y, int c) { return image.pixel(x, y)[c]; }
+std::vector<Point> Line(Point from, Point to, int steps) {
+  std::vector<Point> points;
+  for (int i = 0; i <= steps; ++i) points.push_back(from + (to - from) * (float(i) / steps));
+  return points;
+}
 
 void FreeBrushWorld::SetUp() {
   vesk::test::GlTest::SetUp();

@@ -4,6 +4,8 @@
 // on a known picture, a private cache folder, and helpers that play strokes as a host's
 // touches arrive: one touch per frame, on a controlled clock.
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,7 +27,22 @@ using Point = vesk::Vector2;  // picture pixels, origin at the bottom left
 // A picture whose colour changes everywhere: red along x, green along y, blue in a
 // coarse checker, so any displaced or blended pixel shows.
 vesk::Image GradientPicture(int width, int height);
-uint8_t Channel(const vesk::Image& image, int x, int y, int c);
+
+// `steps` + 1 points evenly from `from` to `to`.
+std::vector<Point> Line(Point from, Point to, int steps);
+
+// The largest channel difference between two pictures over pixels where `where` holds.
+template <class Where>
+int MaxDiff(const vesk::Image& a, const vesk::Image& b, Where where) {
+  int worst = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (!where(x, y)) continue;
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(a.pixel(x, y)[c]) - int(b.pixel(x, y)[c])));
+    }
+  }
+  return worst;
+}
 
 class FreeBrushWorld : public vesk::test::GlTest {
  protected:

@@ -14,25 +14,6 @@ namespace {
 using VeskEditEngine::Brush::BrushType;
 constexpr int W = 320, H = 240;
 
-std::vector<Point> Line(Point from, Point to, int steps) {
-  std::vector<Point> points;
-  for (int i = 0; i <= steps; ++i) points.push_back(from + (to - from) * (float(i) / steps));
-  return points;
-}
-
-// The largest channel difference between two pictures over pixels where `where` holds.
-template <class Where>
-int MaxDiff(const vesk::Image& a, const vesk::Image& b, Where where) {
-  int worst = 0;
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      if (!where(x, y)) continue;
-      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(a.pixel(x, y)[c]) - int(b.pixel(x, y)[c])));
-    }
-  }
-  return worst;
-}
-
 // Far enough from the horizontal stroke at y = 120 from x = 60 to 260 (brush 0.122 of
 // the width, 39 px) that nothing may change there.
 bool OutsideStroke(int x, int y) { return y < 90 || y > 150 || x < 30 || x > 290; }
