@@ -10,6 +10,21 @@
 #include "platform/io/app_folders.h"
 
 namespace VeskEditEngine::Brush {
+namespace {
+
+// Sets a move flag for the length of a move, also when a completion raises.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
 
 BrushStepTextureManager::BrushStepTextureManager(vesk::Texture* defa, std::string moduleName_, int32_t maxStepCount)
     : StepManagerBasic(maxStepCount), DefaultTexture(defa), moduleName(std::move(moduleName_)) {
@@ -56,21 +71,19 @@ void BrushStepTextureManager::NewStepTexture(vesk::RenderTexture* rt, std::funct
 
 void BrushStepTextureManager::MovePrevious(vesk::RenderTexture* target, MoveCompleted completed) {
   if (!completed || !_cacheList) return;
-  MovePreviousProcessing = true;
+  FlagScope moving(MovePreviousProcessing);
   DrawRecord(StepManagerBasic::MovePrevious(), target, completed);
-  MovePreviousProcessing = false;
 }
 
 void BrushStepTextureManager::MoveNext(vesk::RenderTexture* target, MoveCompleted completed) {
   if (!completed || !_cacheList) return;
-  moveNextProcessing = true;
+  FlagScope moving(moveNextProcessing);
   DrawRecord(StepManagerBasic::MoveNext(), target, completed);
-  moveNextProcessing = false;
 }
 
 void BrushStepTextureManager::Current(vesk::RenderTexture* target, MoveCompleted completed) {
   if (!completed || !_cacheList) return;
-  currentProcessing = true;
+  FlagScope restoring(currentProcessing);
   if (currentCachedStepRenderTexture != nullptr) {
     vesk::ActiveTargetScope keep(vesk::RenderTexture::active());
     vesk::Graphics::Blit(currentCachedStepRenderTexture, target);
@@ -78,7 +91,6 @@ void BrushStepTextureManager::Current(vesk::RenderTexture* target, MoveCompleted
   } else {
     DrawRecord(StepManagerBasic::Current(), target, completed);
   }
-  currentProcessing = false;
 }
 
 void BrushStepTextureManager::DrawRecord(const std::string& record, vesk::RenderTexture* target,

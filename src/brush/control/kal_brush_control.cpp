@@ -21,6 +21,7 @@
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/shader.h"
 #include "platform/graphics/texture_2d.h"
+#include "platform/host/host_call_error.h"
 #include "platform/runtime/task_scheduler.h"
 #include "platform/scene/scene_object.h"
 
@@ -437,8 +438,13 @@ void KalBrushControl::MoveNext() { RestoreStep(false); }
 bool KalBrushControl::CanMovePrevious() { return brushStepTextureManager && brushStepTextureManager->CanMovePrevious(); }
 bool KalBrushControl::CanMoveNext() { return brushStepTextureManager && brushStepTextureManager->CanMoveNext(); }
 
+// A host that cannot take the report must not leave a stroke or an undo half done.
 void KalBrushControl::ReportStepState() {
-  CallEditNativeAPI::ReportEditCompStepManagerState(CanMovePrevious(), CanMoveNext());
+  try {
+    CallEditNativeAPI::ReportEditCompStepManagerState(CanMovePrevious(), CanMoveNext());
+  } catch (const vesk::HostCallError& e) {
+    VeskLogger::LogError("KalBrushControl: the undo state could not reach the host: " + std::string(e.what()));
+  }
 }
 
 // ---------------------------------------------------------------------------------------
