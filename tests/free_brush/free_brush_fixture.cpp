@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "history/texture_saver.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/material.h"
@@ -115,10 +118,13 @@ void FreeBrushWorld::Stroke(const std::vector<Point>& points) {
 
 void FreeBrushWorld::WaitForSaves() {
   Frames(2);  // the step's picture is taken at the end of the stroke's last frame
-  for (int i = 0; i < 50 && control->IsBusy(); ++i) {
+  // The worker hands the completion back a moment after the file is written.
+  for (int i = 0; i < 2000 && control->IsBusy(); ++i) {
     VeskEditEngine::Common::TextureSaver::Instance().WaitForWritesUnder(root.string());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Frames(1);
   }
+  ASSERT_FALSE(control->IsBusy()) << "a step save never completed";
 }
 
 std::string FreeBrushWorld::BrushFolder(const std::string& name,
