@@ -172,6 +172,17 @@ class World {
 
   bool ok() const { return main != nullptr; }
 
+  // Prepared with the settings applied (not yet drawn); false, the run skipped, without GL.
+  bool Start(benchmark::State& state) {
+    if (!ok()) {
+      state.SkipWithError("no GL context");
+      return false;
+    }
+    Prepare();
+    Settings();
+    return true;
+  }
+
   // Prepares the component on a fresh copy of the picture (preparation writes into it).
   void Prepare() {
     if (main->isPrepared()) main->Cleanup(true);
@@ -285,12 +296,7 @@ void BM_IDPhotoReplay(benchmark::State& state) {
   log::setSink([](log::Level, std::string_view) {});  // the chain logs every recording
   {
     World world(width, height);
-    if (!world.ok()) {
-      state.SkipWithError("no GL context");
-      return;
-    }
-    world.Prepare();
-    world.Settings();
+    if (!world.Start(state)) return;
     world.Frame();  // records and runs the chain once: every target holds its content
     world.Frame();  // ... and the component's list is empty again
     IDPhotoMain& m = *world.main;
@@ -345,12 +351,7 @@ void BM_IDPhotoIdleFrame(benchmark::State& state) {
   log::setSink([](log::Level, std::string_view) {});
   {
     World world(width, height);
-    if (!world.ok()) {
-      state.SkipWithError("no GL context");
-      return;
-    }
-    world.Prepare();
-    world.Settings();
+    if (!world.Start(state)) return;
     for (int i = 0; i < 3; ++i) world.Frame();
     Graphics::Finish();
     const uint64_t drawsBefore = gl::DrawsIssued();
@@ -382,12 +383,7 @@ void BM_IDPhotoSaveFrame3000x4000(benchmark::State& state) {
   log::setSink([](log::Level, std::string_view) {});
   {
     World world(3000, 4000);
-    if (!world.ok()) {
-      state.SkipWithError("no GL context");
-      return;
-    }
-    world.Prepare();
-    world.Settings();
+    if (!world.Start(state)) return;
     for (int frames = 0; !world.Reported() && frames < 10; ++frames) world.Frame();
     const std::string path = (std::filesystem::temp_directory_path() / "vesk_bench_idphoto_save.png").string();
     auto& output = *dynamic_cast<RenderTexture*>(world.main->ChainTexture(ChainImage::Output));

@@ -87,6 +87,9 @@ class KalBrush : public vesk::Component {
   virtual int Paint(vesk::Vector2 currentPosition, int tp, bool firstNeedDraw);
   // Records one stamp at `v` (target pixels) turned by `angle` degrees.
   virtual void PaintAtPoint(vesk::Vector2 v, float angle);
+  // Draws the stamps recorded so far into the target now, instead of when the camera
+  // renders, for owners that read or replace the target within the frame.
+  void DrawPendingStamps();
 
  protected:
   virtual void UpdateBrushConfigIfNeeded();
@@ -95,11 +98,6 @@ class KalBrush : public vesk::Component {
   virtual vesk::Vector3 PrepareVertex(vesk::Vector3 inValue) const { return inValue; }
 
   static constexpr float kInfinity = std::numeric_limits<float>::infinity();
-
-  // For brushes with their own stroke loop: starts the frame's command list on the target
-  // before stamping, and schedules its emptying at the next frame once stamps went in.
-  void BeginStampList();
-  void ScheduleCleanupAtNextFrame();
 
   vesk::Vector2 _targetTextureSize;
   std::optional<KalBrushConfig> brushConfig_;
@@ -114,7 +112,11 @@ class KalBrush : public vesk::Component {
   int PaintSmoothed(int tp, bool firstNeedDraw);
   // Updates and records one stamp when `position` is valid; whether it did.
   bool StampIfValid(vesk::Vector2 position, float angle);
+  void BeginRecording();
+  void ScheduleCleanupAtNextFrame();
   void EmptyCommandList();
+  // The command list and its batches, keeping the property block.
+  void ClearRecordedStamps();
 
   std::unique_ptr<vesk::MaterialPropertyBlock> _paintMaterialPropertyBlock;
   std::unique_ptr<vesk::CommandBuffer> _paintCommandBuffer;

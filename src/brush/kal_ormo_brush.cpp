@@ -125,13 +125,10 @@ void KalOrmoBrush::Stamp(vesk::Vector2 position, float angle) {
 int KalOrmoBrush::Paint(vesk::Vector2 currentPosition, int tp, bool firstNeedDraw) {
   if (!std::isfinite(currentPosition.x) || !std::isfinite(currentPosition.y)) return 0;
   if (MosaicType == BrushType::Ormo_Pastose_Old) {
-    const int count = OrmoPastoseOldPaint(currentPosition, tp, firstNeedDraw);
-    if (count > 0) ScheduleCleanupAtNextFrame();
-    return count;
+    return OrmoPastoseOldPaint(currentPosition, tp, firstNeedDraw);
   }
   if (!enabled() || !brushConfig_ || brushConfig_->DistancePerPaint < 1 || CommandBufferDependencyCamera() == nullptr)
     return 0;
-  BeginStampList();
   realTo = {_targetTextureSize.x * currentPosition.x, _targetTextureSize.y * currentPosition.y};
   if (tp == kBegan) {
     lastDrawPoint = realTo;
@@ -144,10 +141,7 @@ int KalOrmoBrush::Paint(vesk::Vector2 currentPosition, int tp, bool firstNeedDra
     if (MosaicType == BrushType::Ormo_MultiBrush) count = OrmoOilPaint(lastDrawPoint, realTo, false);
   }
   lastDrawPoint = realTo;
-  if (count > 0) {
-    isValidBurshPaint = true;
-    ScheduleCleanupAtNextFrame();
-  }
+  if (count > 0) isValidBurshPaint = true;
   return count;
 }
 
@@ -187,7 +181,6 @@ int KalOrmoBrush::OrmoPastosePaint(vesk::Vector2 last, vesk::Vector2 current) {
 int KalOrmoBrush::OrmoPastoseOldPaint(vesk::Vector2 currentPosition, int tp, bool firstNeedDraw) {
   if (!enabled() || !brushConfig_ || brushConfig_->DistancePerPaint < 1 || CommandBufferDependencyCamera() == nullptr)
     return 0;
-  BeginStampList();
   realTo = {_targetTextureSize.x * currentPosition.x, _targetTextureSize.y * currentPosition.y};
   if (tp == kBegan || !std::isfinite(lastDrawPoint.x)) lastDrawPoint = realTo;
   const vesk::Vector2 delta = realTo - lastDrawPoint;

@@ -41,7 +41,13 @@ class ChainTextures;
 //      then asks for a repaint as the host's message says, and the chain records this
 //      stage and everything after it at the next frame.
 //   2. One line in DeclareIDPhotoChain (id_photo_chain_declaration.cpp), in chain order,
-//      replacing the pass-through that kept the stage's place.
+//      replacing the pass-through that kept the stage's place. A stage that is a template
+//      component also gets its field in IDPhotoStages (id_photo_stages.h), set where the
+//      template adds the component (id_photo_template.cpp); IDPhotoMain routes the host's
+//      settings to it and may give it fixed inputs (blur copies, face mesh) at Prepare.
+//      An external input that changes content (a new mask) is told to the chain with
+//      IDPhotoChain::InputChanged; a mask-size image (warpedMask) gets a target of the
+//      person mask's size.
 //   Rules: write each image once, in the chain only one stage writes it; write only
 //   what you declared (ChainTextures refuses anything else); draw a written image whole
 //   (copy the input first when you only draw over part of it), since its target may

@@ -264,18 +264,24 @@ void IDPhotoMain::RecordWholeChain() {
 }
 
 void IDPhotoMain::ClearCommandsAfterFrame() {
-  if (clearPending_) return;
-  clearPending_ = true;
-  StartOwnedTask("IDPhotoMain.ClearAtEndOfFrame", ClearAtEndOfFrame());
+  // The targets keep what the list drew; replaying it would only draw the same again.
+  OnceAtEndOfFrame(clearPending_, "IDPhotoMain.ClearAtEndOfFrame", [this] {
+    if (commandBuffer) commandBuffer->Clear();
+  });
 }
 
-vesk::Task IDPhotoMain::ClearAtEndOfFrame() {
+void IDPhotoMain::OnceAtEndOfFrame(bool& pending, std::string name, std::function<void()> action) {
+  if (pending) return;
+  pending = true;
+  StartOwnedTask(std::move(name), AtEndOfFrame(pending, std::move(action)));
+}
+
+vesk::Task IDPhotoMain::AtEndOfFrame(bool& pending, std::function<void()> action) {
   const std::weak_ptr<char> alive = lifetime_;
   co_await vesk::WaitForEndOfFrame{};
   if (alive.expired()) co_return;
-  // The targets keep what the list drew; replaying it would only draw the same again.
-  clearPending_ = false;
-  if (commandBuffer) commandBuffer->Clear();
+  pending = false;
+  action();
 }
 
 void IDPhotoMain::Update() {
@@ -365,7 +371,7 @@ void IDPhotoMain::Cleanup(bool /*fullyCleanup*/) {
   textureAutoLoader.reset();
   if (commandBuffer) commandBuffer->Clear();
   commandBuffer.reset();
-  clearPending_ = false;
+  clearPending_ = brushWatched_ = false;
   ReleaseTargets();
   if (m_ALGO_Skin) m_ALGO_Skin->Dispose();
   m_ALGO_Skin.reset();

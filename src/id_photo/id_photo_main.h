@@ -167,6 +167,8 @@ class IDPhotoMain : public vesk::Component,
   vesk::RenderTexture* blurCopy() const { return guassBlurTexture.get(); }
   vesk::RenderTexture* bilateralCopy() const { return bilateralTexture.get(); }
   vesk::RenderTexture* brushMask() const;
+  // The mask brush's steps and mode; null without a pipeline.
+  const IDPhotoMaskBrush* maskBrushState() const { return maskBrush.get(); }
   const vesk::Material& bilateralMaterial() const { return *BilateralMaterial; }
   const VeskCommomAlgo::ALGO_Skin* skinAnalyser() const { return m_ALGO_Skin.get(); }
   const IDPhotoStages& stages() const { return stages_; }
@@ -184,6 +186,10 @@ class IDPhotoMain : public vesk::Component,
   void InitBrushMask(vesk::Vector2Int imagePreviewSize);
   // The brush changed its mask: background and the saved alpha must follow.
   void BrushMaskChanged();
+  // Strokes and steps reach the brush mask as the frame draws (the stroke engine draws
+  // after the chain): at the end of such a frame the mask counts as changed.
+  void WatchBrushMask();
+  bool brushWatched_ = false;
   void ReleaseTargets();
 
   // Grammars shared by SetRenderingParams and the final render.
@@ -204,7 +210,10 @@ class IDPhotoMain : public vesk::Component,
   void RecordWholeChain();
   // A recorded list runs in its frame; this empties it once that frame has ended.
   void ClearCommandsAfterFrame();
-  vesk::Task ClearAtEndOfFrame();
+  // Runs `action` at the end of this frame, once however often it is asked for; `pending`
+  // says it is on its way.
+  void OnceAtEndOfFrame(bool& pending, std::string name, std::function<void()> action);
+  vesk::Task AtEndOfFrame(bool& pending, std::function<void()> action);
 
   void RenderBefore();
   // Applies the six sections and records the whole chain; then `action`, if any.

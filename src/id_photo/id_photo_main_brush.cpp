@@ -21,6 +21,7 @@ void IDPhotoMain::ShowBrushMask(bool isShow) {
 void IDPhotoMain::ClearBrush() {
   if (!RequirePipeline("ClearBrush") || !maskBrush) return;
   maskBrush->ClearBrush();
+  WatchBrushMask();
 }
 
 void IDPhotoMain::ResetBrushMaskToNormalState(bool isSaveCurrentBrushStep) {
@@ -31,6 +32,7 @@ void IDPhotoMain::ResetBrushMaskToNormalState(bool isSaveCurrentBrushStep) {
 void IDPhotoMain::OnBrushTouchPositionChanged(vesk::Vector2 v1, int32_t touchPhase) {
   if (!RequirePipeline("OnBrushTouchPositionChanged") || !maskBrush) return;
   maskBrush->OnBrushTouchPositionChanged(v1, touchPhase);
+  WatchBrushMask();
 }
 
 void IDPhotoMain::SetCurrentBrushMode(BasicBrush::BasicBrushMode brushMode, bool isEnterBrushMode) {
@@ -58,10 +60,18 @@ void IDPhotoMain::SetBrushMaskHighlightColor(vesk::Color normalModeColor, vesk::
 }
 
 void IDPhotoMain::MoveNext() {
-  if (maskBrush) maskBrush->MoveNext();
+  if (!maskBrush) return;
+  maskBrush->MoveNext();
+  WatchBrushMask();
 }
 void IDPhotoMain::MovePrevious() {
-  if (maskBrush) maskBrush->MovePrevious();
+  if (!maskBrush) return;
+  maskBrush->MovePrevious();
+  WatchBrushMask();
+}
+
+void IDPhotoMain::WatchBrushMask() {
+  OnceAtEndOfFrame(brushWatched_, "IDPhotoMain.BrushMaskDrawn", [this] { BrushMaskChanged(); });
 }
 bool IDPhotoMain::CanMoveNext() { return maskBrush && maskBrush->CanMoveNext(); }
 bool IDPhotoMain::CanMovePrevious() { return maskBrush && maskBrush->CanMovePrevious(); }

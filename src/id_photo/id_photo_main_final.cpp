@@ -18,8 +18,8 @@
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/read_back.h"
 #include "platform/graphics/render_texture.h"
-#include "platform/io/file_system.h"
 #include "platform/io/image_codec.h"
+#include "platform/io/file_system.h"
 #include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/task_scheduler.h"
@@ -38,8 +38,9 @@ bool EndsWithPngExtension(const std::string& path) {
                     [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
-// One final picture on its way to the disk. Runs on the worker: only the platform log,
-// the codecs and the file system, no engine state.
+// One final picture on its way to the disk. Run() goes on the worker and touches only
+// the platform log, the codecs and the file system (the file appears whole, by rename);
+// Report() runs on the main thread once the file is there or has failed.
 struct FinalPictureWrite {
   std::string path;
   vesk::Image pixels;
@@ -57,12 +58,13 @@ struct FinalPictureWrite {
       written = true;
     }
   }
-};
 
-void ReportSaved(const FinalPictureWrite& write) {
-  if (write.written) VeskLogger::Log("纹理存储成功，开始同步客户端OnEditImagedSavedSuccess");
-  CallEditNativeAPI::OnEditImagedSavedSuccess(write.path, write.written);
-}
+  void Report(bool ran) const {
+    const bool success = written && ran;
+    if (success) VeskLogger::Log("纹理存储成功，开始同步客户端OnEditImagedSavedSuccess");
+    CallEditNativeAPI::OnEditImagedSavedSuccess(path, success);
+  }
+};
 
 }  // namespace
 
@@ -166,21 +168,18 @@ void IDPhotoMain::SaveFinalTexture(const std::string& savePath) {
   }
   if (write->pixels.empty()) {
     VeskLogger::LogError("IDPhotoMain: the final image could not be made: " + savePath);
-    ReportSaved(*write);
+    write->Report(false);
     return;
   }
 
   vesk::Runtime* runtime = vesk::Runtime::Current();
-  const bool queued = runtime != nullptr &&
-                      runtime->worker().Submit(savePath, [write] { write->Run(); },
-                                               [write](bool ran) {
-                                                 write->written = write->written && ran;
-                                                 ReportSaved(*write);
-                                               }) != 0;
+  const bool queued = runtime != nullptr && runtime->worker().Submit(
+                                                savePath, [write] { write->Run(); },
+                                                [write](bool ran) { write->Report(ran); }) != 0;
   if (!queued) {
     // No worker to hand it to: encode and write here.
     write->Run();
-    ReportSaved(*write);
+    write->Report(true);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/live_objects.h"
 #include "platform/graphics/material.h"
+#include "platform/io/image_file.h"
 #include "support/log_capture.h"
 
 namespace idphoto_test {
@@ -311,11 +312,52 @@ TEST_F(IDPhotoMainTest, IdleFramesDrawNothingAndKeepShowingTheResult) {
   EXPECT_EQ(main->displayMaterial()->mainTexture(), main->ChainTexture(ChainImage::Output));
   EXPECT_EQ(Compare(ReadChain(ChainImage::Output), shown).max, 0);
   // A request that changes no stage draws nothing either; a real change draws again.
-  main->CancelStyleMakeup();
+  main->SetStrengthWithMode(0, "", 0.5f, true);
+  ASSERT_TRUE(main->wholeRepaintRequested());
   EXPECT_EQ(DrawsOver(1), 0u);
   main->SetStrengthWithMode(2, "mopi", 0.2f, true);
   EXPECT_GT(DrawsOver(1), 0u);
   EXPECT_EQ(DrawsOver(2), 0u);
+}
+
+TEST_F(IDPhotoMainTest, ABrushStrokeReachesTheShownAndTheSavedPicture) {
+  Prepare(SyntheticPortrait());
+  // All background: the replaced colour everywhere until the brush widens the person.
+  const std::string maskPath = OutputPath("background.png");
+  ASSERT_TRUE(vesk::ImageFile::WritePng(maskPath, vesk::test::SolidImage(64, 64, 0, 0, 0)));
+  main->SetBackgroundMaskTexture(maskPath, 64, 64, 0);
+  main->SetRenderingParams("mopi,0###1,0000FF,0000FF");
+  Frames(2);
+  const vesk::Image before = ReadChain(ChainImage::Output);
+  const uint8_t* centreBefore = before.pixel(kPortraitSize / 2, kPortraitSize / 2);
+  ASSERT_GE(centreBefore[2], 250);
+  ASSERT_LE(centreBefore[0], 5);
+
+  using VeskEditEngine::BasicBrush::BasicBrushMode;
+  main->SetCurrentBrushMode(BasicBrushMode::Brush, true);
+  main->SetBrushSize(BasicBrushMode::Brush, 0.1f);
+  for (auto [x, phase] : {std::pair{0.45f, 0}, {0.5f, 1}, {0.55f, 1}, {0.55f, 2}}) {
+    FrameWith([this, x = x, phase = phase] { main->OnBrushTouchPositionChanged({x, 0.5f}, phase); });
+  }
+  Frames(2);
+  const vesk::Image after = ReadChain(ChainImage::Output);
+  const Difference d = Compare(after, before);
+  EXPECT_GT(d.max, 50) << "the stroke does not show";
+  // Far from the stroke the background stays.
+  const uint8_t* corner = after.pixel(8, 8);
+  EXPECT_GE(corner[2], 250);
+  EXPECT_LE(corner[0], 5);
+  // Then the frames are idle again.
+  EXPECT_EQ(DrawsOver(3), 0u);
+
+  // And the saved picture keeps the stroke as foreground: opaque there, cut away far off.
+  const std::string path = OutputPath("stroke.png");
+  main->RequestFinalTexture(path, true);
+  ASSERT_TRUE(FramesUntil("onEditImagedSavedSuccess"));
+  const auto saved = vesk::ImageFile::Read(path);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->pixel(kPortraitSize / 2, kPortraitSize / 2)[3], 255);
+  EXPECT_EQ(saved->pixel(8, 8)[3], 0);
 }
 
 TEST_F(IDPhotoMainTest, BrushMaskFollowsTheStickerOperations) {

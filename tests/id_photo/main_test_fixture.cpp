@@ -15,6 +15,7 @@
 #include "face_model/test_data.h"
 #include "id_photo/id_photo_template.h"
 #include "platform/gl/draw_ops.h"
+#include "platform/runtime/task_scheduler.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/io/image_file.h"
@@ -220,6 +221,14 @@ uint64_t ComponentFixture::DrawsOver(int count) {
   const uint64_t before = vesk::gl::DrawsIssued();
   Frames(count);
   return vesk::gl::DrawsIssued() - before;
+}
+
+void ComponentFixture::FrameWith(std::function<void()> action) {
+  vesk::StartTask("test action", [](std::function<void()> act) -> vesk::Task {
+    co_await vesk::WaitForNextFrame{};
+    act();
+  }(std::move(action)));
+  Frames(1);
 }
 
 std::string ComponentFixture::OutputPath(const std::string& name) const { return tempDir + "/" + name; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,9 @@ class ComponentFixture : public vesk::test::GlTest {
   bool FramesUntil(const std::string& method, size_t count = 1, int maxFrames = 120);
   // Draws the GPU issued over `count` frames.
   uint64_t DrawsOver(int count);
+  // Runs one frame with `action` done inside it, as host messages are (before the
+  // component updates and the cameras draw).
+  void FrameWith(std::function<void()> action);
 
   std::unique_ptr<vesk::Runtime> runtime;
   std::optional<vesk::Runtime::Scope> scope;

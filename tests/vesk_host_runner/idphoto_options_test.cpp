@@ -32,6 +32,7 @@ TEST(IdPhotoOptions, DefaultsMakeAWhiteBackgroundWithLightRetouch) {
   EXPECT_EQ(options.color2, "FFFFFF");
   EXPECT_EQ(options.retouch, (Retouch{{"mopi", 0.5f}, {"meibai", 0.2f}}));
   EXPECT_EQ(options.enhance, 0);
+  EXPECT_EQ(options.segmenter, "auto");
   EXPECT_TRUE(options.compare.empty());
 }
 
@@ -60,7 +61,7 @@ TEST(IdPhotoOptions, BackgroundsAndRetouch) {
   IdPhotoOptions options;
   std::string error;
   ASSERT_TRUE(Parse("p.jpg -o o.JPEG --smooth 0.8 --whiten -0.1 --retouch liangyan=0.3 --retouch mopi=0.1 "
-                    "--max-size 640 --enhance 15 --compare c.png --landmarks l.png --mask m.png",
+                    "--max-size 640 --enhance 15 --compare c.png --landmarks l.png --mask m.png --segmenter grabcut",
                     options, error))
       << error;
   EXPECT_EQ(options.retouch, (Retouch{{"mopi", 0.1f}, {"meibai", -0.1f}, {"liangyan", 0.3f}}))
@@ -69,6 +70,7 @@ TEST(IdPhotoOptions, BackgroundsAndRetouch) {
   EXPECT_EQ(options.enhance, 15);
   EXPECT_EQ(options.compare, "c.png");
   EXPECT_EQ(options.mask, "m.png");
+  EXPECT_EQ(options.segmenter, "grabcut");
 }
 
 TEST(IdPhotoOptions, RefusesWhatItCannotTake) {
@@ -94,6 +96,8 @@ TEST(IdPhotoOptions, RefusesWhatItCannotTake) {
       {"p.jpg -o o.png --retouch mopi=x", "from -1 to 1"},
       {"p.jpg -o o.png --max-size 10", "from 64 to 16384"},
       {"p.jpg -o o.png --enhance -1", "from 0 to 512"},
+      {"p.jpg -o o.png --segmenter fast", "--segmenter takes auto, network or grabcut"},
+      {"p.jpg -o o.png --segmenter", "--segmenter needs a value"},
       {"p.jpg -o p.jpg", "overwrite the photo"},
       {"p.jpg -o o.png --compare ./o.png", "same file"},
   };

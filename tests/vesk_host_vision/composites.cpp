@@ -121,4 +121,9 @@ double MeanAlphaError(const cv::Mat& mask, const cv::Mat& truth) {
   return cv::mean(difference)[0] / 255.0;
 }
 
+double PersonShare(const cv::Mat& mask, const cv::Rect& region) {
+  const cv::Rect r = region & cv::Rect(0, 0, mask.cols, mask.rows);
+  return r.area() == 0 ? 0.0 : static_cast<double>(cv::countNonZero(mask(r) >= 128)) / r.area();
+}
+
 }  // namespace vesk::host::vision::test

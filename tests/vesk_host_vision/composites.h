@@ -43,4 +43,7 @@ Composite Compose(const Cutout& person, const Background& background);
 double MaskIoU(const cv::Mat& mask, const cv::Mat& truth);
 double MeanAlphaError(const cv::Mat& mask, const cv::Mat& truth);
 
+// Share of `region` where the mask says person (value >= 128).
+double PersonShare(const cv::Mat& mask, const cv::Rect& region);
+
 }  // namespace vesk::host::vision::test

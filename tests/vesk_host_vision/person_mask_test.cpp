@@ -4,77 +4,24 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "composites.h"
+#include "drawn_figure.h"
 #include "sample_photo.h"
-#include "synthetic_face.h"
 #include "vision/guided_filter.h"
-#include "vision/landmark_mapping.h"
 
 namespace vesk::host::vision {
 namespace {
 
-// Share of `region` where the mask says person (value >= 128).
-double PersonShare(const cv::Mat& mask, const cv::Rect& region) {
-  const cv::Rect r = region & cv::Rect(0, 0, mask.cols, mask.rows);
-  return r.area() == 0 ? 0.0 : static_cast<double>(cv::countNonZero(mask(r) >= 128)) / r.area();
-}
-
-// A drawn head-and-shoulders figure on a textured backdrop, its true mask, and the face
-// landmarks placed on its head as a detector would.
-struct Figure {
-  cv::Mat picture;
-  cv::Mat truth;
-  FaceLandmarks face;
-};
-
-Figure DrawFigure(cv::Size size, float scale) {
-  Figure f;
-  f.truth = cv::Mat(size, CV_8UC1, cv::Scalar(0));
-  const auto S = [&](float v) { return static_cast<int>(v * scale); };
-  const cv::Point head(S(200), S(190));
-  cv::ellipse(f.truth, head, cv::Size(S(62), S(88)), 0, 0, 360, 255, cv::FILLED);
-  cv::rectangle(f.truth, cv::Point(S(170), S(250)), cv::Point(S(230), S(300)), 255, cv::FILLED);
-  const std::vector<cv::Point> torso = {{S(120), S(290)}, {S(280), S(290)}, {S(360), S(360)},
-                                        {S(380), size.height}, {S(20), size.height}, {S(40), S(360)}};
-  cv::fillConvexPoly(f.truth, torso, 255);
-
-  // Backdrop: a blue-grey gradient with mild noise; person: skin head, dark hair, red shirt.
-  f.picture = cv::Mat(size, CV_8UC3);
-  for (int y = 0; y < size.height; ++y) {
-    f.picture.row(y).setTo(cv::Scalar(190 - y * 60 / size.height, 170, 150));
-  }
-  f.picture.setTo(cv::Scalar(60, 40, 200), f.truth);   // shirt
-  cv::Mat headMask(size, CV_8UC1, cv::Scalar(0));
-  cv::ellipse(headMask, head, cv::Size(S(62), S(88)), 0, 0, 360, 255, cv::FILLED);
-  cv::rectangle(headMask, cv::Point(S(170), S(250)), cv::Point(S(230), S(290)), 255, cv::FILLED);
-  f.picture.setTo(cv::Scalar(120, 150, 215), headMask);  // skin
-  cv::Mat hair = headMask.clone();
-  hair(cv::Rect(0, S(140), size.width, size.height - S(140))) = 0;
-  f.picture.setTo(cv::Scalar(30, 40, 60), hair);
-  cv::Mat noise(size, CV_8UC3);
-  cv::theRNG().state = 7;
-  cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(13));
-  f.picture = f.picture + noise - cv::Scalar::all(6);
-
-  f.face.points = MapLandmarks68To106(test::SyntheticFace68(cv::Point2f(S(200), S(175)), S(52)));
-  f.face.box = cv::Rect2f(S(148), S(150), S(104), S(104));
-  return f;
-}
-
-double IntersectionOverUnion(const cv::Mat& mask, const cv::Mat& truth) {
-  const cv::Mat a = mask >= 128, b = truth >= 128;
-  return static_cast<double>(cv::countNonZero(a & b)) / std::max(1, cv::countNonZero(a | b));
-}
-
 TEST(PersonMask, FindsADrawnFigure) {
   // At working size and at a size that is cut down for GrabCut and refined back up.
   for (float scale : {1.0f, 4.0f}) {
-    const Figure fig = DrawFigure(cv::Size(static_cast<int>(400 * scale), static_cast<int>(480 * scale)), scale);
+    const test::Figure fig = test::DrawFigure(cv::Size(static_cast<int>(400 * scale), static_cast<int>(480 * scale)), scale);
     cv::Mat mask;
     std::string error;
     ASSERT_TRUE(ComputeGrabCutPersonMask(fig.picture, {fig.face}, mask, error)) << error;
     ASSERT_EQ(mask.size(), fig.picture.size());
     ASSERT_EQ(mask.type(), CV_8UC1);
-    const double iou = IntersectionOverUnion(mask, fig.truth);
+    const double iou = test::MaskIoU(mask, fig.truth);
     EXPECT_GT(iou, 0.93) << "scale " << scale;
     if (iou <= 0.93) {
       cv::imwrite(test::TestOutputDir() + "/figure_mask_" + std::to_string(int(scale)) + ".png", mask);
@@ -87,7 +34,7 @@ TEST(PersonMask, FindsADrawnFigure) {
 TEST(PersonMask, NeedsAFaceAndAColourPicture) {
   cv::Mat mask(2, 2, CV_8UC1, cv::Scalar(7));
   std::string error;
-  const Figure fig = DrawFigure({400, 480}, 1.0f);
+  const test::Figure fig = test::DrawFigure({400, 480}, 1.0f);
   EXPECT_FALSE(ComputeGrabCutPersonMask(fig.picture, {}, mask, error));
   EXPECT_TRUE(mask.empty());
   EXPECT_FALSE(ComputeGrabCutPersonMask(cv::Mat(), {fig.face}, mask, error));
@@ -110,13 +57,13 @@ TEST(PersonMask, ThePortraitsFaceIsPersonAndItsCornersAreNot) {
   ASSERT_TRUE(ComputeGrabCutPersonMask(photo, test::SamplePortraitFaces(), mask, error)) << error;
   cv::imwrite(test::TestOutputDir() + "/astronaut_mask.png", mask);
   const cv::Rect face = test::SamplePortraitFaces()[0].box;
-  EXPECT_GT(PersonShare(mask, face), 0.95);
+  EXPECT_GT(test::PersonShare(mask, face), 0.95);
   const int c = photo.cols / 8;
-  EXPECT_LT(PersonShare(mask, {0, 0, c, c}), 0.05);
-  EXPECT_LT(PersonShare(mask, {photo.cols - c, 0, c, c}), 0.05);
+  EXPECT_LT(test::PersonShare(mask, {0, 0, c, c}), 0.05);
+  EXPECT_LT(test::PersonShare(mask, {photo.cols - c, 0, c, c}), 0.05);
   // The chest below the face is person too.
   const cv::Rect chest(face.x, face.y + 2 * face.height, face.width, face.height / 2);
-  EXPECT_GT(PersonShare(mask, chest), 0.9);
+  EXPECT_GT(test::PersonShare(mask, chest), 0.9);
 }
 
 TEST(GuidedFilter, KeepsFlatInputAndFollowsTheGuidesEdge) {

@@ -136,5 +136,24 @@ TEST_F(PhotoJobs, ThePortraitGivesOneFaceAndAMaskOfItsSize) {
   ExpectOnly({"faces.json", "mask.png"});
 }
 
+// Several photos in one call: each mask is written (or refused) on its own, the first
+// failure is the status, and two photos that would share an output are refused up front.
+TEST_F(PhotoJobs, ABatchWritesEachMaskAndReportsTheFirstFailure) {
+  VESK_REQUIRE_PORTRAIT();
+  cv::Mat gradient(300, 400, CV_8UC3, cv::Scalar(40, 90, 200));
+  ASSERT_TRUE(cv::imwrite(Path("gradient.png"), gradient));
+  std::vector<std::string> messages;
+  EXPECT_EQ(WriteMaskFiles({test::SamplePortraitPath(), Path("gradient.png")}, dir_.string(), messages), kExitNoFace);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[0].find("-> " + Path("astronaut.png")), std::string::npos) << messages[0];
+  EXPECT_NE(messages[1].find("no face"), std::string::npos) << messages[1];
+  EXPECT_EQ(cv::imread(Path("astronaut.png"), cv::IMREAD_UNCHANGED).size(), test::SamplePortrait().size());
+
+  EXPECT_EQ(WriteMaskFiles({Path("gradient.png"), Path("sub/gradient.jpg")}, dir_.string(), messages), kExitUsage);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("two photos would write"), std::string::npos) << messages[0];
+  ExpectOnly({"gradient.png", "astronaut.png"});
+}
+
 }  // namespace
 }  // namespace vesk::host::vision

@@ -151,8 +151,10 @@ vesk::Material* KalBrushControl::BrushMaterial(const std::string& shaderName) {
 // ---------------------------------------------------------------------------------------
 // Composition
 
-void KalBrushControl::Compose(vesk::RenderTexture* target) {
-  if (target == nullptr || !MosaicBlendMat || OrgTexture == nullptr) return;
+void KalBrushControl::Compose(vesk::RenderTexture* target) { Compose(OrgTexture, target); }
+
+bool KalBrushControl::Compose(vesk::Texture* source, vesk::RenderTexture* target) {
+  if (source == nullptr || target == nullptr || !MosaicBlendMat) return false;
   vesk::Material copy(*MosaicBlendMat);
   // The canvas places the picture on screen through the main texture's scale and offset;
   // a composition fills its whole target.
@@ -160,18 +162,12 @@ void KalBrushControl::Compose(vesk::RenderTexture* target) {
   copy.SetMainTextureOffset({0, 0});
   copy.SetColor("_BackgroundColor", vesk::Color::clear());
   vesk::ActiveTargetScope keep(vesk::RenderTexture::active());
-  vesk::Graphics::Blit(OrgTexture, target, &copy);
+  vesk::Graphics::Blit(source, target, &copy);
+  return true;
 }
 
 bool KalBrushControl::OnRequestFinalRenderedTexture(vesk::Texture* srcTexture, vesk::RenderTexture* destTexture) {
-  if (srcTexture == nullptr || destTexture == nullptr || !MosaicBlendMat) return false;
-  vesk::Material copy(*MosaicBlendMat);
-  copy.SetMainTextureScale({1, 1});
-  copy.SetMainTextureOffset({0, 0});
-  copy.SetColor("_BackgroundColor", vesk::Color::clear());
-  vesk::ActiveTargetScope keep(vesk::RenderTexture::active());
-  vesk::Graphics::Blit(srcTexture, destTexture, &copy);
-  return true;
+  return Compose(srcTexture, destTexture);
 }
 
 void KalBrushControl::RequestFinalEffectTextureToTargetRenderTexture(vesk::RenderTexture* targetTexture) {

@@ -149,7 +149,10 @@ class KalBrushControl : public vesk::Component,
   vesk::Material* ColorMaterial() { return BrushMaterial("kal_brush/color/kal_brush_color"); }
   // The composed picture (source through a copy of the blend material) into `target`.
   void Compose(vesk::RenderTexture* target);
+  bool Compose(vesk::Texture* source, vesk::RenderTexture* target);
   void ReleaseOwned();
+  // The item's stamp size and spacing ratios on `brush`.
+  static void UseItemSizes(KalBrush& brush, const BrushSourceItem& item);
 
   int32_t p_original_layer_id = -1, p_currentEffect_layer_id = -1, p_mask_layer_id = -1,
           p_effect_intensity_id = -1;

@@ -66,10 +66,9 @@ void KalBrushControl::SetUpBrushType(BrushSourceItem& item) {
       if (!colorBrush || !ink) return;
       colorBrush->PainterTargetTexture = maskRenderTexture.get();
       colorBrush->PainterMaterial = ink;
-      colorBrush->PaintIntervalRatio = 0.15f;
+      UseItemSizes(*colorBrush, item);
+      colorBrush->PaintIntervalRatio = 0.15f;  // ink spreads best from close stamps
       colorBrush->AutoAdjustPaintInterval = item.AutoAdjustPaintInterval;
-      colorBrush->BrushDisplaySizeRatio = item.BrushDisplaySizeRatio;
-      colorBrush->BrushSizeRatio = item.BrushSizeRatio;
       colorBrush->EnableSmoothPoint = true;
       ink->SetMainTexture(currentEffectRenderTexture.get());
       ink->SetColor("_GrowingColor", item.BrushColor);
@@ -89,10 +88,8 @@ void KalBrushControl::SetUpBrushType(BrushSourceItem& item) {
       color->SetMainTexture(hardStampTexture_.get());
       lineBrush->PainterTargetTexture = currentEffectRenderTexture.get();
       lineBrush->PainterMaterial = color;
-      lineBrush->PaintIntervalRatio = item.PaintIntervalRatio;
+      UseItemSizes(*lineBrush, item);
       lineBrush->EnableSmoothPoint = true;
-      lineBrush->BrushDisplaySizeRatio = item.BrushDisplaySizeRatio;
-      lineBrush->BrushSizeRatio = item.BrushSizeRatio;
       color->SetColor("_TintColor", item.BrushColor);
       if (type == BrushType::Kal_Line) {
         lineBrush->LineBrushMode = KalLineBrushMode::NormalLine;
@@ -146,9 +143,7 @@ void KalBrushControl::ColorBrushMaskSetUp(const BrushSourceItem& item) {
   colorBrush->PainterTargetTexture = maskRenderTexture.get();
   colorBrush->PainterMaterial = color;
   colorBrush->AutoAdjustPaintInterval = true;
-  colorBrush->PaintIntervalRatio = item.PaintIntervalRatio;
-  colorBrush->BrushDisplaySizeRatio = item.BrushDisplaySizeRatio;
-  colorBrush->BrushSizeRatio = item.BrushSizeRatio;
+  UseItemSizes(*colorBrush, item);
   colorBrush->EnableSmoothPoint = true;
   colorBrush->SetEnabled(true);
   color->SetMainTexture(hardStampTexture_.get());
@@ -168,6 +163,12 @@ void KalBrushControl::EraseSetUp() {
   erasingBrush->AutoAdjustPaintInterval = true;
   erasingBrush->PainterTargetTexture = maskRenderTexture.get();
   erasingBrush->SetEnabled(true);
+}
+
+void KalBrushControl::UseItemSizes(KalBrush& brush, const BrushSourceItem& item) {
+  brush.BrushDisplaySizeRatio = item.BrushDisplaySizeRatio;
+  brush.BrushSizeRatio = item.BrushSizeRatio;
+  brush.PaintIntervalRatio = item.PaintIntervalRatio;
 }
 
 void KalBrushControl::ResetMask(vesk::Vector2Int size, vesk::Color fill) {

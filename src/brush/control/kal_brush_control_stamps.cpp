@@ -78,9 +78,7 @@ void KalBrushControl::SetUpSprite(BrushSourceItem& item) {
   textureBrush->EnableRandomIndex = item.EnableRandomSpriteIndex;
   textureBrush->BrushSizeCalculateMode = item.BrushSizeCalculateMode;
   textureBrush->EnableRotate = item.EnableRotate;
-  textureBrush->BrushDisplaySizeRatio = item.BrushDisplaySizeRatio;
-  textureBrush->BrushSizeRatio = item.BrushSizeRatio;
-  textureBrush->PaintIntervalRatio = item.PaintIntervalRatio;
+  UseItemSizes(*textureBrush, item);
   textureBrush->SetBrushTextures(std::move(images));
   textureBrush->PainterTargetTexture = currentEffectRenderTexture.get();
   textureBrush->EnableSmoothPoint = textureBrush->BrushTextures().size() < 2;
@@ -96,10 +94,8 @@ void KalBrushControl::SetUpPen(BrushSourceItem& item) {
   textureBrush->PainterMaterial = pen;
   textureBrush->EnableRandomIndex = item.EnableRandomSpriteIndex;
   textureBrush->EnableRandomRotate = true;
-  textureBrush->PaintIntervalRatio = item.PaintIntervalRatio;
+  UseItemSizes(*textureBrush, item);
   textureBrush->AutoAdjustPaintInterval = item.AutoAdjustPaintInterval;
-  textureBrush->BrushDisplaySizeRatio = item.BrushDisplaySizeRatio;
-  textureBrush->BrushSizeRatio = item.BrushSizeRatio;
   textureBrush->EnableSmoothPoint = true;
   textureBrush->EnableRotate = item.EnableRotate;
   // Each stamp draws its own nib image (set per stamp); the material's own texture is
@@ -121,9 +117,7 @@ void KalBrushControl::SetUpPainterly(BrushSourceItem& item) {
   ormoBrush->MinRotateRange = 18;
   ormoBrush->EnableRotate = type != BrushType::Ormo_MultiBrush;
   ormoBrush->EnableRandomOffest = true;
-  ormoBrush->BrushDisplaySizeRatio = item.BrushDisplaySizeRatio;
-  ormoBrush->BrushSizeRatio = item.BrushSizeRatio;
-  ormoBrush->PaintIntervalRatio = item.PaintIntervalRatio;
+  UseItemSizes(*ormoBrush, item);
   ormoBrush->BrushSizeCalculateMode = KalBrushSizeCalculateMode::BaseHeight;
   ormoBrush->PainterMaterial = material;
   if (pastose) {

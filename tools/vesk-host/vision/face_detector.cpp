@@ -1,14 +1,17 @@
-// The only file that includes dlib: its headers are slow to compile.
+// With shape_model_reader.cpp, the only files that include dlib: its headers are slow to compile.
 #include "vision/face_detector.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <future>
 
 #include <dlib/image_processing.h>
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/opencv/cv_image.h>
 #include <opencv2/imgproc.hpp>
+
+#include "vision/shape_model_reader.h"
 
 namespace vesk::host::vision {
 namespace {
@@ -69,8 +72,16 @@ bool FaceDetector::Load(std::string& error) {
   if (!loadTried_) {
     loadTried_ = true;
     try {
+      // Both models take a few hundred milliseconds to unpack (the detector from its
+      // embedded text, the predictor from 100 MB); they are unpacked side by side.
+      auto predictor = std::async(std::launch::async, [] {
+        dlib::shape_predictor p;
+        std::string ignored;
+        if (!ReadShapePredictor(VESK_DLIB_SHAPE_MODEL, p, ignored)) dlib::deserialize(VESK_DLIB_SHAPE_MODEL) >> p;
+        return p;
+      });
       auto models = std::make_unique<Models>();
-      dlib::deserialize(VESK_DLIB_SHAPE_MODEL) >> models->predictor;
+      models->predictor = predictor.get();
       models_ = std::move(models);
     } catch (const std::exception& e) {
       loadError_ = std::string("cannot load the face landmark model " VESK_DLIB_SHAPE_MODEL ": ") +

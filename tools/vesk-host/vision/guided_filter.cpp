@@ -98,4 +98,16 @@ cv::Mat GuidedUpsample(const cv::Mat& guide, const cv::Mat& guideSmall, const cv
   return out;
 }
 
+cv::Mat UpsampleMaskToPhoto(const cv::Mat& bgr, const cv::Mat& work, const cv::Mat& person, double radiusPer512,
+                            int minRadius, double eps, bool smoothSteps) {
+  cv::Mat soft, grey, greyWork;
+  person.convertTo(soft, CV_32F, 1.0 / 255.0);
+  if (smoothSteps) cv::GaussianBlur(soft, soft, cv::Size(3, 3), 0);
+  cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+  cv::cvtColor(work, greyWork, cv::COLOR_BGR2GRAY);
+  const int radius =
+      std::max(minRadius, static_cast<int>(std::lround(std::max(work.cols, work.rows) * radiusPer512 / 512.0)));
+  return GuidedUpsample(grey, greyWork, soft, radius, eps);
+}
+
 }  // namespace vesk::host::vision

@@ -18,4 +18,11 @@ cv::Mat GuidedFilter(const cv::Mat& guide, const cv::Mat& src, int radius, doubl
 cv::Mat GuidedUpsample(const cv::Mat& guide, const cv::Mat& guideSmall, const cv::Mat& srcSmall,
                        int radius, double eps);
 
+// A binary person mask (8-bit, 0 or 255) made on `work`, a reduced (or same-size) copy of
+// the BGR photo `bgr`, brought to the photo's size along its edges: GuidedUpsample steered
+// by the photos' greys, the radius scaled with the work size (`radiusPer512` pixels per
+// 512). `smoothSteps` first takes the stair steps off a blocky cut. Returns 8-bit.
+cv::Mat UpsampleMaskToPhoto(const cv::Mat& bgr, const cv::Mat& work, const cv::Mat& person, double radiusPer512,
+                            int minRadius, double eps, bool smoothSteps);
+
 }  // namespace vesk::host::vision

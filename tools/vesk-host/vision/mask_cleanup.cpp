@@ -57,4 +57,19 @@ void FillEnclosedHoles(cv::Mat& person, double maxShare) {
   Paint(labels, fill, person, true);
 }
 
+void SeededGrabCut(const cv::Mat& bgr, cv::Mat& trimap, int iterations) {
+  constexpr uint64_t kSeed = 0x5eed;
+  cv::RNG& random = cv::theRNG();
+  const uint64_t saved = random.state;
+  random.state = kSeed;
+  cv::Mat backgroundModel, personModel;
+  try {
+    cv::grabCut(bgr, trimap, cv::Rect(), backgroundModel, personModel, iterations, cv::GC_INIT_WITH_MASK);
+  } catch (...) {
+    random.state = saved;
+    throw;
+  }
+  random.state = saved;
+}
+
 }  // namespace vesk::host::vision

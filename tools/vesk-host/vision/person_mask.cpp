@@ -103,19 +103,11 @@ bool ComputeGrabCutPersonMask(const cv::Mat& bgr, const std::vector<FaceLandmark
     const int personLike = cv::countNonZero((cut & 1) != 0);  // GC_FGD and GC_PR_FGD are odd
     const int total = static_cast<int>(cut.total());
     if (personLike >= kMinSamples && total - personLike >= kMinSamples) {
-      cv::Mat backgroundModel, foregroundModel;
-      cv::grabCut(work, cut, cv::Rect(), backgroundModel, foregroundModel, kGrabCutIterations,
-                  cv::GC_INIT_WITH_MASK);
+      SeededGrabCut(work, cut, kGrabCutIterations);
     }
     const cv::Mat person = CleanCut((cut & 1) != 0, seeds);
 
-    cv::Mat grey, greySmall, soft;
-    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
-    cv::cvtColor(work, greySmall, cv::COLOR_BGR2GRAY);
-    person.convertTo(soft, CV_32F, 1.0 / 255.0);
-    cv::GaussianBlur(soft, soft, cv::Size(3, 3), 0);  // take the stair steps off the cut
-    const int radius = std::max(2, static_cast<int>(std::lround(std::max(work.cols, work.rows) / 120.0)));
-    mask = GuidedUpsample(grey, greySmall, soft, radius, kEdgeEps);
+    mask = UpsampleMaskToPhoto(bgr, work, person, 512.0 / 120.0, 2, kEdgeEps, true);
     return true;
   } catch (const cv::Exception& e) {
     mask.release();

@@ -1,5 +1,6 @@
 #include "vision/photo_jobs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -112,6 +113,28 @@ int WriteMaskFile(const std::string& photo, const std::string& output, std::stri
             person.segmenter + " -> " + output;
   if (!person.fallback.empty()) message += " (the network is unavailable: " + person.fallback + ")";
   return kExitOk;
+}
+
+int WriteMaskFiles(const std::vector<std::string>& photos, const std::string& folder,
+                   std::vector<std::string>& messages, SegmenterChoice segmenter) {
+  messages.clear();
+  std::vector<std::string> outputs;
+  for (const std::string& photo : photos) {
+    const std::string output = (std::filesystem::path(folder) / std::filesystem::path(photo).stem()).string() + ".png";
+    if (std::find(outputs.begin(), outputs.end(), output) != outputs.end()) {
+      messages.push_back("two photos would write " + output + "; nothing written");
+      return kExitUsage;
+    }
+    outputs.push_back(output);
+  }
+  int status = kExitOk;
+  for (size_t i = 0; i < photos.size(); ++i) {
+    std::string message;
+    const int result = WriteMaskFile(photos[i], outputs[i], message, segmenter);
+    messages.push_back(message);
+    if (status == kExitOk) status = result;
+  }
+  return status;
 }
 
 }  // namespace vesk::host::vision

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -40,5 +41,13 @@ int WriteFacesFile(const std::string& photo, const std::string& output, std::str
 // `message` names the segmenter that ran (and why the network did not, on a fallback).
 int WriteMaskFile(const std::string& photo, const std::string& output, std::string& message,
                   SegmenterChoice segmenter = SegmenterChoice::kAuto);
+
+// The masks of several photos in one process, so the models load once: each goes to
+// `folder`/<the photo's file name without its extension>.png, as WriteMaskFile writes it.
+// Every photo is tried, and `messages` gets one line for each. Returns kExitOk when all
+// were written, otherwise the first failure's code; two photos that would write the same
+// file are refused (kExitUsage) before anything is done.
+int WriteMaskFiles(const std::vector<std::string>& photos, const std::string& folder,
+                   std::vector<std::string>& messages, SegmenterChoice segmenter = SegmenterChoice::kAuto);
 
 }  // namespace vesk::host::vision

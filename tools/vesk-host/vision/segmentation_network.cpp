@@ -13,6 +13,9 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr uint32_t kInputId = 0;
+// Bounds on every tensor, far above any image network this host runs.
+constexpr int kMostPerAxis = 1 << 14;
+constexpr size_t kMostElements = size_t{1} << 26;
 constexpr uint32_t kOutputId = 1;
 
 bool XnnReady() {
@@ -106,6 +109,13 @@ bool GraphBuilder::Value(int index, uint32_t& id) {
     id = ids_[index];
     return true;
   }
+  // A damaged file must not make the runtime reserve absurd amounts of memory.
+  size_t elements = 1;
+  for (int d : Shape(index)) {
+    if (d < 1 || d > kMostPerAxis) return false;
+    elements *= static_cast<size_t>(d);
+  }
+  if (Shape(index).size() > 4 || elements > kMostElements) return false;
   const bool constant = !T(index).data.empty() || dequantized_.contains(index);
   const float* data = constant ? Constant(index) : nullptr;
   if (constant && !data) return false;

@@ -145,8 +145,7 @@ cv::Mat CutAlongEdges(const cv::Mat& bgr, const cv::Mat& p, const cv::Mat& seeds
   const int unsure = cv::countNonZero(trimap == cv::GC_PR_BGD) + cv::countNonZero(trimap == cv::GC_PR_FGD);
   const int person = cv::countNonZero((trimap & 1) != 0);
   if (unsure > 0 && person >= kMinCutSamples && static_cast<int>(trimap.total()) - person >= kMinCutSamples) {
-    cv::Mat backgroundModel, personModel;
-    cv::grabCut(bgr, trimap, cv::Rect(), backgroundModel, personModel, 1, cv::GC_INIT_WITH_MASK);
+    SeededGrabCut(bgr, trimap, 1);
   }
   return ((trimap & 1) != 0) | seeds;  // GC_FGD and GC_PR_FGD are odd
 }
@@ -187,12 +186,7 @@ bool RefineSilhouette(const cv::Mat& bgr, const std::vector<FaceLandmarks>& face
     FillEnclosedHoles(person, kHoleShare);
 
     // The outline's softness, brought to full size along the full-size photo's edges.
-    cv::Mat soft, grey, greyWork;
-    person.convertTo(soft, CV_32F, 1.0 / 255.0);
-    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
-    cv::cvtColor(work, greyWork, cv::COLOR_BGR2GRAY);
-    const int radius = std::max(1, static_cast<int>(std::lround(std::max(work.cols, work.rows) / 512.0)));
-    mask = GuidedUpsample(grey, greyWork, soft, radius, kEdgeEps);
+    mask = UpsampleMaskToPhoto(bgr, work, person, 1.0, 1, kEdgeEps, false);
     return true;
   } catch (const cv::Exception& e) {
     mask.release();

@@ -16,6 +16,8 @@ uniform sampler2D _ColorTex;
 uniform vec4 _ColorTexUVAndTextureSize;
 uniform float _EffectIntensity;
 
+#include "VeskEditEngine/Common/Include/PaintUnderStamp.glsl"
+
 #pass Stamp
 #blend SrcAlpha OneMinusSrcAlpha, One OneMinusSrcAlpha
 #vertex uv
@@ -25,8 +27,7 @@ out vec4 fragColor;
 void main() {
   float relief = texture(_MainTex, uv).r;
   float coverage = texture(_MainTex_AlphaTex, uv).r;
-  vec2 centre = _ColorTexUVAndTextureSize.xy / max(_ColorTexUVAndTextureSize.zw, vec2(1.0));
-  vec3 paint = texture(_ColorTex, clamp(centre, 0.0, 1.0)).rgb;
+  vec3 paint = PaintUnderStamp();
   vec3 lit = clamp(paint * (0.7 + 0.4 * relief), 0.0, 1.0);
   fragColor = vec4(lit, coverage * clamp(_EffectIntensity, 0.0, 1.0));
 }

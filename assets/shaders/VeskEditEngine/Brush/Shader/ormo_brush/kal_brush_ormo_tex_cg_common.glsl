@@ -13,6 +13,8 @@ uniform sampler2D _ColorTex;
 uniform vec4 _ColorTexUVAndTextureSize;
 uniform float _EffectIntensity;
 
+#include "VeskEditEngine/Common/Include/PaintUnderStamp.glsl"
+
 #pass Stamp
 #blend SrcAlpha OneMinusSrcAlpha, One OneMinusSrcAlpha
 #vertex uv
@@ -21,8 +23,7 @@ in vec2 uv;
 out vec4 fragColor;
 void main() {
   vec4 stamp = texture(_MainTex, uv);
-  vec2 centre = _ColorTexUVAndTextureSize.xy / max(_ColorTexUVAndTextureSize.zw, vec2(1.0));
-  vec3 paint = texture(_ColorTex, clamp(centre, 0.0, 1.0)).rgb;
+  vec3 paint = PaintUnderStamp();
   // The bristles lighten and darken the paint a little around its own colour.
   vec3 shaded = clamp(paint * (0.9 + 0.2 * stamp.r), 0.0, 1.0);
   fragColor = vec4(shaded, stamp.a * clamp(_EffectIntensity, 0.0, 1.0));
