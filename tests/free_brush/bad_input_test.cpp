@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "brush/brush_source_item.h"
+#include "brush/control/not_implemented_error.h"
 #include "free_brush_fixture.h"
 
 namespace free_brush_test {
@@ -94,6 +95,18 @@ TEST_F(BadInput, PreparingWithoutAPictureIsRefused) {
   EXPECT_ANY_THROW(control->Prepare(nullptr, camera, {W, H}, {W, H}, {}, {}, {}));
   EXPECT_ANY_THROW(control->Prepare(picture.get(), camera, {0, H}, {W, H}, {}, {}, {}));
   EXPECT_EQ(control->effectImage(), nullptr);
+}
+
+TEST_F(BadInput, OperationsTheComponentDoesNotOfferRaiseNotImplemented) {
+  using VeskEditEngine::Brush::NotImplementedError;
+  EXPECT_THROW(control->SetBrushMaskHighlightColor({1, 0, 0, 1}, {0, 1, 0, 1}), NotImplementedError);
+  EXPECT_THROW(control->ResetBrushMask(), NotImplementedError);
+  EXPECT_THROW(control->CleanupBrushMask(), NotImplementedError);
+  EXPECT_THROW(control->InverseBrushMask(), NotImplementedError);
+  EXPECT_THROW(control->RenderFinalTextureWithParameter("x"), NotImplementedError);
+  EXPECT_EQ(control->GetFinalRenderedTextureSize(), (vesk::Vector2Int{-1, -1}));
+  EXPECT_FALSE(control->IsNeedFaceData());
+  EXPECT_TRUE(vesk::test::ImagesNear("not-offered", Final(), source, 0, 0));
 }
 
 }  // namespace
