@@ -1,8 +1,9 @@
 // The skin-smoothing blit and the face-optimisation mesh draw of the ID-photo pipeline, every
 // strength on, at 1200 x 1600 and 3000 x 4000, each finished on the GPU and reported as a
-// ratio to a plain full-target copy of the same picture measured in the same run (the
-// frame replay pays both once per frame). The face covers the middle of the picture as in
-// an ID photo. Outputs are checked after timing, so a fast wrong path fails.
+// ratio to a plain full-target copy of the same picture, itself finished, measured in the
+// same run. The face mask is set and the face's bounds cover about a sixth of the picture,
+// as in an ID photo (face_area says how much). Outputs are checked after timing, so a fast
+// wrong path fails. Goals: skin smoothing at most 4 copies, face optimisation at most 3.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -67,9 +68,9 @@ struct Scenery {
     Graphics::Blit(&source, &bilateral);
     Graphics::Blit(&source, &blurred);
 
-    // The face spans the picture's width; the mask images are drawn straight in (the
-    // canonical layout on the picture), three panels side by side.
-    const float face = float(w);
+    // The canonical layout at 90 % of the picture's width, in its middle; the mask images
+    // are drawn in along it, three panels side by side.
+    const float face = 0.9f * float(w);
     std::vector<Vector3> vertices;
     for (const Vector2 uv : VeskEditEngine::FaceMeshUVs()) vertices.push_back({(uv.x - 0.5f) * face, (uv.y - 0.5f) * face, 0});
     mesh.SetVertices(vertices);
@@ -105,6 +106,7 @@ struct Scenery {
 void SetUpSoftSkin(Scenery& s, IDPhotoSoftSkin& stage) {
   stage.Prepare(&s.source, &s.bilateral, &s.blurred, 1.0f);
   stage.SetFaceMaskTexture(s.mask.get());
+  stage.SetFaceRegion(IDPhotoSoftSkin::FaceRegion(s.mesh, s.w, s.h));
   for (const char* p : {"_LinerOpacity", "_SkinWhite", "_Shapen", "_ColorSkinAdjust", "_SkinTemperature"}) {
     stage.SetSoftSkinValue(p, 0.8f);
   }
@@ -148,6 +150,8 @@ void BM_SkinStages(benchmark::State& state) {
     state.counters["soft_skin_to_copy"] = smoothSeconds / copySeconds;
     state.counters["face_optimize_to_copy"] = optimizeSeconds / copySeconds;
     state.counters["both_to_copy"] = (smoothSeconds + optimizeSeconds) / copySeconds;
+    const Rect face = IDPhotoSoftSkin::FaceRegion(s.mesh, s.w, s.h);
+    state.counters["face_area"] = face.width * face.height;
 
     // A fast wrong path fails: the skin must have changed in the face and nowhere else.
     Texture2D before(s.w, s.h), after(s.w, s.h);
@@ -156,10 +160,21 @@ void BM_SkinStages(benchmark::State& state) {
     RenderTexture::SetActive(&s.output);
     after.ReadPixels({0, 0, float(s.w), float(s.h)}, 0, 0);
     RenderTexture::SetActive(nullptr);
-    const Color centre = after.GetPixel(s.w / 2, int(s.h * 0.42f)), corner = after.GetPixel(2, 2);
-    if (centre == before.GetPixel(s.w / 2, int(s.h * 0.42f)) || !(corner == before.GetPixel(2, 2))) {
-      state.SkipWithError("skin smoothing output is wrong");
+    // Skin pixels changed inside the face's bounds, nothing beyond them (and the reach of
+    // the coarse mask around them).
+    const Rect near{face.x - 0.02f, face.y - 0.02f, face.width + 0.04f, face.height + 0.04f};
+    const auto a = before.GetPixels32(), b = after.GetPixels32();
+    size_t inside = 0, changedInside = 0, changedOutside = 0;
+    for (int y = 0; y < s.h; ++y) {
+      for (int x = 0; x < s.w; ++x) {
+        const size_t i = size_t(y) * s.w + x;
+        const bool in = face.Contains({(x + 0.5f) / s.w, (y + 0.5f) / s.h});
+        const bool changed = !(a[i] == b[i]);
+        inside += in, changedInside += in && changed;
+        changedOutside += changed && !near.Contains({(x + 0.5f) / s.w, (y + 0.5f) / s.h});
+      }
     }
+    if (changedInside < inside / 10 || changedOutside != 0) state.SkipWithError("skin smoothing output is wrong");
     s.camera->RemoveAllCommandBuffers();
   }
 }
