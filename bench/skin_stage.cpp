@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "face_scenery.h"
 #include "face_model/face_mask.h"
 #include "face_model/face_mesh_data.h"
 #include "id_photo/id_photo_face_optimize.h"
@@ -31,77 +32,10 @@ namespace {
 using namespace vesk;
 using VeskEditEngine::IDPhoto::IDPhotoFaceOptimize;
 using VeskEditEngine::IDPhoto::IDPhotoSoftSkin;
-using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+using vesk::bench::Finished;
 
-// Seconds of one call, finished on the GPU.
-template <class F>
-double Finished(F&& f) {
-  const auto start = Clock::now();
-  f();
-  Graphics::Finish();
-  return Seconds(start, Clock::now());
-}
-
-// Everything the two stages read, for a w x h picture whose face is the canonical layout
-// stretched over the picture's middle.
-struct Scenery {
-  int w, h;
-  RenderTexture source, output, input, bilateral, blurred, view;
-  std::unique_ptr<Texture2D> mask;
-  Mesh mesh;
-  Scene scene;
-  Camera* camera = nullptr;
-
-  Scenery(int width, int height)
-      : w(width), h(height), source(w, h), output(w, h), input(w, h), bilateral(400, h * 400 / w),
-        blurred(400, h * 400 / w), view(w, h) {
-    Texture2D picture(w, h);
-    auto bytes = picture.GetRawTextureData();
-    for (size_t i = 0; i < bytes.size(); i += 4) {
-      const uint8_t noise = static_cast<uint8_t>(((i / 4) * 2654435761u) >> 27);
-      bytes[i] = 200 + noise, bytes[i + 1] = 150 + noise, bytes[i + 2] = 120 + noise, bytes[i + 3] = 255;
-    }
-    picture.Apply();
-    Graphics::Blit(&picture, &source);
-    Graphics::Blit(&source, &bilateral);
-    Graphics::Blit(&source, &blurred);
-
-    // The canonical layout at 90 % of the picture's width, in its middle; the mask images
-    // are drawn in along it, three panels side by side.
-    const float face = 0.9f * float(w);
-    std::vector<Vector3> vertices;
-    for (const Vector2 uv : VeskEditEngine::FaceMeshUVs()) vertices.push_back({(uv.x - 0.5f) * face, (uv.y - 0.5f) * face, 0});
-    mesh.SetVertices(vertices);
-    const auto uvs = VeskEditEngine::FaceMeshUVs();
-    mesh.SetUVs(0, std::vector<Vector2>(uvs.begin(), uvs.end()));
-    const auto triangles = VeskEditEngine::FaceMeshTriangles();
-    mesh.SetTriangles(std::vector<int>(triangles.begin(), triangles.end()));
-    const auto size = VeskEditEngine::ComputeFaceMaskSize({w, h});
-    mask = std::make_unique<Texture2D>(size.width(), size.height);
-    for (int i = 0; i < 3; ++i) {
-      const auto image = VeskEditEngine::LoadFaceMaskImage(i);
-      if (!image) continue;
-      for (int y = 0; y < size.height; ++y) {
-        for (int x = 0; x < size.panelWidth; ++x) {
-          const float u = 0.5f + ((x + 0.5f) / size.panelWidth - 0.5f) * w / face;
-          const float v = 0.5f + ((y + 0.5f) / size.height - 0.5f) * h / face;
-          const int ix = std::clamp(int(u * image->width), 0, image->width - 1);
-          const int iy = std::clamp(int(v * image->height), 0, image->height - 1);
-          const uint8_t* p = image->pixel(ix, iy);
-          mask->SetPixel(i * size.panelWidth + x, y, {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1});
-        }
-      }
-    }
-    mask->Apply();
-
-    camera = &SceneObject::Create(scene, "camera").AddComponent<Camera>();
-    camera->orthographicSize = h * 0.5f;
-    camera->clearFlags = CameraClearFlags::Nothing;  // only the stage's draw is timed
-    camera->SetTargetTexture(&view);
-  }
-};
+using Scenery = vesk::bench::FaceScenery;
 
 void SetUpSoftSkin(Scenery& s, IDPhotoSoftSkin& stage) {
   stage.Prepare(&s.source, &s.bilateral, &s.blurred, 1.0f);
@@ -125,7 +59,8 @@ void BM_SkinStages(benchmark::State& state) {
     return;
   }
   {
-    Scenery s(int(state.range(0)), int(state.range(1)));
+    // The canonical layout at 90 % of the width puts the face's bounds on about 15 % of it.
+    Scenery s(int(state.range(0)), int(state.range(1)), 0.9f);
     IDPhotoSoftSkin softSkin;
     IDPhotoFaceOptimize optimize;
     SetUpSoftSkin(s, softSkin);

@@ -11,6 +11,7 @@
 #include "platform/graphics/material.h"
 #include "platform/graphics/material_property_block.h"
 #include "platform/graphics/mesh.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/runtime/frame_time.h"
 #include "platform/runtime/task_scheduler.h"
@@ -162,15 +163,6 @@ int KalBrush::Paint(vesk::Vector2 currentPosition, int tp, bool firstNeedDraw) {
                          ") is not near the target; ignored");
     return 0;
   }
-  // Stamps of an earlier frame have been drawn by now; the list starts afresh. Switching
-  // the target also sets the viewport to the whole target.
-  if (!_paintCommandBuffer->empty() && recordedFrame_ != vesk::Time::frameCount()) EmptyCommandList();
-  if (recordedTarget_ != PainterTargetTexture || _paintCommandBuffer->empty()) {
-    _paintCommandBuffer->SetRenderTarget(PainterTargetTexture);
-    recordedTarget_ = PainterTargetTexture;
-  }
-  recordedFrame_ = vesk::Time::frameCount();
-
   realTo = {_targetTextureSize.x * x, _targetTextureSize.y * y};
   if (Common::Approximately(lastDrawPoint.x, realTo.x) && Common::Approximately(lastDrawPoint.y, realTo.y)) {
     // A touch that ends where the last stamp is still ends the stroke: the next press there
@@ -188,9 +180,7 @@ int KalBrush::Paint(vesk::Vector2 currentPosition, int tp, bool firstNeedDraw) {
     lastDrawPoint = {kInfinity, kInfinity};
     return 0;
   }
-  const int count = EnableSmoothPoint ? PaintSmoothed(tp, firstNeedDraw) : PaintStraight(tp, firstNeedDraw);
-  if (count > 0) ScheduleCleanupAtNextFrame();
-  return count;
+  return EnableSmoothPoint ? PaintSmoothed(tp, firstNeedDraw) : PaintStraight(tp, firstNeedDraw);
 }
 
 int KalBrush::PaintStraight(int tp, bool firstNeedDraw) {
@@ -279,9 +269,31 @@ int KalBrush::PaintSmoothed(int tp, bool firstNeedDraw) {
 // ---------------------------------------------------------------------------------------
 // Stamps
 
+void KalBrush::DrawPendingStamps() {
+  vesk::Camera* camera = _dependencyCamera.get();
+  if (camera == nullptr || _paintCommandBuffer->empty()) return;
+  vesk::ActiveTargetScope keep(vesk::RenderTexture::active());
+  _paintCommandBuffer->Execute(camera->projectionMatrix() * camera->worldToCameraMatrix(), camera->targetTexture());
+  EmptyCommandList();
+}
+
+void KalBrush::BeginRecording() {
+  // Stamps of an earlier frame have been drawn by now; the list starts afresh, and is
+  // emptied again at the next frame so that the camera draws these stamps once.
+  if (!_paintCommandBuffer->empty() && recordedFrame_ != vesk::Time::frameCount()) EmptyCommandList();
+  if (_paintCommandBuffer->empty()) ScheduleCleanupAtNextFrame();
+  // Switching the target also sets the viewport to the whole target.
+  if (recordedTarget_ != PainterTargetTexture || _paintCommandBuffer->empty()) {
+    _paintCommandBuffer->SetRenderTarget(PainterTargetTexture);
+    recordedTarget_ = PainterTargetTexture;
+  }
+  recordedFrame_ = vesk::Time::frameCount();
+}
+
 void KalBrush::PaintAtPoint(vesk::Vector2 v, float angle) {
   vesk::Camera* camera = _dependencyCamera.get();
   if (camera == nullptr || !brushConfig_ || !BrushDefaultMesh) return;
+  BeginRecording();
   const float W = _targetTextureSize.x, H = _targetTextureSize.y;
   const vesk::Vector2 view = CommandBufferDependencyCameraViewPort();
   const vesk::Vector2 g{view.x / W, view.y / H};  // world units per target pixel

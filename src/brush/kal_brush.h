@@ -87,6 +87,9 @@ class KalBrush : public vesk::Component {
   virtual int Paint(vesk::Vector2 currentPosition, int tp, bool firstNeedDraw);
   // Records one stamp at `v` (target pixels) turned by `angle` degrees.
   virtual void PaintAtPoint(vesk::Vector2 v, float angle);
+  // Draws the stamps recorded so far into the target now, instead of when the camera
+  // renders, for owners that read or replace the target within the frame.
+  void DrawPendingStamps();
 
  protected:
   virtual void UpdateBrushConfigIfNeeded();
@@ -109,6 +112,7 @@ class KalBrush : public vesk::Component {
   int PaintSmoothed(int tp, bool firstNeedDraw);
   // Updates and records one stamp when `position` is valid; whether it did.
   bool StampIfValid(vesk::Vector2 position, float angle);
+  void BeginRecording();
   void ScheduleCleanupAtNextFrame();
   void EmptyCommandList();
 

@@ -167,6 +167,8 @@ class IDPhotoMain : public vesk::Component,
   vesk::RenderTexture* blurCopy() const { return guassBlurTexture.get(); }
   vesk::RenderTexture* bilateralCopy() const { return bilateralTexture.get(); }
   vesk::RenderTexture* brushMask() const;
+  // The mask brush's steps and mode; null without a pipeline.
+  const IDPhotoMaskBrush* maskBrushState() const { return maskBrush.get(); }
   const vesk::Material& bilateralMaterial() const { return *BilateralMaterial; }
   const VeskCommomAlgo::ALGO_Skin* skinAnalyser() const { return m_ALGO_Skin.get(); }
   const IDPhotoStages& stages() const { return stages_; }

@@ -10,6 +10,7 @@
 #include "history/vesk_cache_folder.h"
 #include "host_bridge/call_edit_native_api.h"
 #include "host_bridge/vesk_logger.h"
+#include "platform/host/host_call_error.h"
 #include "platform/gl/capabilities.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/material.h"
@@ -18,7 +19,6 @@
 #include "platform/graphics/shader.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/io/app_folders.h"
-#include "platform/runtime/task_scheduler.h"
 
 namespace VeskEditEngine::IDPhoto {
 namespace {
@@ -69,8 +69,8 @@ class MaskStepList final : public StepControl::StepManagerBasic<StepPtr> {
   std::shared_ptr<Common::VeskCacheFolder> folder_;
 };
 
-IDPhotoMaskBrush::IDPhotoMaskBrush(Brush::KalBrush& colorBrush, std::function<void()> requestPhase2)
-    : ColorBrush(colorBrush), requestPhase2_(std::move(requestPhase2)) {}
+IDPhotoMaskBrush::IDPhotoMaskBrush(Brush::KalBrush& colorBrush, std::function<void()> maskChanged)
+    : ColorBrush(colorBrush), maskChanged_(std::move(maskChanged)) {}
 
 // The stroke engine is a sibling component that may already be gone: only what this
 // object owns is released here.
@@ -148,7 +148,6 @@ void IDPhotoMaskBrush::Cleanup() {
 }
 
 void IDPhotoMaskBrush::ReleaseOwned() {
-  lifetime_ = std::make_shared<char>(0);
   currentFrameDrawPointCount = 0;
   if (brushEffectTexture) brushEffectTexture->Release();
   if (initBrushTexture) initBrushTexture->Release();
@@ -180,6 +179,7 @@ void IDPhotoMaskBrush::SetCurrentBrushMode(BasicBrushMode brushMode, bool isEnte
     VeskLogger::Log("SetCurrentBrushMode 获取的 stepInitIndex：" + std::to_string(stepInitIndex));
     // The mask on show is the current step's, also while that step's file is still being
     // written; a copy of it is exact and needs no file.
+    ColorBrush.DrawPendingStamps();
     Fill(initBrushTexture.get(), brushEffectTexture.get());
     VeskLogger::Log("重置笔刷纹理：" + CurrentMaskPath());
     VeskLogger::Log(std::string("当前笔刷模式：") + ModeName(brushMode) + ",当前步骤：" +
@@ -242,7 +242,13 @@ void IDPhotoMaskBrush::OnBrushTouchPositionChanged(vesk::Vector2 v1, int32_t tou
           std::isfinite(v1.y) ? std::clamp(v1.y, 0.0f, 1.0f) : 0.0f};
   }
   VeskLogger::Log("手势滑动：x," + Number(v1.x) + ",y," + Number(v1.y) + "，当前手势：" + PhaseName(phase));
-  currentFrameDrawPointCount += ColorBrush.Paint(v1, phase, true);
+  const int stamps = ColorBrush.Paint(v1, phase, true);
+  currentFrameDrawPointCount += stamps;
+  if (stamps > 0) {
+    // Into the mask at once, so that the background drawn in this frame shows them.
+    ColorBrush.DrawPendingStamps();
+    if (maskChanged_) maskChanged_();
+  }
   if (phase != kEnded) return;
   if (ColorBrush.IisValidBurshPaint()) {
     if (currentFrameDrawPointCount > 0) {
@@ -266,27 +272,23 @@ void IDPhotoMaskBrush::RecordStep() {
   // A running number, not the index: once the oldest steps are dropped, an index names a
   // different step, whose file must not be overwritten.
   const std::string fileName = std::string(kMaskFilePrefix) + std::to_string(nextMaskNumber_++);
-  const std::weak_ptr<char> alive = lifetime_;
+  // The stroke's last stamps go into the mask now: a later stroke of the same frame must
+  // not end up in this step's file.
+  ColorBrush.DrawPendingStamps();
   const std::weak_ptr<IIDPhotoBrushStep> weakStep = step;
-  vesk::StartTask("IDPhotoMaskBrush.SaveStep", [](IDPhotoMaskBrush* self, std::weak_ptr<char> alive,
-                                                   std::weak_ptr<IIDPhotoBrushStep> weakStep,
-                                                   std::string fileName) -> vesk::Task {
-    co_await vesk::WaitForEndOfFrame{};  // the stroke's stamps are in the mask now
-    if (alive.expired() || !self->cacheFolder) co_return;
-    const std::weak_ptr<Common::VeskCacheFolder> folder = self->cacheFolder;
-    self->cacheFolder->SaveTextureContent(
-        fileName, self->brushEffectTexture.get(), [weakStep, folder](const std::string& name, bool saved) {
-          if (!saved) {
-            VeskLogger::LogError("IDPhotoMaskBrush: mask file " + name + " was not saved; its step shows an empty mask");
-            return;
-          }
-          if (const std::shared_ptr<IIDPhotoBrushStep> s = weakStep.lock()) {
-            s->SetMaskPath(name);
-          } else if (const std::shared_ptr<Common::VeskCacheFolder> f = folder.lock()) {
-            f->DeleteFile(name);  // its step was dropped while the file was on its way
-          }
-        });
-  }(this, alive, weakStep, fileName));
+  const std::weak_ptr<Common::VeskCacheFolder> folder = cacheFolder;
+  cacheFolder->SaveTextureContent(fileName, brushEffectTexture.get(), [weakStep, folder](const std::string& name,
+                                                                                          bool saved) {
+    if (!saved) {
+      VeskLogger::LogError("IDPhotoMaskBrush: mask file " + name + " was not saved; its step shows an empty mask");
+      return;
+    }
+    if (const std::shared_ptr<IIDPhotoBrushStep> s = weakStep.lock()) {
+      s->SetMaskPath(name);
+    } else if (const std::shared_ptr<Common::VeskCacheFolder> f = folder.lock()) {
+      f->DeleteFile(name);  // its step was dropped while the file was on its way
+    }
+  });
 }
 
 void IDPhotoMaskBrush::ResetBrushMaskToNormalState(bool isSaveCurrentBrushStep) {
@@ -300,6 +302,7 @@ void IDPhotoMaskBrush::ResetBrushMaskToNormalState(bool isSaveCurrentBrushStep) 
   VeskLogger::Log("重置笔刷状态,当前笔刷操作次数：" + std::to_string(stepCount() - stepInitIndex) +
                   "，当前步骤index：" + std::to_string(stepInitIndex));
   stepMgr->RemoveStepIndexAfterComs(stepInitIndex);
+  ColorBrush.DrawPendingStamps();
   Fill(brushEffectTexture.get(), initBrushTexture.get());
   // The pass's first step keeps what the pass started from.
   const std::string maskPath = CurrentMaskPath();
@@ -308,7 +311,7 @@ void IDPhotoMaskBrush::ResetBrushMaskToNormalState(bool isSaveCurrentBrushStep) 
       if (saved) VeskLogger::Log("笔刷初始化纹理替换成功！" + name);
     });
   }
-  if (requestPhase2_) requestPhase2_();
+  if (maskChanged_) maskChanged_();
   stepInitIndex = stepIndex();
   VeskLogger::Log("ResetBrushMaskToNormalState 之后的 stepInitIndex：" + std::to_string(stepInitIndex));
   ReportStepState();
@@ -316,12 +319,14 @@ void IDPhotoMaskBrush::ResetBrushMaskToNormalState(bool isSaveCurrentBrushStep) 
 
 void IDPhotoMaskBrush::ClearBrush() {
   if (!stepMgr) return;
+  ColorBrush.DrawPendingStamps();
   Fill(brushEffectTexture.get(), blackTexture_.get());
   stepMgr->Reset();
   // A pass in progress now starts from the empty mask: discarding it cannot bring back
   // a mask whose steps are gone.
   stepInitIndex = 0;
   Fill(initBrushTexture.get(), blackTexture_.get());
+  if (maskChanged_) maskChanged_();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -329,11 +334,13 @@ void IDPhotoMaskBrush::ClearBrush() {
 
 void IDPhotoMaskBrush::RestoreWithStep(const IIDPhotoBrushStep* step, vesk::RenderTexture* target) {
   if (step == nullptr || target == nullptr || step->MaskPath().empty()) return;
+  ColorBrush.DrawPendingStamps();  // stamps not drawn yet must not land on the restored mask
   if (step->MaskPath() == IDPhotoBrushStep::kInit) {
     Fill(target, blackTexture_.get());
-    return;
+  } else {
+    cacheFolder->ReadSavedTextureContentAndFillToTargetRenderTexture(target, step->MaskPath());
   }
-  cacheFolder->ReadSavedTextureContentAndFillToTargetRenderTexture(target, step->MaskPath());
+  if (target == brushEffectTexture.get() && maskChanged_) maskChanged_();
 }
 
 bool IDPhotoMaskBrush::CanMovePrevious() {
@@ -363,7 +370,12 @@ void IDPhotoMaskBrush::MoveNext() {
 }
 
 void IDPhotoMaskBrush::ReportStepState() {
-  CallEditNativeAPI::ReportEditCompStepManagerState(CanMovePrevious(), CanMoveNext());
+  try {
+    CallEditNativeAPI::ReportEditCompStepManagerState(CanMovePrevious(), CanMoveNext());
+  } catch (const vesk::HostCallError& e) {
+    // The steps are recorded and their files saved whether or not the host hears of it.
+    VeskLogger::LogError("reportTavoStepManagerState could not reach the host: " + std::string(e.what()));
+  }
 }
 
 // ---------------------------------------------------------------------------------------

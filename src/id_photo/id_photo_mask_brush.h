@@ -51,10 +51,11 @@ class IDPhotoMaskBrush {
   // Brush sizes are fractions of the canvas width; beyond this a stroke would be absurd.
   static constexpr float kLargestBrushSize = 4;
 
-  // `stamp` loads the stamp image by resource path; `requestPhase2` asks the pipeline to
-  // record background and stickers again.
+  // `stamp` loads the stamp image by resource path; `maskChanged` runs whenever the mask
+  // has new content (a stroke's stamps, an undo, a discarded pass, a clear), so that what
+  // shows it draws again.
   using StampLoader = std::function<std::shared_ptr<vesk::Texture2D>(std::string_view path)>;
-  IDPhotoMaskBrush(Brush::KalBrush& colorBrush, std::function<void()> requestPhase2);
+  IDPhotoMaskBrush(Brush::KalBrush& colorBrush, std::function<void()> maskChanged);
   ~IDPhotoMaskBrush();
   IDPhotoMaskBrush(const IDPhotoMaskBrush&) = delete;
   IDPhotoMaskBrush& operator=(const IDPhotoMaskBrush&) = delete;
@@ -88,6 +89,7 @@ class IDPhotoMaskBrush {
   BasicBrush::BasicBrushMode currentBrushMode() const { return currentBrushMode_; }
   int32_t stepIndex() const;
   int32_t stepCount() const;
+  int32_t passStartIndex() const { return stepInitIndex; }
   // The MaskPath of every step, oldest first.
   std::vector<std::string> stepMaskPaths() const;
   const std::string& cacheFolderPath() const;
@@ -101,7 +103,7 @@ class IDPhotoMaskBrush {
   std::string CurrentMaskPath() const;
 
   Brush::KalBrush& ColorBrush;
-  std::function<void()> requestPhase2_;
+  std::function<void()> maskChanged_;
   std::unique_ptr<vesk::Material> colorBrushMaterial;
   std::shared_ptr<vesk::Texture2D> stampTexture_;
   std::unique_ptr<vesk::Texture2D> blackTexture_;
@@ -114,8 +116,6 @@ class IDPhotoMaskBrush {
   std::shared_ptr<Common::VeskCacheFolder> cacheFolder;
   uint64_t nextMaskNumber_ = 1;  // file number of the next recorded step
   vesk::Color normalModeHighlight_, brushModeHighlight_;
-  // Saves still on their way hold a weak reference and end quietly once it has gone.
-  std::shared_ptr<char> lifetime_ = std::make_shared<char>(0);
 };
 
 }  // namespace VeskEditEngine::IDPhoto

@@ -50,7 +50,8 @@ void IDPhotoMakeupBundleAsset::LoadAsync(Completion onCompleted) {
   const std::string path = loadPath;
   auto job = [loaded, path] { ReadPackage(path, loaded->bytes, loaded->data, loaded->error); };
   auto self = shared_from_this();
-  auto finish = [self, loaded, onCompleted = std::move(onCompleted)](bool) { self->FinishAsync(*loaded, onCompleted); };
+  // Copied, not moved: a refused job still completes through the fallback below.
+  auto finish = [self, loaded, onCompleted](bool) { self->FinishAsync(*loaded, onCompleted); };
   if (runtime == nullptr || runtime->worker().Submit(std::move(job), std::move(finish)) == 0) {
     // No worker to hand the work to: it runs here, and the completion still comes later.
     ReadPackage(path, loaded->bytes, loaded->data, loaded->error);

@@ -23,6 +23,22 @@ std::unique_ptr<MakeupBundle> MakeupBundle::Upload(const MakeupPackageData& data
   return bundle;
 }
 
+vesk::Texture2D* MakeupBundle::Texture(const std::string& entry, const MakeupPackageData& data, std::string& error) {
+  // Layers that name the same entry (the two pupil lenses) share one upload.
+  if (const auto it = byEntry_.find(entry); it != byEntry_.end()) return it->second;
+  const vesk::Image& image = data.images.at(entry);
+  auto texture = std::make_unique<vesk::Texture2D>(image.width, image.height);
+  if (!texture->LoadRawTextureData(image.rgba)) {
+    error = "texture \"" + entry + "\" cannot be made";
+    return nullptr;
+  }
+  texture->Apply();
+  vesk::Texture2D* made = texture.get();
+  textures_.push_back(std::move(texture));
+  byEntry_[entry] = made;
+  return made;
+}
+
 bool MakeupBundle::Build(const PackageNode& node, const MakeupPackageData& data, MakeupObject& out,
                          std::string& error) {
   out.name = node.name;
@@ -37,16 +53,10 @@ bool MakeupBundle::Build(const PackageNode& node, const MakeupPackageData& data,
     auto material = std::make_unique<vesk::Material>(shader);
     material->name = pm.shader;
     for (const auto& [name, ref] : pm.textures) {
-      const vesk::Image& image = data.images.at(ref.entry);
-      auto texture = std::make_unique<vesk::Texture2D>(image.width, image.height);
-      if (!texture->LoadRawTextureData(image.rgba)) {
-        error = "texture \"" + ref.entry + "\" cannot be made";
-        return false;
-      }
-      texture->Apply();
-      material->SetTexture(name, texture.get());
+      vesk::Texture2D* texture = Texture(ref.entry, data, error);
+      if (texture == nullptr) return false;
+      material->SetTexture(name, texture);
       material->SetTextureOffset(name, ref.offset);
-      textures_.push_back(std::move(texture));
     }
     for (const auto& [name, v] : pm.floats) material->SetFloat(name, v);
     for (const auto& [name, v] : pm.ints) material->SetInt(name, v);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,8 +43,10 @@ class MakeupBundle {
  private:
   MakeupBundle() = default;
   bool Build(const PackageNode& node, const MakeupPackageData& data, MakeupObject& out, std::string& error);
+  vesk::Texture2D* Texture(const std::string& entry, const MakeupPackageData& data, std::string& error);
 
   std::vector<std::unique_ptr<vesk::Texture2D>> textures_;
+  std::map<std::string, vesk::Texture2D*> byEntry_;
   std::vector<std::unique_ptr<vesk::Material>> materials_;
   MakeupObject object_;
 };

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <algorithm>
 #include <set>
 
 #include "makeup/makeup_shaders.h"
@@ -168,14 +169,18 @@ MakeupPackageData Read(std::span<const uint8_t> zip, const MakeupPackageLimits& 
 
   std::set<std::string> textures;
   CollectTextures(data.object, textures);
-  const vesk::DecodeLimits decode{limits.textureMaxDimension, limits.textureMaxPixels, limits.zip.maxEntryBytes};
+  int64_t pixelsLeft = limits.maxTotalTexturePixels;
   for (const std::string& entry : textures) {
     const auto it = byName.find(entry);
     if (it == byName.end()) Refuse("texture entry \"" + entry + "\" is missing");
     const std::vector<uint8_t>& bytes = it->second->bytes;
     if (vesk::DetectImageFormat(bytes) != vesk::ImageFormat::Png) Refuse("texture \"" + entry + "\" is not a PNG");
+    // Each decode is bounded by what the package has left, before it allocates.
+    const vesk::DecodeLimits decode{limits.textureMaxDimension, std::min(limits.textureMaxPixels, pixelsLeft),
+                                    limits.zip.maxEntryBytes};
     auto image = vesk::DecodeImage(bytes, decode, entry);
-    if (!image) Refuse("texture \"" + entry + "\" does not decode");
+    if (!image) Refuse("texture \"" + entry + "\" does not decode within the limits");
+    pixelsLeft -= int64_t(image->width) * image->height;
     data.images.emplace(entry, std::move(*image));
   }
   return data;

@@ -31,6 +31,9 @@ struct MakeupPackageLimits {
   int maxPropertiesPerKind = 16;
   int textureMaxDimension = 2048;
   int64_t textureMaxPixels = 4'000'000;
+  // All textures of a package together: many small PNGs of flat colour would otherwise
+  // decode to far more memory than their bytes suggest.
+  int64_t maxTotalTexturePixels = 8'000'000;
 };
 
 struct PackageTexture {

@@ -154,9 +154,11 @@ TEST(Bresenham2D, PointSequences) {
 TEST(Bresenham2D, IsALazyReusableView) {
   static_assert(std::ranges::forward_range<Bresenham2D> && std::ranges::view<Bresenham2D>);
   const Bresenham2D line({0, 0}, {100000, 3});
-  auto firstThree = line | std::views::take(3);
   std::vector<Vector2Int> got;
-  for (Vector2Int p : firstThree) got.push_back(p);
+  for (Vector2Int p : line) {  // the first three of a long line, without walking the rest
+    got.push_back(p);
+    if (got.size() == 3) break;
+  }
   EXPECT_EQ(got, (std::vector<Vector2Int>{{0, 0}, {1, 0}, {2, 0}}));
   EXPECT_EQ(std::ranges::distance(line), 100001);
   EXPECT_EQ(std::ranges::distance(line), 100001);  // enumerating again starts over

@@ -253,9 +253,9 @@ TEST_F(FaceMaskPortrait, PanelsMarkTheRegionsOfTheRealFace) {
     low = Vector2(std::min(low.x, v.x), std::min(low.y, v.y));
     high = Vector2(std::max(high.x, v.x), std::max(high.y, v.y));
   }
-  const vesk::Vector2Int picture(photo->width, photo->height);
-  const vesk::Rect box(std::floor(low.x + picture.x * 0.5f) - 12, std::floor(low.y + picture.y * 0.5f) - 12,
-                       std::ceil(high.x - low.x) + 24, std::ceil(high.y - low.y) + 24);
+  const vesk::Vector2Int picture{photo->width, photo->height};
+  const vesk::Rect box{std::floor(low.x + picture.x * 0.5f) - 12, std::floor(low.y + picture.y * 0.5f) - 12,
+                       std::ceil(high.x - low.x) + 24, std::ceil(high.y - low.y) + 24};
   constexpr int kScale = 4;
   vesk::Image meshReview = Closeup(*photo, box, kScale);
   vesk::Image regionReview = meshReview;

@@ -47,7 +47,7 @@ TEST_F(SourceIntake, FilesAreTurnedUprightForEveryQuarterTurn) {
     SCOPED_TRACE("rotateDegree " + std::to_string(degrees));
     SetSource(picture, degrees);
     const Image expected = TurnedClockwise(picture, degrees);
-    EXPECT_EQ(controller_->source().orgTextureSize(), vesk::Vector2Int(expected.width, expected.height));
+    EXPECT_EQ(controller_->source().orgTextureSize(), (vesk::Vector2Int{expected.width, expected.height}));
     EXPECT_FLOAT_EQ(controller_->sceneObjects().rotateMaterial->GetFloat(EditSceneMessageController::Rotate),
                     static_cast<float>(360 - degrees));
     EXPECT_TRUE(vesk::test::ImagesNear("turn-" + std::to_string(degrees), WorkingImage(), expected, 0, 0));

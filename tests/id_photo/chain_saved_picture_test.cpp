@@ -70,6 +70,12 @@ class PortraitSession {
     return calls_[method] >= count;
   }
   int Calls(const std::string& method) { return calls_[method]; }
+  // One touch message and the frame it runs in, as a finger moves.
+  void Touch(const std::string& argument) {
+    Send("OnBrushTouchPositionChanged", argument);
+    time_ += 1.0 / 60;
+    vesk_engine_run_frame(engine_, time_);
+  }
   std::optional<bool> lastSaveSucceeded;
 
  private:
@@ -106,24 +112,30 @@ class PortraitSession {
 // where the change must show.
 struct StageRow {
   const char* name;
-  std::string softSkin;          // "name,value" entries, added to the zero list
+  std::string softSkin{};        // "name,value" entries, added to the zero list
   std::string background = "0";  // "mode,color1,color2"
   bool sticker = false;          // the test's sticker at (0.25, 0.75), a tenth as wide
-  std::string makeup;            // "strength|style"
-  std::string deformation;       // "name,value" entries
-  enum Where { Face, Background, Sticker, Nowhere } where = Face;
+  std::string makeup{};          // "strength|style"
+  std::string deformation{};     // "name,value" entries
+  // Mask brush strokes painted before the save, "mode" then "x y" points on the picture
+  // (0..1, y up), each stroke across the sky in the top left; compared with the same save
+  // without them.
+  std::vector<std::pair<int, std::vector<std::pair<float, float>>>> strokes{};
+  enum Where { Face, Background, Sticker, Brush, Nowhere } where = Face;
   friend void PrintTo(const StageRow& row, std::ostream* os) { *os << row.name; }
 };
 
 constexpr int kSize = 512;
 
-// The bundled "natural" style: every makeup item.
-std::string NaturalStyle() {
-  std::string text = vesk::FileSystem::ReadTextFile(std::string(VESK_SOURCE_DIR) + "/assets/makeup/styles/natural.txt")
-                         .value_or("");
+// A bundled makeup style's text ("natural_brow.zip,1|..."): every makeup item.
+std::string BundledStyle(const std::string& name) {
+  std::string text =
+      vesk::FileSystem::ReadTextFile(std::string(VESK_SOURCE_DIR) + "/assets/makeup/styles/" + name + ".txt")
+          .value_or("");
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
+
 // Every soft-skin and face-optimisation setting the host can send, at 0.
 constexpr const char* kZeroSoftSkin =
     "mopi,0|meibai,0|jili,0|fuse,0|pifusewen,0|baiya,0|qudou,0|hongxuesi,0|youguang,0|gaoguang,0|yinying,0|"
@@ -208,6 +220,8 @@ class SavedPicture : public testing::TestWithParam<StageRow> {
       }
       case StageRow::Sticker:  // 0.1 of the width, centred at (0.25, 0.75)
         return {128 - 28, 384 - 28, 128 + 28, 384 + 28};
+      case StageRow::Brush:  // the strokes below, with the brush's reach (about 36 px across)
+        return {int(0.05f * kSize) - 24, int(0.9f * kSize) - 24, int(0.2f * kSize) + 24, kSize - 1};
       default:
         return {0, 0, kSize - 1, kSize - 1};
     }
@@ -222,10 +236,29 @@ TEST_P(SavedPicture, ChangesInsideTheStageRegionAndNowhereElse) {
   const StageRow& row = GetParam();
   const std::string softSkin = row.softSkin.empty() ? kZeroSoftSkin : std::string(kZeroSoftSkin) + "|" + row.softSkin;
   const std::string sticker = row.sticker ? (folder_ / "sticker.png").string() + ",0.25,0.75,0,0.1" : "";
-  const vesk::Image saved = Save(row.name, softSkin + "#" + row.makeup + "#" + row.deformation + "#" +
-                                               row.background + "#" + sticker + "#0");
+  const std::string sections = softSkin + "#" + row.makeup + "#" + row.deformation + "#" + row.background + "#" + sticker;
+  // The brush rows compare with the same save before the strokes.
+  vesk::Image reference;
+  if (!row.strokes.empty()) {
+    reference = Save(std::string(row.name) + "_before", sections + "#1");
+    for (const auto& [mode, points] : row.strokes) {
+      session_->Send("SetCurrentBrushMode", std::to_string(mode) + ",1");
+      session_->Send("SetBrushSize", std::to_string(mode) + ",0.05");
+      for (size_t i = 0; i <= points.size(); ++i) {
+        // Picture to screen: the square portrait fills the middle 1080 x 1080 of 1080 x 1920.
+        const auto [u, v] = points[std::min(i, points.size() - 1)];
+        const float y = (960 + (v - 0.5f) * 1080) / 1920;
+        session_->Touch(std::to_string(u) + "," + std::to_string(y) + "," + (i == 0 ? "0" : i == points.size() ? "2" : "1"));
+      }
+    }
+    session_->Send("ResetBrushMaskToNormalState", "1");
+  }
+  const vesk::Image& compared = row.strokes.empty() ? *baseline_ : reference;
+  const vesk::Image saved = Save(row.name, sections + (row.strokes.empty() ? "#0" : "#1"));
+  if (!row.strokes.empty()) session_->Send("ClearBrush", "");
   ASSERT_FALSE(saved.empty()) << "the save failed";
-  ASSERT_EQ(saved.width, baseline_->width);
+  ASSERT_FALSE(compared.empty()) << "the save to compare with failed";
+  ASSERT_EQ(saved.width, compared.width);
   const Region region = RegionOf(row);
 
   int insideMax = 0, outsideMax = 0, outsideX = -1, outsideY = -1;
@@ -234,7 +267,7 @@ TEST_P(SavedPicture, ChangesInsideTheStageRegionAndNowhereElse) {
   for (int y = 0; y < saved.height; ++y) {
     for (int x = 0; x < saved.width; ++x) {
       int d = 0;
-      for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(int(saved.pixel(x, y)[c]) - int(baseline_->pixel(x, y)[c])));
+      for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(int(saved.pixel(x, y)[c]) - int(compared.pixel(x, y)[c])));
       bool inside = region.contains(x, y);
       if (row.where == StageRow::Background) {
         const double r = PersonDistance(x, y);
@@ -273,9 +306,26 @@ INSTANTIATE_TEST_SUITE_P(
         // Background and sticker.
         StageRow{.name = "background", .background = "1,438EDB,438EDB", .where = StageRow::Background},
         StageRow{.name = "sticker", .sticker = true, .where = StageRow::Sticker},
-        // Style makeup from the bundled packages, by their names.
+        // The mask brush: a stroke adds the person over the new background, colour and
+        // alpha; an eraser over the whole stroke takes it all away again.
+        StageRow{.name = "brush",
+                 .background = "1,438EDB,438EDB",
+                 .strokes = {{1, {{0.05f, 0.93f}, {0.1f, 0.93f}, {0.15f, 0.93f}, {0.2f, 0.93f}}}},
+                 .where = StageRow::Brush},
+        StageRow{.name = "brush_erased",
+                 .background = "1,438EDB,438EDB",
+                 .strokes = {{1, {{0.05f, 0.93f}, {0.1f, 0.93f}, {0.15f, 0.93f}, {0.2f, 0.93f}}},
+                             {2, {{0.0f, 0.93f}, {0.08f, 0.93f}, {0.16f, 0.93f}, {0.24f, 0.93f}}},
+                             {2, {{0.0f, 0.95f}, {0.12f, 0.95f}, {0.24f, 0.95f}}},
+                             {2, {{0.0f, 0.91f}, {0.12f, 0.91f}, {0.24f, 0.91f}}}},
+                 .where = StageRow::Nowhere},
+        // Style makeup from the bundled packages, by their names: one item, each style whole;
+        // an empty style is no makeup at all.
         StageRow{.name = "makeup_lip", .makeup = "1|natural_lip.zip,6"},
-        StageRow{.name = "makeup_natural", .makeup = "1|" + NaturalStyle()},
+        StageRow{.name = "makeup_natural", .makeup = "1|" + BundledStyle("natural")},
+        StageRow{.name = "makeup_office", .makeup = "1|" + BundledStyle("office")},
+        StageRow{.name = "makeup_evening", .makeup = "1|" + BundledStyle("evening")},
+        StageRow{.name = "makeup_none", .makeup = "0.8|", .where = StageRow::Nowhere},
         // Not built yet: its settings must leave the picture exactly as it was.
         StageRow{.name = "reshaping", .deformation = "shoulian,1|dayan,1", .where = StageRow::Nowhere}),
     [](const testing::TestParamInfo<StageRow>& info) { return std::string(info.param.name); });

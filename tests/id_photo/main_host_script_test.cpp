@@ -16,24 +16,15 @@
 #include "platform/io/image_codec.h"
 #include "platform/io/image_file.h"
 #include "support/gl_test_context.h"
+#include "support/shell_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-
-// Runs `command` in `folder`; the exit status.
-int RunIn(const fs::path& folder, const std::string& command) {
-  return std::system(("cd " + Quoted(folder) + " && " + command).c_str());
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using vesk::test::ReadText;
+using vesk::test::RunIn;
+using vesk::test::ShellQuoted;
 
 TEST(IDPhotoHostScript, PreparesRendersAndSavesPngAndJpeg) {
   const fs::path host = fs::path(VESK_BINARY_DIR) / "bin" / "vesk-host";
@@ -48,15 +39,15 @@ TEST(IDPhotoHostScript, PreparesRendersAndSavesPngAndJpeg) {
   fs::create_directories(work);
   fs::copy_file(sample, work / "photo.png");
   const std::string quiet = " > /dev/null 2>&1";
-  if (RunIn(work, Quoted(host) + " landmarks photo.png -o faces.json" + quiet) != 0 ||
-      RunIn(work, Quoted(host) + " mask photo.png -o mask.png" + quiet) != 0) {
+  if (RunIn(work, ShellQuoted(host) + " landmarks photo.png -o faces.json" + quiet) != 0 ||
+      RunIn(work, ShellQuoted(host) + " mask photo.png -o mask.png" + quiet) != 0) {
     fs::remove_all(work);
     GTEST_SKIP() << "the reference host's landmarks or mask are unavailable on this machine";
   }
 
   // The app's data folders stay inside the work folder.
-  const std::string folders = "XDG_DATA_HOME=" + Quoted(work / "data") + " ";
-  ASSERT_EQ(RunIn(work, folders + Quoted(host) + " run " + Quoted(script) + " > calls.txt 2> log.txt"), 0)
+  const std::string folders = "XDG_DATA_HOME=" + ShellQuoted(work / "data") + " ";
+  ASSERT_EQ(RunIn(work, folders + ShellQuoted(host) + " run " + ShellQuoted(script) + " > calls.txt 2> log.txt"), 0)
       << ReadText(work / "log.txt");
   const std::string calls = ReadText(work / "calls.txt");
   for (const char* expected : {"call HostEditCallback.tavoEditComponentPrepared()",

@@ -197,5 +197,30 @@ TEST_F(MakeupController, ResetAndCleanupLeaveNothingLoaded) {
   rig->Pump(3);
 }
 
+TEST_F(MakeupController, PupilQuadsArePlacedOnThePupilsAndRolledWithTheHead) {
+  IDPhotoMakeupItemComponent& lens = Item(MakeupType::EyeBall);
+  // 48 units across for a face 335.66 units wide, centred on the pupil.
+  const vesk::Matrix4x4 flat = lens.CalMeitongMatrixs(0, {10, 20}, 335.6645f);
+  const vesk::Vector3 right = flat.MultiplyPoint({0.5f, 0, 0}), centre = flat.MultiplyPoint({0, 0, 0});
+  EXPECT_NEAR(centre.x, 10, 1e-4);
+  EXPECT_NEAR(centre.y, 20, 1e-4);
+  EXPECT_NEAR(right.x - centre.x, 24, 1e-3);
+  // A quarter turn of the head (radians) turns the quad with it; half the face, half the quad.
+  const vesk::Matrix4x4 rolled = lens.CalMeitongMatrixs(1.5707963f, {0, 0}, 335.6645f / 2);
+  const vesk::Vector3 up = rolled.MultiplyPoint({0.5f, 0, 0});
+  EXPECT_NEAR(up.x, 0, 1e-3);
+  EXPECT_NEAR(up.y, 12, 1e-3);
+}
+
+TEST_F(MakeupController, APackageWithMoreLayersThanTheItemIsRefusedAtTakeOver) {
+  vesk::test::LogCapture log;
+  // The two-layer lens package given as a lip: the lip has one material.
+  const std::string path = FileCopy("natural_lens.zip", "two_layers.zip");
+  ASSERT_TRUE(rig->ApplyStyle("1|" + path + ",6|natural_brow.zip,1"));
+  EXPECT_FALSE(Item(MakeupType::Lip).enabled());
+  EXPECT_TRUE(Item(MakeupType::Eyebrow).enabled());
+  EXPECT_TRUE(log.contains("more layers than the Lip item has materials"));
+}
+
 }  // namespace
 }  // namespace makeup_test

@@ -75,7 +75,18 @@ TEST(MakeupPackage, RefusesWhatIsNotPlainDataWithinBounds) {
   std::string manyChildren = R"({"shader": "VeskEditEngine/Makeup/Shader/Lip"}, "children": [)";
   for (int i = 0; i < 40; ++i) manyChildren += std::string(i ? "," : "") + R"({"name": "n"})";
   manyChildren += "]";
+  std::string nested = R"({"name": "n"})";
+  for (int i = 0; i < 10; ++i) nested = R"({"name": "n", "children": [)" + nested + "]}";
+  const std::string deep = R"({"shader": "VeskEditEngine/Makeup/Shader/Lip"}, "children": [)" + nested + "]";
   const std::string jpegBytes = "\xff\xd8\xff\xe0 not really";
+  // Three 2000 x 2000 textures: each allowed, together above the package's budget.
+  std::vector<vesk::ZipEntry> manyPngs;
+  std::string kManyTextures = R"({"shader": "VeskEditEngine/Makeup/Shader/Lip", "textures": {)";
+  for (int i = 0; i < 3; ++i) {
+    manyPngs.push_back({"t" + std::to_string(i) + ".png", Png(2000, 2000)});
+    kManyTextures += std::string(i ? "," : "") + "\"_T" + std::to_string(i) + "\": \"t" + std::to_string(i) + ".png\"";
+  }
+  kManyTextures += "}}";
 
   struct Case {
     const char* what;
@@ -86,6 +97,7 @@ TEST(MakeupPackage, RefusesWhatIsNotPlainDataWithinBounds) {
       {"texture not a PNG", Package(kLip, {{"lip.png", {jpegBytes.begin(), jpegBytes.end()}}}), "is not a PNG"},
       {"missing texture", Package(kLip), "\"lip.png\" is missing"},
       {"texture too large", Package(kLip, {{"lip.png", Png(3000, 1)}}), "does not decode"},
+      {"textures beyond the package's pixels", Package(kManyTextures, manyPngs), "does not decode within the limits"},
       {"no description", vesk::WriteZipArchive(std::vector<vesk::ZipEntry>{lipPng}), "no package.json"},
       {"not JSON", Package("{oops", {lipPng}), "not a JSON object"},
       {"other version", Package(kLip, {lipPng}, "2"), "unsupported package version"},
@@ -94,6 +106,7 @@ TEST(MakeupPackage, RefusesWhatIsNotPlainDataWithinBounds) {
       {"number out of range", Package(R"({"shader": "VeskEditEngine/Makeup/Shader/Lip", "floats": {"_A": 1e300}})"),
        "out of range"},
       {"too many objects", Package(manyChildren), "too many scene objects"},
+      {"objects nested too deep", Package(deep), "nest too deep"},
   };
   for (const Case& c : cases) {
     std::string error;

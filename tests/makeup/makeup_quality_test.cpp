@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,8 @@ TEST_F(MakeupQuality, EachItemChangesOnlyItsOwnRegion) {
       const Region changed = Changed(out, rig.picture(), 2);
       EXPECT_GE(Count(changed), c.minChanged) << name;
       EXPECT_GE(ShareInside(changed, c.region), 0.95) << name;
+      std::printf("%s: %zu pixels changed, %.1f %% in its region\n", name.c_str(), Count(changed),
+                  100 * ShareInside(changed, c.region));
       size_t off = 0;
       for (size_t i = 0; i < changed.size(); ++i) off += changed[i] && r.outsideMask[i] ? 1 : 0;
       EXPECT_EQ(off, 0u) << name << " changed pixels off the face";
@@ -149,6 +152,8 @@ TEST_F(MakeupQuality, LipsTakeThePackageColourAndTeethKeepTheirs) {
     }
     EXPECT_LE(std::sqrt(gapAfter), 0.5 * std::sqrt(gapBefore)) << style;
     EXPECT_LE(worstTooth, 2) << style;
+    std::printf("lips, %s: %.0f %% of the way to the package colour; teeth within %d/255\n", style,
+                100 * (1 - std::sqrt(gapAfter / gapBefore)), worstTooth);
   }
 }
 

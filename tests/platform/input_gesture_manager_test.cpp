@@ -28,9 +28,10 @@ struct CanvasGestures {
     one.thresholdUnits = 0;
     one.AllowSimultaneousExecution(pinch);
     two.AllowSimultaneousExecution(pinch);
-    for (auto [r, name] : {std::pair<GestureRecognizer*, const char*>{&one, "one"}, {&two, "two"}, {&pinch, "pinch"}}) {
+    for (const auto& [r, label] :
+         {std::pair<GestureRecognizer*, const char*>{&one, "one"}, {&two, "two"}, {&pinch, "pinch"}}) {
       manager.AddGestureRecognizer(*r);
-      r->StateUpdated = [this, name](GestureRecognizer& g) {
+      r->StateUpdated = [this, name = label](GestureRecognizer& g) {
         log.push_back(std::string(name) + ":" + std::to_string(static_cast<int>(g.state())));
       };
     }

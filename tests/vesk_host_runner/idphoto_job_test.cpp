@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "runner/idphoto_job.h"
+#include "runner/idphoto_makeup.h"
 #include "support/log_capture.h"
 
 #include <unistd.h>
@@ -161,6 +162,71 @@ TEST(IdPhotoJob, PortraitBecomesAnIdPhoto) {
               0.01)
         << "after on the right";
   }
+}
+
+TEST(IdPhotoJob, MaskStrokesPaintThePersonMaskBeforeTheSave) {
+  const std::string portrait = SamplePortrait();
+  if (portrait.empty()) GTEST_SKIP() << "sample portrait unavailable: run scripts/fetch_sample.sh";
+  const PhotoAnalyzer analyzer = MakeVisionAnalyzer();
+  if (!analyzer) GTEST_SKIP() << "this build has no face detection (OpenCV and dlib)";
+  Folder dir("strokes");
+  // Sky in the top right corner, far from the person: added, then partly taken away.
+  std::ofstream(dir / "strokes.json") << R"({"strokes":[
+      {"mode":"add","size":40,"points":[[400,60],[470,60]]},
+      {"mode":"erase","size":40,"points":[[470,30],[470,90]]}]})";
+  IdPhotoOptions options;
+  options.photo = portrait;
+  options.output = dir / "id.png";
+  options.maskStrokes = dir / "strokes.json";
+  const JobRun run = RunJob(options, analyzer);
+  ASSERT_EQ(run.status, kIdPhotoWritten) << run.err;
+  SaveForReview(options.output, "idphoto_mask_strokes.png");
+  const cv::Mat id = cv::imread(options.output, cv::IMREAD_UNCHANGED);
+  ASSERT_EQ(id.channels(), 4);
+  EXPECT_EQ(id.at<cv::Vec4b>(60, 420)[3], 255) << "the stroke made the sky part of the person";
+  EXPECT_EQ(id.at<cv::Vec4b>(60, 470)[3], 0) << "the eraser took the stroke's end away";
+  EXPECT_EQ(id.at<cv::Vec4b>(140, 420)[3], 0) << "beside the stroke the sky stays background";
+  EXPECT_EQ(dir.Files(), (std::set<std::string>{"id.png", "strokes.json", "tmp"}))
+      << "the engine's brush files went with the work folder";
+
+  std::ofstream(dir / "strokes.json") << R"({"strokes":[{"mode":"add","size":40,"points":[[600,60]]}]})";
+  const JobRun bad = RunJob(options, analyzer);
+  EXPECT_EQ(bad.status, kIdPhotoUsage);
+  EXPECT_NE(bad.err.find("outside the 512 x 512 photo"), std::string::npos) << bad.err;
+}
+
+TEST(IdPhotoJob, AMakeupStyleReachesTheFaceOfTheIdPhoto) {
+  const std::string portrait = SamplePortrait();
+  if (portrait.empty()) GTEST_SKIP() << "sample portrait unavailable: run scripts/fetch_sample.sh";
+  const PhotoAnalyzer analyzer = MakeVisionAnalyzer();
+  if (!analyzer) GTEST_SKIP() << "this build has no face detection (OpenCV and dlib)";
+  test::LogCapture log;
+  Folder dir("makeup");
+  cv::Mat pictures[2];
+  const char* styles[2] = {"", "evening:1"};
+  for (int i = 0; i < 2; ++i) {
+    IdPhotoOptions options;
+    std::string error;
+    if (*styles[i] != '\0') {
+      ASSERT_TRUE(ResolveMakeupStyle(styles[i], options.makeup, options.makeupStrength, error)) << error;
+    }
+    options.photo = portrait;
+    options.output = dir / (std::string("id") + std::to_string(i) + ".png");
+    options.mask = dir / (std::string("mask") + std::to_string(i) + ".png");
+    const JobRun run = RunJob(options, analyzer);
+    ASSERT_EQ(run.status, kIdPhotoWritten) << run.err;
+    pictures[i] = cv::imread(options.output, cv::IMREAD_COLOR);
+    ASSERT_FALSE(pictures[i].empty());
+  }
+  SaveForReview(dir / "id1.png", "idphoto_makeup_evening.png");
+  // The face is made up; the background (the photo's corners) is the same in both.
+  cv::Mat difference;
+  cv::absdiff(pictures[0], pictures[1], difference);
+  cv::Mat changed;
+  cv::cvtColor(difference, changed, cv::COLOR_BGR2GRAY);
+  EXPECT_GT(cv::countNonZero(changed > 3), 2000);
+  EXPECT_EQ(cv::countNonZero(changed(cv::Rect(0, 0, 60, 60)) > 1), 0);
+  EXPECT_EQ(cv::countNonZero(changed(cv::Rect(pictures[0].cols - 60, 0, 60, 60)) > 1), 0);
 }
 
 TEST(IdPhotoJob, NoFaceWritesNothingAndSaysSo) {

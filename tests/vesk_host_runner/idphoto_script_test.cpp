@@ -61,7 +61,7 @@ TEST(IdPhotoScript, SessionWaitsForEachAnswerInTurn) {
   IdPhotoOptions options;
   options.maxSize = 1024;
   options.enhance = 15;
-  IdPhotoSessionFiles files{"/w/photo.png", "/w/mask.png", {300, 400}, "/w/result.png"};
+  IdPhotoSessionFiles files{"/w/photo.png", "/w/mask.png", {300, 400}, "/w/result.png", ""};
   const ParsedScript script = ParseScript(IdPhotoScript(options, files));
   ASSERT_FALSE(script.error) << script.error->message;
 

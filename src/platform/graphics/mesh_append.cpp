@@ -32,7 +32,6 @@ void Mesh::Append(std::span<const Vector3> vertices, std::span<const Vector2> uv
   vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
   uv_.insert(uv_.end(), uvs.begin(), uvs.end());
   if (!uv2_.empty()) uv2_.resize(vertices_.size());
-  triangles_.reserve(triangles_.size() + triangles.size());
   for (int i : triangles) triangles_.push_back(base + i);
   verticesDirty_ = indicesDirty_ = true;
   invalidReported_ = false;

@@ -173,7 +173,9 @@ struct Chunk {
   int file = -1, nextLine = 0;
   void Add(int lineFile, int line, std::string_view s) {
     if (lineFile != file || line != nextLine) {
-      text += "#line " + std::to_string(line) + (lineFile == 0 ? "" : " " + std::to_string(lineFile)) + "\n";
+      text.append("#line ").append(std::to_string(line));
+      if (lineFile != 0) text.append(" ").append(std::to_string(lineFile));
+      text.append("\n");
     }
     file = lineFile;
     nextLine = line + 1;

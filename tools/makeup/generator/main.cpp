@@ -5,6 +5,7 @@
 // Equal input gives equal bytes: fixed zip time stamps, sorted JSON, PNGs at one level.
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -43,6 +44,15 @@ std::string ItemName(MakeupType type) {
   }
 }
 
+// Four decimals are plenty for colours and placements, and keep the description readable.
+double Tidy(float v) { return std::round(double(v) * 1e4) / 1e4; }
+
+std::vector<double> Tidy(const std::vector<float>& v) {
+  std::vector<double> out;
+  for (float x : v) out.push_back(Tidy(x));
+  return out;
+}
+
 nlohmann::json Layer(const PaintedItem& item, const std::string& prefix, size_t firstTexture, size_t textures) {
   nlohmann::json material;
   material["shader"] = item.shader;
@@ -50,9 +60,9 @@ nlohmann::json Layer(const PaintedItem& item, const std::string& prefix, size_t 
   for (size_t i = 0; i < textures; ++i) {
     material["textures"][names[i]] = {{"entry", prefix + item.textures[firstTexture + i].entry}};
   }
-  for (const auto& [k, v] : item.floats) material["floats"][k] = v;
+  for (const auto& [k, v] : item.floats) material["floats"][k] = Tidy(v);
   for (const auto& [k, v] : item.ints) material["ints"][k] = v;
-  for (const auto& [k, v] : item.colors) material["colors"][k] = v;
+  for (const auto& [k, v] : item.colors) material["colors"][k] = Tidy(v);
   return material;
 }
 
@@ -60,9 +70,9 @@ std::vector<uint8_t> Pack(const PaintedItem& item, const std::string& objectName
   nlohmann::json mats = {{"name", "Mats"}};
   if (item.hasConfig) {
     mats["MakeupItemConfig"] = {
-        {"FullSize", {item.config.FullSize.x, item.config.FullSize.y}},
-        {"CropOffset", {item.config.CropOffset.x, item.config.CropOffset.y, item.config.CropOffset.z,
-                        item.config.CropOffset.w}}};
+        {"FullSize", {Tidy(item.config.FullSize.x), Tidy(item.config.FullSize.y)}},
+        {"CropOffset", {Tidy(item.config.CropOffset.x), Tidy(item.config.CropOffset.y), Tidy(item.config.CropOffset.z),
+                        Tidy(item.config.CropOffset.w)}}};
   }
   // The lens has one layer per eye with the same texture; lips take their gloss pattern.
   const int layers = item.type == MakeupType::EyeBall ? 2 : 1;

@@ -100,13 +100,6 @@ float HeightAt(const std::vector<Vector2>& line, float x) {
   return std::abs(x - line.front().x) < std::abs(x - line.back().x) ? line.front().y : line.back().y;
 }
 
-Texel Over(Texel a, Texel b) {  // b over a, straight alpha
-  const float alpha = b.alpha + a.alpha * (1 - b.alpha);
-  if (alpha <= 0) return {a.colour, 0};
-  const auto mix = [&](float x, float y) { return (y * b.alpha + x * a.alpha * (1 - b.alpha)) / alpha; };
-  return {{mix(a.colour.r, b.colour.r), mix(a.colour.g, b.colour.g), mix(a.colour.b, b.colour.b)}, alpha};
-}
-
 PaintedItem Item(MakeupType type, std::string_view shader, const Box& box, const facemesh::FaceMeshTables& mesh) {
   PaintedItem item;
   item.type = type;
@@ -158,7 +151,7 @@ std::vector<PaintedItem> PaintStyle(const StylePalette& s, const Landmarks& f, c
                              })});
     items.push_back(std::move(item));
   }
-  {  // Lashes: curved strokes up from the upper lid, a few short ones below the lower lid.
+  {  // Lashes: curved strokes up from the upper lid, longer towards the outer corner.
     PaintedItem item = Item(MakeupType::Eyelash, "VeskEditEngine/Makeup/Shader/Eyelash", eyeBox, mesh);
     std::vector<std::vector<Vector2>> lashes;
     for (const Eye& e : eyes) {
@@ -170,16 +163,10 @@ std::vector<PaintedItem> PaintStyle(const StylePalette& s, const Landmarks& f, c
         const Vector2 tip = root + Vector2(e.side * -length * (0.15f + 0.5f * t), length);
         lashes.push_back(Curve(root, root + Vector2(0, length * 0.6f), tip, 6));
       }
-      for (int k = 0; k < 7; ++k) {
-        const float t = (k + 0.5f) / 7 * 0.7f;
-        const float x = e.outer.x + (e.inner.x - e.outer.x) * t;
-        const Vector2 root(x, HeightAt(e.lower, x) - 0.2f);
-        lashes.push_back({root, root + Vector2(e.side * -0.4f, -s.lashLength * 0.35f)});
-      }
     }
     item.textures.push_back({"lash.png", Paint(eyeBox, 512, [&](Vector2 p) {
                                float a = 0;
-                               for (const auto& lash : lashes) a = std::max(a, Soft(StrokeDistance(lash, 0.12f, p), 0.08f, 0.2f));
+                               for (const auto& lash : lashes) a = std::max(a, Soft(StrokeDistance(lash, 0.22f, p), 0.15f, 0.3f));
                                return Texel{{0.05f, 0.04f, 0.04f}, a * s.lashDepth};
                              })});
     items.push_back(std::move(item));
@@ -263,7 +250,7 @@ std::vector<PaintedItem> PaintStyle(const StylePalette& s, const Landmarks& f, c
                                  const Vector2 d = p - c;
                                  const float along = d.x * std::cos(tilt) + d.y * std::sin(tilt);
                                  const float up = -d.x * std::sin(tilt) + d.y * std::cos(tilt);
-                                 a = std::max(a, std::exp(-(along * along) / 80.0f - (up * up) / 30.0f));
+                                 a = std::max(a, std::exp(-(along * along) / 110.0f - (up * up) / 42.0f));
                                }
                                return Texel{s.blush, a * s.blushDepth};
                              })});
@@ -318,30 +305,30 @@ std::vector<StylePalette> BundledPalettes() {
                        {0.62f, 0.5f, 0.42f}, 0.5f,
                        {0.82f, 0.66f, 0.56f}, 0.35f, 0.45f,
                        {0.24f, 0.16f, 0.12f}, 0.35f, 1.2f,
-                       0.55f, 3.2f,
+                       0.45f, 3.2f,
                        {0.5f, 0.34f, 0.2f}, 0.3f,
                        {0.8f, 0.45f, 0.46f}, 0.85f, 0.6f, 1,
-                       {0.96f, 0.62f, 0.56f}, 0.16f,
+                       {0.96f, 0.62f, 0.56f}, 0.1f,
                        {1.0f, 0.97f, 0.92f}, 0.2f,
                        0.08f, 0.25f, 0.98f};
   StylePalette office{"office",
                       {0.5f, 0.4f, 0.34f}, 0.6f,
                       {0.74f, 0.6f, 0.56f}, 0.4f, 0.55f,
                       {0.14f, 0.1f, 0.09f}, 0.45f, 1.8f,
-                      0.65f, 3.6f,
+                      0.55f, 3.6f,
                       {0.36f, 0.24f, 0.16f}, 0.35f,
                       {0.72f, 0.32f, 0.36f}, 0.85f, 0.55f, 0,
-                      {0.9f, 0.55f, 0.58f}, 0.14f,
+                      {0.9f, 0.55f, 0.58f}, 0.09f,
                       {1.0f, 0.98f, 0.95f}, 0.18f,
                       0.05f, 0.05f, 0.94f};
   StylePalette evening{"evening",
-                       {0.36f, 0.28f, 0.25f}, 0.7f,
+                       {0.42f, 0.32f, 0.27f}, 0.6f,
                        {0.5f, 0.38f, 0.48f}, 0.55f, 0.8f,
                        {0.06f, 0.05f, 0.06f}, 0.6f, 3.2f,
-                       0.8f, 4.4f,
+                       0.7f, 4.2f,
                        {0.3f, 0.36f, 0.5f}, 0.45f,
                        {0.62f, 0.1f, 0.16f}, 0.92f, 0.5f, 1,
-                       {0.86f, 0.42f, 0.46f}, 0.2f,
+                       {0.86f, 0.42f, 0.46f}, 0.13f,
                        {1.0f, 0.95f, 0.88f}, 0.3f,
                        0.04f, 0.35f, 1.04f};
   return {natural, office, evening};

@@ -3,6 +3,7 @@
 
 #include "commands/commands.h"
 #include "runner/idphoto_job.h"
+#include "runner/idphoto_makeup.h"
 
 namespace vesk::host {
 
@@ -15,6 +16,10 @@ int RunIdPhotoCommand(int argc, char** argv) {
   }
   if (options.help) {
     std::cout << IdPhotoUsage();
+    return kIdPhotoWritten;
+  }
+  if (options.listMakeup) {
+    for (const std::string& name : BundledMakeupStyles()) std::cout << name << "\n";
     return kIdPhotoWritten;
   }
   return RunIdPhotoJob(options, MakeVisionAnalyzer(options.segmenter), std::cout, std::cerr);

@@ -11,6 +11,7 @@
 
 #include "runner/idphoto_files.h"
 #include "runner/idphoto_photo.h"
+#include "runner/mask_strokes.h"
 #include "runner/idphoto_pictures.h"
 #include "runner/idphoto_script.h"
 
@@ -87,6 +88,11 @@ int PlaySession(const IdPhotoOptions& options, const PhotoAnalysis& analysis, co
     files.maskSize = analysis.mask.size();
     if (!WriteWorkPicture(files.mask, analysis.mask, error)) return Fail(err, kIdPhotoWriteFailed, error);
   }
+  if (!options.maskStrokes.empty()) {
+    const auto strokes = ReadMaskStrokes(options.maskStrokes, photo.size(), error);
+    if (!strokes) return Fail(err, kIdPhotoUsage, error);
+    files.maskStrokes = MaskStrokeScript(*strokes, photo.size(), kIdPhotoScreen);
+  }
   const std::string script = IdPhotoScript(options, files);
   const std::string scriptPath = work.File("session.txt");
   if (!(std::ofstream(scriptPath) << script)) return Fail(err, kIdPhotoWriteFailed, "cannot write " + scriptPath);
@@ -95,6 +101,8 @@ int PlaySession(const IdPhotoOptions& options, const PhotoAnalysis& analysis, co
   std::ostream discard(nullptr);
   std::ostringstream sessionErrors;
   Session session(options.verbose ? out : discard, sessionErrors, [&](const cv::Mat&) { return analysis.faces; });
+  // The engine's own files stay in the job's work folder and go with it.
+  session.SetAppFolders(work.File("engine"));
   std::set<std::string> seen;
   std::optional<bool> saved;
   session.SetCallObserver([&](const std::string& method, const std::vector<vesk_host_value>& args) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "runner/idphoto_makeup.h"
+
 namespace vesk::host {
 namespace {
 
@@ -177,10 +179,19 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
       float v = 0;
       if (!strength(text.substr(equals + 1), v)) return false;
       SetRetouch(options, name, v);
+    } else if (arg == "--makeup") {
+      if (!value(text)) return false;
+      if (text == "list") {
+        options.listMakeup = true;
+      } else if (!ResolveMakeupStyle(text, options.makeup, options.makeupStrength, error)) {
+        return false;
+      }
     } else if (arg == "--max-size") {
       if (!value(text) || !bounded(text, 64, 16384, options.maxSize)) return false;
     } else if (arg == "--enhance") {
       if (!value(text) || !bounded(text, 0, 512, options.enhance)) return false;
+    } else if (arg == "--mask-strokes") {
+      if (!value(options.maskStrokes)) return false;
     } else if (arg == "--segmenter") {
       if (!value(text)) return false;
       if (text != "auto" && text != "network" && text != "grabcut") {
@@ -198,7 +209,7 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
       return false;
     }
   }
-  if (options.help) return true;
+  if (options.help || options.listMakeup) return true;
   options.backgroundMode = mode.value_or(twoColours ? 2 : 1);
 
   if (options.photo.empty() || options.output.empty()) {
@@ -265,6 +276,8 @@ std::string IdPhotoUsage() {
          "                    colour at the top), 3 radial (first colour in the centre);\n"
          "                    default 1, or 2 when two colours are given\n"
          "  --smooth S        skin smoothing, -1..1, default 0.5 (same as --retouch mopi=S)\n"
+         "  --makeup STYLE[:STRENGTH]  style makeup: a bundled style (--makeup list prints\n"
+         "                    them) or a style file of \"package,type|...\"; strength 0..1, default 1\n"
          "  --whiten W        skin whitening, -1..1, default 0.2 (same as --retouch meibai=W)\n"
          "  --retouch NAME=V  any retouch setting, -1..1, repeatable\n"
          "  --compare FILE    also write the photo and the result side by side (.png or .jpg)\n"
@@ -275,6 +288,9 @@ std::string IdPhotoUsage() {
          "  --max-size N      longest side of the result, 64..16384, default 2048\n"
          "  --enhance N       the engine refines the person mask over N pixels (0..512; default\n"
          "                    0 uses the host's mask as it is)\n"
+         "  --mask-strokes FILE  brush strokes that correct the person mask (JSON; see README):\n"
+         "                    {\"strokes\":[{\"mode\":\"add\",\"size\":PX,\"points\":[[X,Y],...]}]}\n"
+         "                    mode add or erase, photo pixels from the top left, size the diameter\n"
          "  --verbose         print the session script and every call the engine makes\n"
          + names + "\n"
          "  exit: 0 written, 1 usage, 2 photo missing, unreadable, corrupt, too small or too\n"

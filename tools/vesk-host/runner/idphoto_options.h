@@ -23,8 +23,14 @@ struct IdPhotoOptions {
   // Retouch settings by their host names ("mopi", "meibai", ...), each -1..1, in the order
   // first given; a later value for the same name replaces the earlier one.
   std::vector<std::pair<std::string, float>> retouch = {{"mopi", 0.5f}, {"meibai", 0.2f}};
+  // Style makeup: the engine's style text ("package,type|..."), empty for none, and its
+  // strength 0..1. `listMakeup` asks only for the bundled style names.
+  std::string makeup;
+  float makeupStrength = 1;
+  bool listMakeup = false;
   int maxSize = 2048;  // longest side of the edited picture
   int enhance = 0;     // the engine's mask refinement window; 0 takes the host's mask as it is
+  std::string maskStrokes;  // optional JSON of brush strokes that correct the person mask
   // Who finds the person: "auto" (the network, or GrabCut when it is unavailable),
   // "network" or "grabcut".
   std::string segmenter = "auto";

@@ -26,13 +26,14 @@ std::string RetouchList(const IdPhotoOptions& options) {
 }
 
 std::string RenderingParams(const IdPhotoOptions& options) {
-  // No makeup and no reshaping: an ID photo keeps the face as it is.
-  return RetouchList(options) + "###" + Background(options);
+  // No reshaping: an ID photo keeps the face's shape. Makeup only when asked for.
+  const std::string makeup = options.makeup.empty() ? "" : Number(options.makeupStrength) + "|" + options.makeup;
+  return RetouchList(options) + "#" + makeup + "##" + Background(options);
 }
 
-std::string FinalTextureRequest(const IdPhotoOptions& options, const std::string& savePath) {
-  // No sticker; the brush mask is not shown.
-  return "0#" + savePath + "#" + RenderingParams(options) + "##0";
+std::string FinalTextureRequest(const IdPhotoOptions& options, const std::string& savePath, bool brushMask) {
+  // No sticker.
+  return "0#" + savePath + "#" + RenderingParams(options) + "##" + (brushMask ? "1" : "0");
 }
 
 bool FitsSessionTexts(const std::string& path) {
@@ -41,6 +42,8 @@ bool FitsSessionTexts(const std::string& path) {
 
 std::string IdPhotoScript(const IdPhotoOptions& options, const IdPhotoSessionFiles& files) {
   const std::string await = std::string(" ").append(std::to_string(kIdPhotoAwaitFrames)).append("\n");
+  const std::string styleAwait =
+      options.makeup.empty() ? await : std::string(" ").append(std::to_string(kIdPhotoMakeupAwaitFrames)).append("\n");
   std::string script =
       "# The session of one vesk-host idphoto job.\n"
       "faces auto\n"
@@ -54,9 +57,10 @@ std::string IdPhotoScript(const IdPhotoOptions& options, const IdPhotoSessionFil
               "send SetBackgroundMaskTexture " + files.mask + "," + std::to_string(files.maskSize.width) + "," +
               std::to_string(files.maskSize.height) + "," + std::to_string(options.enhance) + "\n"
               "send SetRenderingParams " + RenderingParams(options) + "\n"
-              "await reportInitRendererComplete" + await +
-              "send RequestFinalTexture " + FinalTextureRequest(options, files.save) + "\n"
-              "await onEditImagedSavedSuccess" + await;
+              "await reportInitRendererComplete" + styleAwait + files.maskStrokes +
+              "send RequestFinalTexture " + FinalTextureRequest(options, files.save, !files.maskStrokes.empty()) +
+              "\n"
+              "await onEditImagedSavedSuccess" + styleAwait;
   }
   script += "send EditEngineExit\nframes 1\n";
   return script;

@@ -11,6 +11,9 @@ namespace vesk::host {
 // Frames the job waits for each answer of the engine before it gives up. The engine
 // answers within a few frames; the margin is for slow software rendering.
 constexpr int kIdPhotoAwaitFrames = 120;
+// Makeup packages load on the engine's worker while frames go on, and this host runs its
+// frames back to back: answers that wait for a style get many more frames.
+constexpr int kIdPhotoMakeupAwaitFrames = 2400;
 
 // The files one session works on. With no mask the photo has no face, and the session
 // only lets the engine take its no-face path.
@@ -19,6 +22,7 @@ struct IdPhotoSessionFiles {
   std::string mask;   // the person mask, or empty
   cv::Size maskSize;
   std::string save;   // where the engine saves the picture (.png or .jpg)
+  std::string maskStrokes;  // session lines painting mask corrections, or empty
 };
 
 // The retouch list of the engine's parameter texts: "mopi,0.5|meibai,0.2".
@@ -27,11 +31,15 @@ std::string RetouchList(const IdPhotoOptions& options);
 std::string RenderingParams(const IdPhotoOptions& options);
 // The text of RequestFinalTexture: flag 0 # save path # the six sections of a final render
 // (retouch, makeup, reshaping, background, sticker, brush).
-std::string FinalTextureRequest(const IdPhotoOptions& options, const std::string& savePath);
+// With `brushMask` the mask brush's corrections show in the picture.
+std::string FinalTextureRequest(const IdPhotoOptions& options, const std::string& savePath, bool brushMask = false);
 
 // Whether a path can go into the session: the engine cuts its texts at ",", "#" and "|",
 // and the script cuts its lines into words at blanks.
 bool FitsSessionTexts(const std::string& path);
+
+// The screen the job's session shows the photo on (the session's default).
+inline const cv::Size kIdPhotoScreen{1080, 1920};
 
 // The session script the job plays.
 std::string IdPhotoScript(const IdPhotoOptions& options, const IdPhotoSessionFiles& files);

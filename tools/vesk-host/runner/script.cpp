@@ -122,6 +122,11 @@ ParsedScript ParseScript(const std::string& text) {
         return fail("usage: await METHOD [MAX_FRAMES] (a whole number of frames, 1 to 1000000)");
       }
       command.numbers.push_back(*limit);
+    } else if (name == "stroke") {
+      command.kind = Kind::Stroke;
+      if (!numbers(2, 2 * 10000) || command.numbers.size() % 2 != 0) {
+        return fail("usage: stroke X Y [X Y ...] (pairs of normalised screen coordinates)");
+      }
     } else if (name == "screenshot") {
       command.kind = Kind::Screenshot;
       if (!onePath()) return fail("usage: screenshot PATH");

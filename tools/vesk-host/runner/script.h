@@ -20,13 +20,15 @@ struct ScriptCommand {
     Touch,            // touch PHASE X Y [X2 Y2]
     Screenshot,       // screenshot PATH
     Await,            // await METHOD [MAX_FRAMES]
+    Stroke,           // stroke X Y [X Y ...]
   };
   Kind kind;
   int line = 0;
   std::string method;                  // Send, Await
   std::optional<std::string> argument; // Send: absent when the line has no argument
   std::string path;                    // Faces, Upload, outputs, Screenshot
-  std::vector<double> numbers;         // Screen, Frames, Wait, Touch, Await (the frame limit)
+  std::vector<double> numbers;         // Screen, Frames, Wait, Touch, Await (the frame limit),
+                                       // Stroke (x, y pairs)
 };
 
 // Frames an await runs at most when its line names no limit.

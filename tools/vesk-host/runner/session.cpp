@@ -1,5 +1,6 @@
 #include "runner/session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -105,6 +106,14 @@ bool Session::Start() {
   vesk_config config;
   vesk_config_init(&config);
   config.adopt_current_context = 1;
+  if (!appFolders_.empty()) {
+    persistentDir_ = appFolders_ + "/persistent";
+    cacheDir_ = appFolders_ + "/cache";
+    streamingDir_ = appFolders_ + "/streaming";
+    config.persistent_data_dir = persistentDir_.c_str();
+    config.temporary_cache_dir = cacheDir_.c_str();
+    config.streaming_assets_dir = streamingDir_.c_str();
+  }
   const vesk_host_channel channel{this, &Session::OnCall, &Session::OnRenderEvent};
   engine_ = vesk_engine_create(&config, &channel);
   if (engine_ == nullptr) {
@@ -224,6 +233,20 @@ bool Session::Execute(const ScriptCommand& command, std::string& error) {
         RunFrames(1);
       }
       ++awaited;
+      return true;
+    }
+    case Kind::Stroke: {
+      // One brush message per point and a frame for each, as a finger moves: down at the
+      // first, moves through the rest, up at the last.
+      const size_t count = command.numbers.size() / 2;
+      for (size_t i = 0; i <= count; ++i) {
+        const size_t at = std::min(i, count - 1) * 2;
+        const int phase = i == 0 ? 0 : i == count ? 2 : 1;
+        char argument[96];
+        std::snprintf(argument, sizeof argument, "%.9g,%.9g,%d", command.numbers[at], command.numbers[at + 1], phase);
+        vesk_engine_send_message(engine_, "EditSceneMessageController", "OnBrushTouchPositionChanged", argument);
+        RunFrames(1);
+      }
       return true;
     }
     case Kind::Screenshot: {

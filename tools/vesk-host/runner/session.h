@@ -45,6 +45,9 @@ class Session {
   using CallObserver = std::function<void(const std::string& method,
                                           const std::vector<vesk_host_value>& args)>;
   void SetCallObserver(CallObserver observer) { observer_ = std::move(observer); }
+  // The engine keeps its files (histories, brush steps) under `root` instead of the
+  // user's data folder; call before Run.
+  void SetAppFolders(const std::string& root) { appFolders_ = root; }
 
  private:
   // The engine's entry: never lets an exception of Call through into the engine.
@@ -66,6 +69,8 @@ class Session {
   std::ostream& err_;
   FaceFinder faceFinder_;
   CallObserver observer_;
+  std::string appFolders_;
+  std::string persistentDir_, cacheDir_, streamingDir_;
   HostGl gl_;
   vesk_engine* engine_ = nullptr;
   double time_ = 0;

@@ -7,10 +7,15 @@
 #define VESK_INCLUDE_MAKEUP_ITEM
 
 // The style's texture at this point of the face; transparent outside the item's region.
+// Item textures are drawn smaller than they are (a face is often a few hundred pixels
+// wide) and have no mip chain: four taps across the pixel's footprint keep fine strokes
+// (lashes, liner, brow hairs) from breaking into dots.
 vec4 Item() {
   vec2 itemUV = (faceUV - _ClipRect.xy) * _ClipRect.zw;
+  vec2 dx = dFdx(itemUV) * 0.25, dy = dFdy(itemUV) * 0.25;
+  vec4 t = 0.25 * (texture(_MainTex, itemUV + dx + dy) + texture(_MainTex, itemUV + dx - dy) +
+                   texture(_MainTex, itemUV - dx + dy) + texture(_MainTex, itemUV - dx - dy));
   vec2 inside = step(vec2(0.0), itemUV) * step(itemUV, vec2(1.0));
-  vec4 t = texture(_MainTex, itemUV);
   t.a *= inside.x * inside.y;
   return t;
 }

@@ -14,14 +14,7 @@ uniform int _Mode;
 #pass Blusher
 #blend SrcAlpha OneMinusSrcAlpha, Zero One
 #vertex
-out vec2 faceUV;
-out vec2 pictureUV;
-void main() {
-  vec4 clip = vesk_MatrixMVP * vec4(vesk_Position, 1.0);
-  gl_Position = clip;
-  faceUV = vesk_UV;
-  pictureUV = clip.xy / clip.w * 0.5 + 0.5;
-}
+#include "VeskEditEngine/Common/Include/FaceMeshVertex.glsl"
 
 #fragment
 in vec2 faceUV;
