@@ -3,7 +3,8 @@
 # ratio measured in this run, then the other ratios and a few absolute times as context.
 # Extra arguments go to every benchmark (e.g. --benchmark_repetitions=5: bodies must
 # survive running many times in one process). BENCH_FILTER picks benchmark binaries by a
-# regular expression on their names (default: all).
+# regular expression on their names (default: all); BENCH_ALL=1 also lists every other
+# ratio the benchmarks report.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bin=${VESK_BUILD_DIR:-build}/bin
@@ -26,7 +27,7 @@ for bench in "$bin"/bench_*; do
 done
 
 python3 - "$out" <<'EOF'
-import json, pathlib, re, sys
+import json, os, pathlib, re, sys
 
 runs = {}
 for f in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
@@ -54,17 +55,20 @@ goals = [
     ("BM_IDPhotoIdleFrame/3000/4000/manual_time", "draws", 0, "idle frame (draws)"),
 ]
 print("\nGoals at 3000 x 4000 (llvmpipe; ratios against one finished full-target copy)")
-print(f"{'':48} {'measured':>9} {'goal':>7}")
+print(f"{'':48} {'measured':>9} {'goal':>7}         time")
 for run, counter, goal, label in goals:
     r = runs.get(run, {})
     if "error" in r:
         print(f"{label:48} {'error':>9} {'<= ' + str(goal):>7}  {r['error']}")
     elif counter in r:
         v = r[counter]
-        print(f"{label:48} {v:9.2f} {'<= ' + str(goal):>7}  {'met' if v <= goal else 'MISSED'}")
+        verdict = "met" if v <= goal else "MISSED"
+        print(f"{label:48} {v:9.2f} {'<= ' + str(goal):>7}  {verdict:6} {r['real_time']:7.3g} {r['time_unit']}")
     else:
         print(f"{label:48} {'-':>9} {'<= ' + str(goal):>7}  not run")
 
+if os.environ.get("BENCH_ALL") != "1":
+    sys.exit(0)
 print("\nOther ratios (context)")
 ratio = re.compile(r"(ratio|_to_|^x_)")
 for run, r in sorted(runs.items()):
