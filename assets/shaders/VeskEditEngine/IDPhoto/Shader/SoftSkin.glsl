@@ -121,6 +121,11 @@ const vec2 kDisc[17] = vec2[17](
     vec2(0.951, 0.309), vec2(0.588, 0.809), vec2(0.0, 1.0), vec2(-0.588, 0.809), vec2(-0.951, 0.309),
     vec2(-0.951, -0.309), vec2(-0.588, -0.809), vec2(0.0, -1.0), vec2(0.588, -0.809), vec2(0.951, -0.309));
 
+// exp(-|tap|^2) of each tap of the disc: the distance weight.
+const float kDiscWeight[17] = float[17](1.0, 0.7788008, 0.7788008, 0.7788008, 0.7788008, 0.7788008, 0.7788008,
+                                        0.3678794, 0.3678794, 0.3678794, 0.3678794, 0.3678794, 0.3678794,
+                                        0.3678794, 0.3678794, 0.3678794, 0.3678794);
+
 // Spread of luminances about their mean after removing the gradient across the disc, so
 // smooth shading does not count as texture.
 float Spread(float ys[17], float weights[17], float meanY) {
@@ -168,7 +173,7 @@ Surroundings Surround(vec2 p, float referenceY) {
     ys[i] = Luma(colours[i]);
     fineYs[i] = Luma(full);
     float m = SkinMaskAt(q);
-    weights[i] = exp(-dot(kDisc[i], kDisc[i])) * (m * m * m + 1e-3);
+    weights[i] = kDiscWeight[i] * (m * m * m + 1e-3);
     equal[i] = 1.0;
     sum += colours[i] * weights[i];
     bias += (full - colours[i]) * weights[i];
