@@ -3,6 +3,7 @@
 #include "id_photo/id_photo_face_optimize.h"
 #include "id_photo/id_photo_final_composite.h"
 #include "id_photo/id_photo_makeup_stage.h"
+#include "id_photo/id_photo_reshaping_stage.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_stages.h"
 #include "id_photo/id_photo_sticker.h"
@@ -10,13 +11,14 @@
 namespace VeskEditEngine::IDPhoto {
 
 void DeclareIDPhotoChain(IDPhotoChain& chain, const IDPhotoStages& stages, IDPhotoMakeupStage* makeup,
-                         IDPhotoFinalComposite& finalComposite) {
+                         IDPhotoReshapingStage* reshaping, IDPhotoFinalComposite& finalComposite) {
   using enum ChainImage;
   chain.Add(*stages.SoftSkin);  // source -> smoothed
   if (makeup) chain.Add(*makeup);                                            // smoothed -> madeUp
   else chain.AddPassThrough("makeup", {Smoothed}, {MadeUp});
   chain.Add(*stages.FaceOptimize);                                           // madeUp -> retouched
-  chain.AddPassThrough("reshaping", {Retouched, PersonMask}, {Warped, WarpedMask});  // not built yet
+  if (reshaping) chain.Add(*reshaping);                                      // retouched, personMask -> warped, warpedMask
+  else chain.AddPassThrough("reshaping", {Retouched, PersonMask}, {Warped, WarpedMask});
   chain.Add(*stages.ChangeBackground);  // warped, warpedMask, brushMask -> background
   chain.Add(*stages.Sticker);           // background -> output, stickerMask
   chain.Add(finalComposite);            // output, warped, masks -> final

@@ -12,12 +12,14 @@
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
 #include "id_photo/id_photo_makeup_stage.h"
+#include "id_photo/id_photo_reshaping_stage.h"
 #include "id_photo/id_photo_mask_brush.h"
 #include "id_photo/id_photo_final_composite.h"
 #include "id_photo/id_photo_preprocessing.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
 #include "makeup/id_photo_makeup.h"
+#include "reshaping/id_photo_deformation.h"
 #include "id_photo/solid_texture.h"
 #include "platform/gl/capabilities.h"
 #include "platform/graphics/camera.h"
@@ -90,6 +92,8 @@ void IDPhotoMain::SetStages(const IDPhotoStages& stages) {
   Sticker = stages.Sticker;
   Makeup = stages.Makeup;
   makeupStage_ = Makeup ? std::make_unique<IDPhotoMakeupStage>(*Makeup) : nullptr;
+  Deformation = stages.Deformation;
+  reshapingStage_ = Deformation ? std::make_unique<IDPhotoReshapingStage>(*Deformation) : nullptr;
   finalComposite_ = std::make_unique<IDPhotoFinalComposite>(ChangeBackground);
 }
 
@@ -149,7 +153,12 @@ void IDPhotoMain::Prepare(vesk::RenderTexture* source, vesk::Camera* camera, ves
     makeupStage_->Prepare(source->width(), source->height(), guassBlurTexture.get(), faceMeshs[0], faceData,
                           halfFarClipPlane);
   }
-  // Reshaping would be prepared here; it passes its input on for now.
+  if (Deformation) {
+    const auto mask = [this](const char* path) { return textureAutoLoader->LoadResource(path).get(); };
+    Deformation->Prepare(orgTextureSize, faceData, faceMeshs[0], mask("Common/Textures/Mask/deforamtionMask_1"),
+                         mask("Common/Textures/Mask/deforamtionMask_2"), mask("Common/Textures/Mask/deforamtionMask_3"));
+    ReshapingChanged();
+  }
   ChangeBackground->Prepare();
   Sticker->Prepare(orgTextureSize, halfFarClipPlane);
 
@@ -169,7 +178,7 @@ bool IDPhotoMain::InitTargetsAndBlurCopies(vesk::RenderTexture& source, vesk::Ca
   const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
   // Until the first render every target shows the source.
   chain_.Release();
-  DeclareIDPhotoChain(chain_, stages_, makeupStage_.get(), *finalComposite_);
+  DeclareIDPhotoChain(chain_, stages_, makeupStage_.get(), reshapingStage_.get(), *finalComposite_);
   if (!chain_.Prepare(source.width(), source.height(), &source)) return false;
   chain_.Bind(ChainImage::Source, &source);
 
@@ -380,6 +389,7 @@ void IDPhotoMain::Cleanup(bool /*fullyCleanup*/) {
   if (SoftSkin) SoftSkin->Cleanup();
   if (FaceOptimize) FaceOptimize->Cleanup();
   if (makeupStage_) makeupStage_->Cleanup();
+  if (Deformation) Deformation->Cleanup();
   if (Sticker) Sticker->Cleanup();
 
   isRepaintPhase1 = isRepaintPhase2 = false;

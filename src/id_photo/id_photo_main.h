@@ -40,6 +40,8 @@ class ALGO_Skin;
 namespace VeskEditEngine::IDPhoto {
 
 class IDPhotoMakeupStage;
+class IDPhotoDeformation;
+class IDPhotoReshapingStage;
 class IDPhotoMaskBrush;
 
 // The ID-photo edit component. Its stages form a declared chain (id_photo_stages.h,
@@ -49,7 +51,7 @@ class IDPhotoMaskBrush;
 //   skin smoothing     source                        -> smoothed
 //   makeup             smoothed                      -> madeUp
 //   face optimisation  madeUp                        -> retouched
-//   reshaping          retouched, personMask         -> warped, warpedMask (pass-through)
+//   reshaping          retouched, personMask         -> warped, warpedMask
 //   background         warped, warpedMask, brushMask -> background
 //   sticker            background                    -> output, stickerMask
 //   final composite    output, warped, masks         -> final (only for a saved picture)
@@ -59,8 +61,7 @@ class IDPhotoMaskBrush;
 // run again, once. The recorded list runs in that frame and is emptied at its end: the
 // targets keep the result, so a frame with nothing changed draws nothing.
 //
-// Reshaping is not part of this build: its settings are logged as unavailable. Style
-// makeup loads its packages asynchronously: a style in the render parameters completes,
+// Reshaping (src/reshaping) warps the picture and the person mask alike. Style makeup loads its packages asynchronously: a style in the render parameters completes,
 // and asks for the repaint, when the last package has been dealt with. The mask brush
 // (IDPhotoMaskBrush) paints corrections into the brush mask, which background replacement
 // and the saved alpha read.
@@ -229,6 +230,9 @@ class IDPhotoMain : public vesk::Component,
   // Stages this build lacks. Their settings are logged as unavailable once per
   // preparation, so a streaming slider does not flood the log.
   enum MissingStage : uint32_t { kMissingMakeup = 1, kMissingDeformation = 2 };
+  // Reshaping settings changed: the reshaping stage and what follows it are drawn again.
+  void ReshapingChanged();
+  void SetDeformationValue(const std::string& name, float value);
   void LogMissingStage(MissingStage stage);
   uint32_t missingLogged_ = 0;
 
@@ -244,6 +248,8 @@ class IDPhotoMain : public vesk::Component,
   IDPhotoSticker* Sticker = nullptr;
   IDPhotoMakeup* Makeup = nullptr;
   std::unique_ptr<IDPhotoMakeupStage> makeupStage_;
+  IDPhotoDeformation* Deformation = nullptr;
+  std::unique_ptr<IDPhotoReshapingStage> reshapingStage_;
   std::unique_ptr<IDPhotoFinalComposite> finalComposite_;
   IDPhotoChain chain_;
 

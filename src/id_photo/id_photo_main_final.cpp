@@ -6,6 +6,7 @@
 #include <string>
 
 #include "algorithms/extension_methold.h"
+#include "reshaping/id_photo_deformation.h"
 #include "algorithms/text_pieces.h"
 #include "host_bridge/call_edit_native_api.h"
 #include "host_bridge/vesk_logger.h"
@@ -72,6 +73,10 @@ void IDPhotoMain::RenderBefore() {
   commandBuffer->Clear();
   SoftSkin->Reset();
   FaceOptimize->Reset();
+  if (Deformation) {
+    Deformation->Reset();
+    ReshapingChanged();
+  }
 }
 
 void IDPhotoMain::RequestFinalTexture(const std::string& args, bool isNeedCurrentTexture) {

@@ -15,6 +15,8 @@
 #include "id_photo/id_photo_makeup_stage.h"
 #include "id_photo/soft_skin_enum_instance.h"
 #include "makeup/id_photo_makeup.h"
+#include "id_photo/id_photo_reshaping_stage.h"
+#include "reshaping/id_photo_deformation.h"
 
 namespace VeskEditEngine::IDPhoto {
 
@@ -96,8 +98,21 @@ void IDPhotoMain::ApplyDeformationList(std::string_view list) {
   if (list.empty()) return;
   ForEachNamedValue(list, [this](const std::string& name, float value) {
     VeskLogger::Log("DealDeformationParames,name:" + name + ",value:" + VeskLogger::TextOf(value));
-    LogMissingStage(kMissingDeformation);
+    SetDeformationValue(name, value);
   });
+}
+
+void IDPhotoMain::SetDeformationValue(const std::string& name, float value) {
+  if (!Deformation) {
+    LogMissingStage(kMissingDeformation);
+    return;
+  }
+  Deformation->SetDeformationValue(name, value);
+  ReshapingChanged();
+}
+
+void IDPhotoMain::ReshapingChanged() {
+  if (reshapingStage_) reshapingStage_->MarkChanged();
 }
 
 void IDPhotoMain::ApplyBackground(std::string_view section) {
@@ -208,7 +223,7 @@ void IDPhotoMain::SetStrengthWithMode(int32_t type, const std::string& name, flo
       }
       break;
     case IDPhotoType::Deformation:
-      LogMissingStage(kMissingDeformation);
+      SetDeformationValue(name, strength);
       break;
     default:
       break;
@@ -272,8 +287,11 @@ void IDPhotoMain::UseNewMask() {
   chain_.Bind(ChainImage::PersonMask, maskPhotoInputTexture.get());
   chain_.InputChanged(ChainImage::PersonMask);
   // The mask asks for no render of its own; a picture already shown follows it at once,
-  // as the background and everything after it are recorded again.
-  if (chain_.Holds(ChainImage::Output)) RecordChanges(ChangeBackground);
+  // as its first reader (reshaping, else the background) and everything after it are
+  // recorded again.
+  if (chain_.Holds(ChainImage::Output)) {
+    RecordChanges(reshapingStage_ ? static_cast<ChainStage*>(reshapingStage_.get()) : ChangeBackground);
+  }
 }
 
 void IDPhotoMain::SetChangeBackground(int32_t mode, vesk::Color color1, vesk::Color color2) {

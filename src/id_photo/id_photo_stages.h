@@ -10,6 +10,8 @@ class IDPhotoChain;
 class IDPhotoMakeup;
 class IDPhotoMakeupStage;
 class IDPhotoChangeBackground;
+class IDPhotoDeformation;
+class IDPhotoReshapingStage;
 class IDPhotoFaceOptimize;
 class IDPhotoFinalComposite;
 class IDPhotoPreprocessing;
@@ -26,6 +28,8 @@ struct IDPhotoStages {
   // Optional: without them makeup passes the picture on and the brush mask stays empty.
   IDPhotoMakeup* Makeup = nullptr;
   Brush::KalBrush* ColorBrush = nullptr;
+  // Optional: without it the retouched picture and the person mask pass unwarped.
+  IDPhotoDeformation* Deformation = nullptr;
 
   bool complete() const { return Preprocessing && SoftSkin && FaceOptimize && ChangeBackground && Sticker; }
 };
@@ -33,8 +37,8 @@ struct IDPhotoStages {
 // The chain in order, one line a stage. Levels run before it, once per preparation,
 // on the working image itself. The saved picture is composed with every run, so a save
 // only reads it back.
-// `makeup` is null when the template has no makeup stage.
+// `makeup` and `reshaping` are null when the template has no such stage.
 void DeclareIDPhotoChain(IDPhotoChain& chain, const IDPhotoStages& stages, IDPhotoMakeupStage* makeup,
-                         IDPhotoFinalComposite& finalComposite);
+                         IDPhotoReshapingStage* reshaping, IDPhotoFinalComposite& finalComposite);
 
 }  // namespace VeskEditEngine::IDPhoto

@@ -10,6 +10,7 @@
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
 #include "makeup/id_photo_makeup.h"
+#include "reshaping/id_photo_deformation.h"
 #include "platform/graphics/mesh.h"
 #include "platform/scene/scene_object.h"
 
@@ -26,6 +27,7 @@ vesk::SceneObject* CreateIDPhotoTemplate(vesk::Scene& scene, vesk::SceneObject* 
   stages.ChangeBackground = &root.AddComponent<IDPhotoChangeBackground>();
   stages.Sticker = &root.AddComponent<IDPhotoSticker>();
   stages.Makeup = &root.AddComponent<IDPhotoMakeup>();
+  stages.Deformation = &root.AddComponent<IDPhotoDeformation>();
   // The mask brush's stroke engine: unit-quad stamps, free to hang over the mask's edges.
   stages.ColorBrush = &root.AddComponent<Brush::KalBrush>();
   stages.ColorBrush->BrushDefaultMesh = std::shared_ptr<vesk::Mesh>(vesk::Mesh::CreateQuad());

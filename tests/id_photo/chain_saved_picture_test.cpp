@@ -121,7 +121,7 @@ struct StageRow {
   // (0..1, y up), each stroke across the sky in the top left; compared with the same save
   // without them.
   std::vector<std::pair<int, std::vector<std::pair<float, float>>>> strokes{};
-  enum Where { Face, Background, Sticker, Brush, Nowhere } where = Face;
+  enum Where { Face, Background, Sticker, Brush, Reshaped, Nowhere } where = Face;
   friend void PrintTo(const StageRow& row, std::ostream* os) { *os << row.name; }
 };
 
@@ -206,8 +206,10 @@ class SavedPicture : public testing::TestWithParam<StageRow> {
 
   static Region RegionOf(const StageRow& row) {
     switch (row.where) {
-      case StageRow::Face: {
-        // The face mesh reaches past the landmarks onto forehead and jaw.
+      case StageRow::Face:
+      case StageRow::Reshaped: {
+        // The face mesh reaches past the landmarks onto forehead and jaw; the reshaping
+        // mesh moves the face up to its rim, the person mask's outline with it.
         const auto& points = VeskEditEngine::TestData().points;
         float x0 = 1, x1 = 0, y0 = 1, y1 = 0;
         for (size_t i = 0; i + 1 < 212; i += 2) {
@@ -215,8 +217,11 @@ class SavedPicture : public testing::TestWithParam<StageRow> {
           y0 = std::min(y0, points[i + 1]), y1 = std::max(y1, points[i + 1]);
         }
         const float w = x1 - x0, h = y1 - y0;
-        return {int((x0 - 0.15f * w) * kSize), int((y0 - 0.15f * h) * kSize), int((x1 + 0.15f * w) * kSize),
-                int((y1 + 0.6f * h) * kSize)};
+        const float side = row.where == StageRow::Reshaped ? 0.6f : 0.15f;
+        const float below = row.where == StageRow::Reshaped ? 0.6f : 0.15f;
+        const float above = row.where == StageRow::Reshaped ? 1.0f : 0.6f;
+        return {int((x0 - side * w) * kSize), int((y0 - below * h) * kSize), int((x1 + side * w) * kSize),
+                int((y1 + above * h) * kSize)};
       }
       case StageRow::Sticker:  // 0.1 of the width, centred at (0.25, 0.75)
         return {128 - 28, 384 - 28, 128 + 28, 384 + 28};
@@ -326,8 +331,14 @@ INSTANTIATE_TEST_SUITE_P(
         StageRow{.name = "makeup_office", .makeup = "1|" + BundledStyle("office")},
         StageRow{.name = "makeup_evening", .makeup = "1|" + BundledStyle("evening")},
         StageRow{.name = "makeup_none", .makeup = "0.8|", .where = StageRow::Nowhere},
-        // Not built yet: its settings must leave the picture exactly as it was.
-        StageRow{.name = "reshaping", .deformation = "shoulian,1|dayan,1", .where = StageRow::Nowhere}),
+        // Reshaping: the face, the eyes, the mouth and the nose moved; names the stage does
+        // not know change nothing.
+        StageRow{.name = "xiaolian", .deformation = "xiaolian,1", .where = StageRow::Reshaped},
+        StageRow{.name = "yandaxiao", .deformation = "yandaxiao,1", .where = StageRow::Reshaped},
+        StageRow{.name = "zuidaxiao", .deformation = "zuidaxiao,-1", .where = StageRow::Reshaped},
+        StageRow{.name = "shoubiyi", .deformation = "shoubiyi,1|changbi,1", .where = StageRow::Reshaped},
+        StageRow{.name = "reshaping_unknown", .deformation = "shoulian,1|dayan,1", .where = StageRow::Nowhere}),
+
     [](const testing::TestParamInfo<StageRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

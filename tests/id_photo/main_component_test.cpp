@@ -103,9 +103,9 @@ TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
   const vesk::Image org = ReadTarget(*source);
   EXPECT_EQ(Compare(ReadChain(ChainImage::Output), org).max, 0);
   EXPECT_EQ(Compare(ReadChain(ChainImage::Warped), org).max, 0);
-  // Planned: smoothed, retouched (kept as the warped picture), background, output, sticker
-  // mask and final picture, with the smoothed picture's target reused twice.
-  EXPECT_EQ(main->chainTargetCount(), 4);
+  // Planned: smoothed, retouched, warped, background, output, sticker mask and final
+  // picture, with targets reused where an image is no longer read.
+  EXPECT_EQ(main->chainTargetCount(), 5);
 
   // Nothing is drawn before the first render request.
   EXPECT_EQ(DrawsOver(2), 0u);
@@ -171,12 +171,13 @@ TEST_F(IDPhotoMainTest, StreamedStrengthsTakeEveryFourthAfterASingleClick) {
     EXPECT_FLOAT_EQ(skin.GetFloat("_LinerOpacity"), applied[i]) << "update " << i;
     EXPECT_EQ(main->wholeRepaintRequested(), i == 3) << "update " << i;
   }
-  // Types without a stage change nothing but still ask for a render.
+  // Type 4 reaches the reshaping stage; a name it does not know changes nothing but still
+  // asks for a render.
   Frames(1);
   vesk::test::LogCapture log;
   main->SetStrengthWithMode(4, "shoulian", 0.5f, true);
   EXPECT_TRUE(main->wholeRepaintRequested());
-  EXPECT_TRUE(log.contains("face reshaping is not available"));
+  EXPECT_FALSE(log.contains("not available"));
 }
 
 struct RouteCase {

@@ -66,6 +66,14 @@ TEST(IdPhotoOptions, BackgroundsAndRetouch) {
       << error;
   EXPECT_EQ(options.retouch, (Retouch{{"mopi", 0.1f}, {"meibai", -0.1f}, {"liangyan", 0.3f}}))
       << "a later value for a name replaces the earlier one in place";
+  EXPECT_TRUE(options.reshape.empty());
+
+  IdPhotoOptions reshaped;
+  ASSERT_TRUE(Parse("p.jpg -o o.png --reshape xiaolian=0.5 --reshape yandaxiao=-1 --reshape xiaolian=1", reshaped,
+                    error))
+      << error;
+  EXPECT_EQ(reshaped.reshape, (Retouch{{"xiaolian", 1.0f}, {"yandaxiao", -1.0f}}));
+  EXPECT_NE(IdPhotoUsage().find("reshaping names: xiaolian yangzuijiao"), std::string::npos) << IdPhotoUsage();
   EXPECT_EQ(options.maxSize, 640);
   EXPECT_EQ(options.enhance, 15);
   EXPECT_EQ(options.compare, "c.png");
@@ -94,6 +102,10 @@ TEST(IdPhotoOptions, RefusesWhatItCannotTake) {
       {"p.jpg -o o.png --retouch nope=0.1", "retouch names"},
       {"p.jpg -o o.png --retouch mopi", "retouch names"},
       {"p.jpg -o o.png --retouch mopi=x", "from -1 to 1"},
+      {"p.jpg -o o.png --reshape shoulian=0.5", "reshaping names"},
+      {"p.jpg -o o.png --reshape Xiaolian=0.5", "reshaping names"},
+      {"p.jpg -o o.png --reshape xiaolian", "reshaping names"},
+      {"p.jpg -o o.png --reshape xiaolian=2", "from -1 to 1"},
       {"p.jpg -o o.png --max-size 10", "from 64 to 16384"},
       {"p.jpg -o o.png --enhance -1", "from 0 to 512"},
       {"p.jpg -o o.png --segmenter fast", "--segmenter takes auto, network or grabcut"},

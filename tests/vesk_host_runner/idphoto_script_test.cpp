@@ -28,6 +28,9 @@ TEST(IdPhotoScript, ParameterTextsFollowTheEngineGrammar) {
   IdPhotoOptions options;
   EXPECT_EQ(RenderingParams(options), "mopi,0.5|meibai,0.2###1,FFFFFF,FFFFFF");
   EXPECT_EQ(FinalTextureRequest(options, "/w/result.png"), "0#/w/result.png#mopi,0.5|meibai,0.2###1,FFFFFF,FFFFFF##0");
+  options.reshape = {{"xiaolian", 0.5f}, {"yandaxiao", -1}};
+  EXPECT_EQ(RenderingParams(options), "mopi,0.5|meibai,0.2##xiaolian,0.5|yandaxiao,-1#1,FFFFFF,FFFFFF");
+  options.reshape.clear();
 
   // Whatever the settings, the texts keep their section counts: four for the rendering
   // parameters; flag, path and six for the final request.

@@ -54,7 +54,8 @@ Shader Compile(GLenum stage, std::string_view source, std::string& error) {
 }  // namespace
 
 std::optional<BuiltProgram> BuildProgram(std::string_view vertexSource, std::string_view fragmentSource,
-                                         std::span<const AttributeBinding> attributes, std::string& error) {
+                                         std::span<const AttributeBinding> attributes, std::string& error,
+                                         std::span<const char* const> captureVaryings) {
   Shader vertex = Compile(GL_VERTEX_SHADER, vertexSource, error);
   if (!vertex) return std::nullopt;
   Shader fragment = Compile(GL_FRAGMENT_SHADER, fragmentSource, error);
@@ -65,6 +66,10 @@ std::optional<BuiltProgram> BuildProgram(std::string_view vertexSource, std::str
   for (const auto& a : attributes) glBindAttribLocation(id, a.location, a.name);
   glAttachShader(id, vertex.id());
   glAttachShader(id, fragment.id());
+  if (!captureVaryings.empty()) {
+    glTransformFeedbackVaryings(id, static_cast<GLsizei>(captureVaryings.size()), captureVaryings.data(),
+                                GL_INTERLEAVED_ATTRIBS);
+  }
   glLinkProgram(id);
   glDetachShader(id, vertex.id());
   glDetachShader(id, fragment.id());

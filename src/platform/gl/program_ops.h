@@ -34,9 +34,11 @@ struct BuiltProgram {
 };
 
 // Compiles and links; on failure returns nothing and puts the stage ("vertex",
-// "fragment" or "link") and the driver's message into `error`.
+// "fragment" or "link") and the driver's message into `error`. `captureVaryings` names
+// vertex outputs that transform feedback records, interleaved (transform_feedback_ops.h).
 std::optional<BuiltProgram> BuildProgram(std::string_view vertexSource, std::string_view fragmentSource,
-                                         std::span<const AttributeBinding> attributes, std::string& error);
+                                         std::span<const AttributeBinding> attributes, std::string& error,
+                                         std::span<const char* const> captureVaryings = {});
 
 // Uniform uploads into the program in use. `count` is the number of array elements.
 void SetUniformFloats(int location, UniformType type, const float* values, int count);

@@ -96,17 +96,9 @@ struct Sources {
   }
 };
 
-void DrawPass(Shader& shader, int pass, Material& material, const Sources& sources, const Matrix4x4& model,
-              const Matrix4x4& viewProjection, int indexCount) {
-  const ShaderVariant* variant = shader.Variant(pass, material.keywordMask());
-  if (variant == nullptr) return;
-  const ShaderPassSource& state = shader.pass(pass);
-  gl::state::UseProgram(variant->program());
-  gl::state::SetBlend(state.blend);
-  gl::state::SetColorMask(state.colorMask);
-  gl::state::SetCull(state.cull);
-
-  for (const BoundUniform& u : variant->uniforms()) {
+void BindUniforms(const ShaderVariant& variant, const Sources& sources, const Matrix4x4& model,
+                  const Matrix4x4& viewProjection) {
+  for (const BoundUniform& u : variant.uniforms()) {
     switch (u.role) {
       case UniformRole::MatrixMVP: {
         const Matrix4x4 mvp = viewProjection * model;
@@ -137,10 +129,30 @@ void DrawPass(Shader& shader, int pass, Material& material, const Sources& sourc
       case UniformRole::Value: UploadValue(u, sources.Find(u.propertyId)); break;
     }
   }
+}
+
+void DrawPass(Shader& shader, int pass, Material& material, const Sources& sources, const Matrix4x4& model,
+              const Matrix4x4& viewProjection, int indexCount) {
+  const ShaderVariant* variant = shader.Variant(pass, material.keywordMask());
+  if (variant == nullptr) return;
+  const ShaderPassSource& state = shader.pass(pass);
+  gl::state::UseProgram(variant->program());
+  gl::state::SetBlend(state.blend);
+  gl::state::SetColorMask(state.colorMask);
+  gl::state::SetCull(state.cull);
+  BindUniforms(*variant, sources, model, viewProjection);
   gl::DrawTriangles(indexCount);
 }
 
 }  // namespace
+
+void BindMaterialUniforms(const ShaderVariant& variant, Material& material, const Matrix4x4& objectToWorld,
+                          const Matrix4x4& viewProjection) {
+  const Shader* shader = material.shader().get();
+  const Sources sources{nullptr, material.properties(), shader ? &shader->defaults() : nullptr};
+  gl::state::UseProgram(variant.program());
+  BindUniforms(variant, sources, objectToWorld, viewProjection);
+}
 
 void DrawMesh(Mesh& mesh, const Matrix4x4& objectToWorld, const Matrix4x4& viewProjection, Material& material,
               int pass, const PropertySheet* block) {

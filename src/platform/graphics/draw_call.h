@@ -11,6 +11,13 @@ class PropertySheet;
 // Internal: the one routine every draw goes through (blits, command lists, cameras).
 namespace vesk::detail {
 
+class ShaderVariant;
+
+// Makes `variant` the program in use and feeds its uniforms from `material` (then shader
+// defaults), as a draw with that material does.
+void BindMaterialUniforms(const ShaderVariant& variant, Material& material, const Matrix4x4& objectToWorld,
+                          const Matrix4x4& viewProjection);
+
 // Draws `mesh` with pass `pass` of `material` (-1: every pass in order) into the bound
 // target. Values come from `block` first, then the material, then shader defaults.
 // Skips, without a crash, what cannot be drawn (no shader, a variant that does not

@@ -55,6 +55,7 @@ class Shader final {
   // compile (logged once per variant, with the driver's message).
   const detail::ShaderVariant* Variant(int pass, uint64_t keywordMask);
   const detail::ShaderPassSource& pass(int index) const;
+  const detail::ShaderSource& source() const { return *source_; }
 
  private:
   Shader(std::string name, std::unique_ptr<detail::ShaderSource> source);

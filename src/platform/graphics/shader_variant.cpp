@@ -10,13 +10,14 @@ namespace vesk::detail {
 
 std::unique_ptr<ShaderVariant> ShaderVariant::Build(const ShaderSource& shader, const ShaderPassSource& pass,
                                                     std::span<const std::string* const> keywords,
-                                                    std::string& error) {
+                                                    std::string& error,
+                                                    std::span<const char* const> captureVaryings) {
   const std::string vertex = BuildStageSource(shader, pass, true, keywords);
   const std::string fragment = BuildStageSource(shader, pass, false, keywords);
   const gl::AttributeBinding attributes[] = {{"vesk_Position", Mesh::kPositionLocation},
                                              {"vesk_UV", Mesh::kUVLocation},
                                              {"vesk_UV2", Mesh::kUV2Location}};
-  auto built = gl::BuildProgram(vertex, fragment, attributes, error);
+  auto built = gl::BuildProgram(vertex, fragment, attributes, error, captureVaryings);
   if (!built) return nullptr;
 
   auto variant = std::make_unique<ShaderVariant>();

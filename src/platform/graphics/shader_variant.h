@@ -30,8 +30,10 @@ struct BoundUniform {
 // One linked program of a shader pass with the uniforms it reads.
 class ShaderVariant {
  public:
+  // `captureVaryings`: vertex outputs to record by transform feedback (vertex_capture.h).
   static std::unique_ptr<ShaderVariant> Build(const ShaderSource& shader, const ShaderPassSource& pass,
-                                              std::span<const std::string* const> keywords, std::string& error);
+                                              std::span<const std::string* const> keywords, std::string& error,
+                                              std::span<const char* const> captureVaryings = {});
   uint32_t program() const { return program_.id(); }
   const std::vector<BoundUniform>& uniforms() const { return uniforms_; }
 

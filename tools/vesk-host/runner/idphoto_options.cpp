@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "reshaping/deformation_settings.h"
 #include "runner/idphoto_makeup.h"
 
 namespace vesk::host {
@@ -62,14 +63,21 @@ std::optional<std::string> ParseColour(std::string_view text) {
   return upper;
 }
 
-void SetRetouch(IdPhotoOptions& options, const std::string& name, float value) {
-  for (auto& [existing, v] : options.retouch) {
+void SetNamed(std::vector<std::pair<std::string, float>>& list, const std::string& name, float value) {
+  for (auto& [existing, v] : list) {
     if (existing == name) {
       v = value;
       return;
     }
   }
-  options.retouch.emplace_back(name, value);
+  list.emplace_back(name, value);
+}
+
+void SetRetouch(IdPhotoOptions& options, const std::string& name, float value) { SetNamed(options.retouch, name, value); }
+
+bool KnownReshapeName(std::string_view name) {
+  const auto names = VeskEditEngine::IDPhoto::DeformationSettingNames();
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 bool KnownRetouchName(std::string_view name) {
@@ -168,17 +176,20 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
       float v = 0;
       if (!value(text) || !strength(text, v)) return false;
       SetRetouch(options, arg == "--smooth" ? "mopi" : "meibai", v);
-    } else if (arg == "--retouch") {
+    } else if (arg == "--retouch" || arg == "--reshape") {
+      // NAME=VALUE, the name one the engine knows for that kind of setting.
+      const bool retouch = arg == "--retouch";
       if (!value(text)) return false;
       const size_t equals = text.find('=');
       const std::string name = text.substr(0, equals);
-      if (equals == std::string::npos || !KnownRetouchName(name)) {
-        error = "--retouch takes NAME=VALUE with one of the retouch names (see --help), not \"" + text + "\"";
+      if (equals == std::string::npos || !(retouch ? KnownRetouchName(name) : KnownReshapeName(name))) {
+        error = arg + " takes NAME=VALUE with one of the " + (retouch ? "retouch" : "reshaping") +
+                " names (see --help), not \"" + text + "\"";
         return false;
       }
       float v = 0;
       if (!strength(text.substr(equals + 1), v)) return false;
-      SetRetouch(options, name, v);
+      SetNamed(retouch ? options.retouch : options.reshape, name, v);
     } else if (arg == "--makeup") {
       if (!value(text)) return false;
       if (text == "list") {
@@ -265,6 +276,16 @@ std::string IdPhotoUsage() {
     }
     names += item;
   }
+  std::string reshapeNames = "  reshaping names:";
+  lineStart = 0;
+  for (std::string_view n : VeskEditEngine::IDPhoto::DeformationSettingNames()) {
+    const std::string item = " " + std::string(n);
+    if (reshapeNames.size() - lineStart + item.size() > 88) {
+      lineStart = reshapeNames.size() + 1;
+      reshapeNames += "\n   ";
+    }
+    reshapeNames += item;
+  }
   return "usage: vesk-host idphoto PHOTO -o OUT.png|OUT.jpg [options]\n"
          "  turns a head-and-shoulders portrait into an ID photo in one go: finds the face and\n"
          "  the person, edits the photo in an engine session (retouch, new background) and\n"
@@ -280,6 +301,7 @@ std::string IdPhotoUsage() {
          "                    them) or a style file of \"package,type|...\"; strength 0..1, default 1\n"
          "  --whiten W        skin whitening, -1..1, default 0.2 (same as --retouch meibai=W)\n"
          "  --retouch NAME=V  any retouch setting, -1..1, repeatable\n"
+         "  --reshape NAME=V  any face reshaping setting, -1..1, repeatable (README: Face reshaping)\n"
          "  --compare FILE    also write the photo and the result side by side (.png or .jpg)\n"
          "  --landmarks FILE  also write the photo with the landmarks found (before the engine runs)\n"
          "  --mask FILE       also write the person mask handed to the engine (likewise)\n"
@@ -292,7 +314,7 @@ std::string IdPhotoUsage() {
          "                    {\"strokes\":[{\"mode\":\"add\",\"size\":PX,\"points\":[[X,Y],...]}]}\n"
          "                    mode add or erase, photo pixels from the top left, size the diameter\n"
          "  --verbose         print the session script and every call the engine makes\n"
-         + names + "\n"
+         + names + "\n" + reshapeNames + "\n"
          "  exit: 0 written, 1 usage, 2 photo missing, unreadable, corrupt, too small or too\n"
          "        large, 3 no face (nothing written), 4 output not writable, 5 face detection\n"
          "        or segmentation unavailable, 6 the engine failed (nothing written)\n";

@@ -28,6 +28,9 @@ struct IdPhotoOptions {
   std::string makeup;
   float makeupStrength = 1;
   bool listMakeup = false;
+  // Face reshaping settings by their host names ("xiaolian", "yandaxiao", ...), each
+  // -1..1, in the order first given; none by default.
+  std::vector<std::pair<std::string, float>> reshape;
   int maxSize = 2048;  // longest side of the edited picture
   int enhance = 0;     // the engine's mask refinement window; 0 takes the host's mask as it is
   std::string maskStrokes;  // optional JSON of brush strokes that correct the person mask

@@ -15,20 +15,21 @@ std::string Background(const IdPhotoOptions& options) {
   return std::to_string(options.backgroundMode) + "," + options.color1 + "," + options.color2;
 }
 
-}  // namespace
-
-std::string RetouchList(const IdPhotoOptions& options) {
+// "name,value|name,value".
+std::string NamedValues(const std::vector<std::pair<std::string, float>>& values) {
   std::string list;
-  for (const auto& [name, value] : options.retouch) {
-    list += (list.empty() ? "" : "|") + name + "," + Number(value);
-  }
+  for (const auto& [name, value] : values) list += (list.empty() ? "" : "|") + name + "," + Number(value);
   return list;
 }
 
+}  // namespace
+
+std::string RetouchList(const IdPhotoOptions& options) { return NamedValues(options.retouch); }
+
 std::string RenderingParams(const IdPhotoOptions& options) {
-  // No reshaping: an ID photo keeps the face's shape. Makeup only when asked for.
+  // Makeup and reshaping only when asked for.
   const std::string makeup = options.makeup.empty() ? "" : Number(options.makeupStrength) + "|" + options.makeup;
-  return RetouchList(options) + "#" + makeup + "##" + Background(options);
+  return RetouchList(options) + "#" + makeup + "#" + NamedValues(options.reshape) + "#" + Background(options);
 }
 
 std::string FinalTextureRequest(const IdPhotoOptions& options, const std::string& savePath, bool brushMask) {

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace VeskEditEngine::IDPhoto {
+
+// The reshaping types. Each drives one float of the warp material (or none); several
+// types share one float, and then the last write wins.
+enum class DeformationType : int32_t {
+  None = 0,
+  _Internal_Mouth_VerticalOffset = 1,
+  _Internal_Nose_VerticalOffset = 2,
+  _Internal_ChinDeformInfo = 3,
+  _Internal_Nose_BridgeWidth = 4,
+  _Internal_Nose_Wing = 5,
+  Face_SmallFace = 6,
+  Mouth_Corner = 7,
+  Mouth_Smile = 8,
+  Face_Forehead = 9,
+  Face_TaiYangXue = 10,
+  Face_Cheekbones = 11,
+  Face_Jaw = 12,
+  Face_Chin = 13,
+  Face_Width = 14,
+  Face_Chin_Shape = 15,
+  Eye_InnerCorner = 16,
+  Eye_OuterCorner = 17,
+  Eye_InnerCorner_VerticalOffset = 18,
+  Eye_OuterCorner_VerticalOffset = 19,
+  Mouth_Lips_Top_Peak_HorizontalOffset = 20,
+  Eye_Scale = 21,
+  Eye_Vertical_Scale = 22,
+  Eye_Pupil_Scale = 23,
+  Eye_Vertical_Offset = 24,
+  Eye_Vertical_Offset_DifferenceLR = 25,
+  Eye_Scale_Horizontal = 26,
+  Eye_Scale_DifferenceLR = 27,
+  Nose_Tip = 28,
+  Nose_BridgeWidth = 29,
+  Nose_Wing = 30,
+  Nose_VerticalOffset = 31,
+  Nose_Length = 32,
+  Nose_ShanGen = 33,
+  Nose_Wing_VerticalOffset = 34,
+  Mouth_Scale = 35,
+  Mouth_Scale_Horizontal = 36,
+  Mouth_VerticalOffset = 37,
+  Mouth_Lips_Thickness = 38,
+  Mouth_Lips_Thickness_Top = 39,
+  Mouth_Lips_Thickness_Bottom = 40,
+  Mouth_Lips_Top_Labial = 41,
+  Eye_Interval = 42,
+  Eye_Rotate = 43,
+  Eyebrow_VerticalOffset = 44,
+  Eyebrow_Rotate = 45,
+  Eyebrow_Interval = 46,
+  Eyebrow_VerticalScale = 47,
+  Eyebrow_Length = 48,
+  Eyebrow_Tail_VerticalOffset = 49,
+  Eyebrow_Head_VerticalOffset = 50,
+  Eyebrow_VerticalOffset_DifferenceLR = 51,
+  Nose_Tip_Scale = 52,
+  Nose_Tip_VerticalOffset = 53,
+  Face_Type_Normal = 54,
+  Face_Type_YouYou = 55,
+  Face_Type_NvShen = 56,
+  Face_Type_ShaoNv = 57,
+  Face_Type_GaoJi = 58,
+  Eye_Type_Normal = 59,
+  Eye_Type_LiuXing = 60,
+  Eye_Type_XingYan = 61,
+  Eye_Type_TaoHua = 62,
+  Eye_Type_DanFeng = 63,
+  Eyebrow_Type_Normal = 64,
+  Eyebrow_Type_PingZhi = 65,
+  Eyebrow_Type_GongXing = 66,
+  Eyebrow_Type_LiuYe = 67,
+  Eyebrow_Type_ShangTiao = 68,
+  Nose_Type_Normal = 69,
+  Nose_Type_ShuiDi = 70,
+  Nose_Type_XiLa = 71,
+  Nose_Type_XiaoQiao = 72,
+  Nose_Type_YiShu = 73,
+  Mouth_Type_Normal = 74,
+  Mouth_Type_HuaBan = 75,
+  Mouth_Type_WeiXiao = 76,
+  Mouth_Type_DuDu = 77,
+  Mouth_Type_ChaoMo = 78,
+  Eye_Eyelid_VerticalOffset = 79,
+};
+
+inline constexpr int kDeformationTypeCount = 80;
+
+// The warp material's float for `type`; empty for types without one (and unknown values).
+std::string_view DeformationTypeToShaderPropertyName(DeformationType type);
+
+}  // namespace VeskEditEngine::IDPhoto
