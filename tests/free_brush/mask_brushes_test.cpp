@@ -85,7 +85,9 @@ TEST_F(MaskBrushes, TextureMaskBlendsItsTextureWithEachModeByItsFormula) {
       EXPECT_NEAR(out.pixel(160, y)[c], expected * 255, 2) << "channel " << c;
     }
     // The strokes of the modes before were baked into the picture and stay.
-    if (mode > 0) EXPECT_NE(out.pixel(160, y - 36)[0], base.pixel(0, 0)[0]);
+    if (mode > 0) {
+      EXPECT_NE(out.pixel(160, y - 36)[0], base.pixel(0, 0)[0]);
+    }
   }
 }
 

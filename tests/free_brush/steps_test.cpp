@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <set>
 
 #include "free_brush_fixture.h"
@@ -77,6 +78,10 @@ TEST_F(Steps, KeepsAtMostTwentySteps) {
 
 TEST_F(Steps, WhileAStepIsBeingSavedUndoWaits) {
   StrokeAt(20);
+  // Holds the worker, so the next step's write is still pending when undo comes.
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  runtime->worker().Submit([gate] { gate.wait(); });
   const float w = float(W), h = float(H);
   for (int i = 0; i < 6; ++i) {
     const vesk::Vector2 v{(20 + 20 * i) / w, 60 / h};
@@ -87,6 +92,7 @@ TEST_F(Steps, WhileAStepIsBeingSavedUndoWaits) {
   const vesk::Image during = Final();
   control->MovePrevious();
   EXPECT_TRUE(vesk::test::ImagesNear("busy-undo", Final(), during, 0, 0));
+  release.set_value();
   WaitForSaves();
   EXPECT_FALSE(control->IsBusy());
   Undo();

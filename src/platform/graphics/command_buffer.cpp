@@ -22,7 +22,7 @@ void CommandBuffer::ClearRenderTarget(bool clearDepth, bool clearColor, const Co
 void CommandBuffer::SetViewport(const Rect& rect) { commands_.emplace_back(command::SetViewport{rect}); }
 
 void CommandBuffer::Blit(Texture* source, RenderTexture* dest, Material* material, int pass) {
-  commands_.emplace_back(command::Blit{source, dest, material, pass});
+  commands_.emplace_back(command::Blit{source, dest, material, pass, Rect{}});
 }
 
 void CommandBuffer::BlitRegion(Texture* source, RenderTexture* dest, const Rect& destRect, Material* material,
