@@ -208,7 +208,9 @@ void DeformationChildComponent::UpdateStretchRIntensityIfNeeded() {
   const float D = Vector2::Distance({eyes.x, eyes.y}, {eyes.z, eyes.w});
   if (D > 1) {
     stretch_ = StretchTable(D, [&](std::string_view name) {
-      return material_->GetFloat("_" + std::string(name) + "_Intensity");
+      std::string property = "_";  // appended piece by piece: "_" + std::string&& trips -Wrestrict here
+      property.append(name).append("_Intensity");
+      return material_->GetFloat(property);
     });
   }
 

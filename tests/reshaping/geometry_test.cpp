@@ -42,7 +42,9 @@ TEST(ReshapePointTable, Grammar) {
   for (const Row& r : rows) {
     const FaceDeformationParaDict dict = IDPhotoDeformation::DecodeAdjustStr(r.text);
     EXPECT_EQ(dict.size(), r.keys) << r.text;
-    if (r.keys) EXPECT_EQ(dict.at("k").size(), r.points) << r.text;
+    if (r.keys) {
+      EXPECT_EQ(dict.at("k").size(), r.points) << r.text;
+    }
   }
   const auto dict = IDPhotoDeformation::DecodeAdjustStr("k#46,0.5,-0.25,-1,1");
   const FaceDeformationPara& p = dict.at("k").at(0);
