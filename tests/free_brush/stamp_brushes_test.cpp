@@ -128,6 +128,35 @@ TEST_F(StampBrushes, SpritesCycleThroughTheirImagesOrPickAtRandom) {
   EXPECT_NE(random.substr(0, 6), "rgbrgb");
 }
 
+TEST_F(StampBrushes, SpritesBlendEachImageWithItsOwnMode) {
+  const std::string folder = BrushFolder("modes", {{"a.png", Solid(128, 64, 192)}, {"b.png", Solid(128, 64, 192)}});
+  Use(vesk::test::SolidImage(W, H, 100, 150, 200), 0.06f);
+  SetBrush("brushSourceType=106|enableRotate=0|paintIntervalRatio=1|resourceChildPath=a.png,b.png|"
+           "resourceChildBlendMode=2,1|resourceFolderPath=" + folder);
+  Stroke(Line({20, 60}, {300, 60}, 28));
+  const vesk::Image out = Final();
+  vesk::test::WriteForReview("sprite-modes", out);
+  // Stamp centres along the row, told apart from the picture; they alternate multiply
+  // and screen, from the first image on.
+  const float base[3] = {100 / 255.0f, 150 / 255.0f, 200 / 255.0f}, top[3] = {128 / 255.0f, 64 / 255.0f, 192 / 255.0f};
+  std::vector<int> centres;
+  for (int x = 0, start = -1; x <= W; ++x) {
+    const bool painted = x < W && Differs(out, source, x, 60);
+    if (painted && start < 0) start = x;
+    if (!painted && start >= 0) {
+      centres.push_back((start + x) / 2);
+      start = -1;
+    }
+  }
+  ASSERT_GE(centres.size(), 4u);
+  for (size_t i = 0; i < centres.size(); ++i) {
+    for (int c = 0; c < 3; ++c) {
+      const float expected = i % 2 == 0 ? base[c] * top[c] : 1 - (1 - base[c]) * (1 - top[c]);
+      EXPECT_NEAR(out.pixel(centres[i], 60)[c], expected * 255, 2) << "stamp " << i << " channel " << c;
+    }
+  }
+}
+
 TEST_F(StampBrushes, PenTintsItsNibWithTheBrushColour) {
   const std::string folder = BrushFolder("pen", {{"nib.png", brushes::PenNib()}});
   Use(GradientPicture(W, H), 0.05f);
