@@ -202,7 +202,9 @@ std::string CheckMask(const EditSceneMessageController& controller) {
 }
 
 // What the mask draws, as plain full-target copies of a mask-image-sized texture: one per
-// face into each of three pooled panels, then the three panels into the mask. Best of a few.
+// face into each of three pooled panels, then the three panels into the mask, each copy
+// finished on its own (a software rasteriser partly drops copies over the same target
+// that are finished only once). Best of a few.
 double CopiesSeconds(FaceMaskSize size) {
   vesk::Texture2D image(512, 512);
   image.Apply();
@@ -214,10 +216,9 @@ double CopiesSeconds(FaceMaskSize size) {
     vesk::RenderTexture* panels[3];
     for (vesk::RenderTexture*& panel : panels) {
       panel = vesk::RenderTexture::GetTemporary(size.panelWidth, size.height, 0);
-      for (int f = 0; f < kFaces; ++f) vesk::Graphics::Blit(&image, panel);
+      for (int f = 0; f < kFaces; ++f) vesk::Graphics::Blit(&image, panel), vesk::Graphics::Finish();
     }
-    for (vesk::RenderTexture* panel : panels) vesk::Graphics::Blit(panel, &mask);
-    vesk::Graphics::Finish();
+    for (vesk::RenderTexture* panel : panels) vesk::Graphics::Blit(panel, &mask), vesk::Graphics::Finish();
     best = std::min(best, Seconds(start, Clock::now()));
     for (vesk::RenderTexture* panel : panels) vesk::RenderTexture::ReleaseTemporary(panel);
   }

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the face-stage benchmarks share. The picture they draw on: a w x h skin-toned picture with fine
-// noise, a face whose canonical layout is stretched over the picture's middle (the face
-// spans the picture's width), the three-panel face mask drawn straight in, the 400-wide
-// copies, and an orthographic camera over the picture.
+// noise, a face whose canonical layout is stretched over the picture's middle (the layout
+// spans `faceScale` of the picture's width), the three-panel face mask drawn straight in,
+// the 400-wide copies, and an orthographic camera over the picture.
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -38,7 +38,7 @@ struct FaceScenery {
   Scene scene;
   Camera* camera = nullptr;
 
-  FaceScenery(int width, int height)
+  FaceScenery(int width, int height, float faceScale = 1.0f)
       : w(width), h(height), source(w, h), output(w, h), input(w, h), bilateral(400, h * 400 / w),
         blurred(400, h * 400 / w), view(w, h) {
     Texture2D picture(w, h);
@@ -52,9 +52,9 @@ struct FaceScenery {
     Graphics::Blit(&source, &bilateral);
     Graphics::Blit(&source, &blurred);
 
-    // The face spans the picture's width; the mask images are drawn straight in (the
-    // canonical layout on the picture), three panels side by side.
-    const float face = float(w);
+    // The mask images are drawn straight in along the canonical layout, three panels side
+    // by side.
+    const float face = faceScale * float(w);
     std::vector<Vector3> vertices;
     for (const Vector2 uv : VeskEditEngine::FaceMeshUVs()) vertices.push_back({(uv.x - 0.5f) * face, (uv.y - 0.5f) * face, 0});
     mesh.SetVertices(vertices);

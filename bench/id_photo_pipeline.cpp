@@ -1,7 +1,8 @@
-// The ID-photo chain's draws at 1200 x 1600 and 3000 x 4000: each stage alone and the
-// whole chain, every run finished on the GPU. Each figure is also given as a ratio
-// ("x_copies") to the same number of plain full-size copies measured in the same run, so
-// the stage cost reads as "so many copies' worth". An idle frame (nothing changed) against
+// The ID-photo chain's draws at 1200 x 1600 and 3000 x 4000, the face mask set: each stage
+// alone and the whole chain, every run finished on the GPU. Each figure is also given as a
+// ratio ("x_copies") to one plain full-size copy, itself finished, measured in the same
+// run, so the stage cost reads as "so many copies' worth" (goals: skin smoothing 4, face
+// optimisation 3, the whole chain 8, the first render 20). An idle frame (nothing changed) against
 // one full-size copy: it should cost next to nothing and draw nothing. The frame that asks
 // for a 3000 x 4000 save against a plain read-back of its pixels. Then the first render of a 3000 x 4000 photo, from the component's preparation
 // to the host hearing "reportInitRendererComplete", against one full-size copy, with the
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "face_model/detected_face_data.h"
+#include "face_model/face_mask.h"
 #include "face_model/face_mesh_data.h"
 #include "face_model/test_data.h"
 #include "id_photo/id_photo_change_background.h"
@@ -36,6 +38,7 @@
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/mesh.h"
+#include "platform/graphics/shader.h"
 #include "platform/graphics/read_back.h"
 #include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
@@ -114,6 +117,40 @@ Image PersonMask() {
   return mask;
 }
 
+// The face mask as the scene renders it, on the GPU: each mask image drawn through the
+// face mesh into a panel of the picture's aspect, the three panels side by side. Null
+// when the mask images or the shader are missing.
+std::unique_ptr<RenderTexture> FaceMask(Mesh& mesh, int w, int h) {
+  const VeskEditEngine::FaceMaskSize size = VeskEditEngine::ComputeFaceMaskSize({w, h});
+  auto shader = Shader::Find("VeskEditEngine/Common/FaceMask");
+  if (!shader) return nullptr;
+  auto mask = std::make_unique<RenderTexture>(size.width(), size.height);
+  Scene scene;
+  RenderTexture panel(size.panelWidth, size.height);
+  Camera& camera = SceneObject::Create(scene, "mask camera").AddComponent<Camera>();
+  camera.orthographicSize = h * 0.5f;
+  camera.aspect = float(w) / float(h);
+  camera.backgroundColor = Color::clear();
+  camera.SetTargetTexture(&panel);
+  for (int i = 0; i < 3; ++i) {
+    const auto image = VeskEditEngine::LoadFaceMaskImage(i);
+    if (!image) return nullptr;
+    Texture2D texture(image->width, image->height);
+    texture.LoadRawTextureData(image->rgba);
+    texture.Apply();
+    Material material(shader);
+    material.SetMainTexture(&texture);
+    CommandBuffer commands;
+    commands.DrawMesh(&mesh, Matrix4x4::Translate({0, 0, camera.farClipPlane * 0.5f}), &material);
+    commands.BlitRegion(&panel, mask.get(), {float(i * size.panelWidth), 0, float(size.panelWidth), float(size.height)},
+                        nullptr);
+    camera.AddCommandBuffer(CameraEvent::AfterEverything, &commands);
+    camera.Render();
+    camera.RemoveAllCommandBuffers();
+  }
+  return mask;
+}
+
 constexpr const char* kSettings =
     "mopi,0.7|meibai,0.4|jili,0.3|fuse,0.3|baiya,0.5|quban,0.6|youguang,0.4|liangyan,0.3|yandai,0.5|"
     "heiyanquan,0.5###2,438EDB,FFFFFF";
@@ -155,6 +192,7 @@ class World {
     if (main) main->Cleanup(true);
     meshes_.clear();
     source_.reset();
+    faceMask_.reset();
     channel_.reset();
     scope_.reset();
     runtime_.reset();
@@ -179,6 +217,10 @@ class World {
       return false;
     }
     Prepare();
+    if (!faceMask_) {
+      state.SkipWithError("no face mask (mask images or shader missing)");
+      return false;
+    }
     Settings();
     return true;
   }
@@ -192,6 +234,8 @@ class World {
     std::vector<Mesh*> meshes;
     for (auto& m : meshes_) meshes.push_back(m.get());
     main->Prepare(source_.get(), camera, {width_, height_}, {1080, 1920}, faces_, meshes, {});
+    if (!faceMask_) faceMask_ = FaceMask(*meshes_[0], width_, height_);
+    if (faceMask_) main->SetFaceMaskTexture(faceMask_.get());
   }
 
   void Settings() {
@@ -227,6 +271,7 @@ class World {
   std::unique_ptr<RenderTexture> cameraTarget_;
   std::unique_ptr<Texture2D> picture_;
   std::unique_ptr<RenderTexture> source_;
+  std::unique_ptr<RenderTexture> faceMask_;
   std::vector<VeskEditEngine::VeskFaceFeature> faces_;
   std::vector<std::unique_ptr<Mesh>> meshes_;
   std::string maskPath_;
@@ -248,17 +293,19 @@ size_t DrawCount(const CommandBuffer& list) {
   return n;
 }
 
-// Median seconds of `copies` plain copies of a width x height target, finished on the GPU.
-double CopiesSeconds(int width, int height, size_t copies) {
+// Median seconds of one plain copy of a width x height target, each copy finished on the
+// GPU on its own (copies issued back to back and finished once are partly dropped by a
+// software rasteriser, which would flatter every ratio against them).
+double CopySeconds(int width, int height) {
   RenderTexture from(width, height), to(width, height);
   from.Create();
   to.Create();
   Graphics::Blit(&from, &to);
   Graphics::Finish();
   std::vector<double> times;
-  for (int run = 0; run < 5; ++run) {
+  for (int run = 0; run < 7; ++run) {
     const auto start = Clock::now();
-    for (size_t i = 0; i < copies; ++i) Graphics::Blit(&from, &to);
+    Graphics::Blit(&from, &to);
     Graphics::Finish();
     times.push_back(Seconds(start, Clock::now()));
   }
@@ -328,9 +375,8 @@ void BM_IDPhotoReplay(benchmark::State& state) {
       total += t;
     }
     world.camera->RemoveCommandBuffer(CameraEvent::AfterEverything, &list);
-    const double copies = CopiesSeconds(width, height, std::max<size_t>(draws, 1));
     state.counters["draws"] = double(draws);
-    state.counters["x_copies"] = (total / double(state.iterations())) / copies;
+    state.counters["x_copies"] = (total / double(state.iterations())) / CopySeconds(width, height);
 
     // The whole chain must have replaced the background: the top-left corner is far from
     // the person and now holds the gradient's top colour.
@@ -366,7 +412,7 @@ void BM_IDPhotoIdleFrame(benchmark::State& state) {
     }
     const uint64_t draws = gl::DrawsIssued() - drawsBefore;
     state.counters["draws"] = double(draws);
-    state.counters["x_copy"] = (total / double(state.iterations())) / CopiesSeconds(width, height, 1);
+    state.counters["x_copy"] = (total / double(state.iterations())) / CopySeconds(width, height);
     const Color32 c = TopLeft(*dynamic_cast<RenderTexture*>(world.main->ChainTexture(ChainImage::Output)));
     if (draws != 0) state.SkipWithError("an idle frame issued draws");
     if (std::abs(int(c.r) - 0x43) > 6 || std::abs(int(c.b) - 0xDB) > 6) {
@@ -471,7 +517,7 @@ void BM_IDPhotoFirstRender3000x4000(benchmark::State& state) {
     }
     state.counters["frames"] = frames;
     state.counters["gl_MB"] = bytes / (1024.0 * 1024.0);
-    state.counters["x_copies"] = (total / double(state.iterations())) / CopiesSeconds(3000, 4000, 1);
+    state.counters["x_copies"] = (total / double(state.iterations())) / CopySeconds(3000, 4000);
   }
   log::setSink({});
 }
@@ -553,7 +599,7 @@ void BM_IDPhotoFirstRenderFromSourceMessage(benchmark::State& state) {
   }
   state.counters["frames"] = frames;
   if (state.iterations() > 0) {
-    state.counters["x_copies"] = (total / double(state.iterations())) / CopiesSeconds(3000, 4000, 1);
+    state.counters["x_copies"] = (total / double(state.iterations())) / CopySeconds(3000, 4000);
   }
   std::filesystem::remove_all(folder);
   log::setSink({});

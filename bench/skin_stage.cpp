@@ -1,8 +1,9 @@
 // The skin-smoothing blit and the face-optimisation mesh draw of the ID-photo pipeline, every
 // strength on, at 1200 x 1600 and 3000 x 4000, each finished on the GPU and reported as a
-// ratio to a plain full-target copy of the same picture measured in the same run (the
-// frame replay pays both once per frame). The face covers the middle of the picture as in
-// an ID photo. Outputs are checked after timing, so a fast wrong path fails.
+// ratio to a plain full-target copy of the same picture, itself finished, measured in the
+// same run. The face mask is set and the face's bounds cover about a sixth of the picture,
+// as in an ID photo (face_area says how much). Outputs are checked after timing, so a fast
+// wrong path fails. Goals: skin smoothing at most 4 copies, face optimisation at most 3.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,6 +40,7 @@ using Scenery = vesk::bench::FaceScenery;
 void SetUpSoftSkin(Scenery& s, IDPhotoSoftSkin& stage) {
   stage.Prepare(&s.source, &s.bilateral, &s.blurred, 1.0f);
   stage.SetFaceMaskTexture(s.mask.get());
+  stage.SetFaceRegion(IDPhotoSoftSkin::FaceRegion(s.mesh, s.w, s.h));
   for (const char* p : {"_LinerOpacity", "_SkinWhite", "_Shapen", "_ColorSkinAdjust", "_SkinTemperature"}) {
     stage.SetSoftSkinValue(p, 0.8f);
   }
@@ -57,7 +59,8 @@ void BM_SkinStages(benchmark::State& state) {
     return;
   }
   {
-    Scenery s(int(state.range(0)), int(state.range(1)));
+    // The canonical layout at 90 % of the width puts the face's bounds on about 15 % of it.
+    Scenery s(int(state.range(0)), int(state.range(1)), 0.9f);
     IDPhotoSoftSkin softSkin;
     IDPhotoFaceOptimize optimize;
     SetUpSoftSkin(s, softSkin);
@@ -82,6 +85,8 @@ void BM_SkinStages(benchmark::State& state) {
     state.counters["soft_skin_to_copy"] = smoothSeconds / copySeconds;
     state.counters["face_optimize_to_copy"] = optimizeSeconds / copySeconds;
     state.counters["both_to_copy"] = (smoothSeconds + optimizeSeconds) / copySeconds;
+    const Rect face = IDPhotoSoftSkin::FaceRegion(s.mesh, s.w, s.h);
+    state.counters["face_area"] = face.width * face.height;
 
     // A fast wrong path fails: the skin must have changed in the face and nowhere else.
     Texture2D before(s.w, s.h), after(s.w, s.h);
@@ -90,10 +95,21 @@ void BM_SkinStages(benchmark::State& state) {
     RenderTexture::SetActive(&s.output);
     after.ReadPixels({0, 0, float(s.w), float(s.h)}, 0, 0);
     RenderTexture::SetActive(nullptr);
-    const Color centre = after.GetPixel(s.w / 2, int(s.h * 0.42f)), corner = after.GetPixel(2, 2);
-    if (centre == before.GetPixel(s.w / 2, int(s.h * 0.42f)) || !(corner == before.GetPixel(2, 2))) {
-      state.SkipWithError("skin smoothing output is wrong");
+    // Skin pixels changed inside the face's bounds, nothing beyond them (and the reach of
+    // the coarse mask around them).
+    const Rect near{face.x - 0.02f, face.y - 0.02f, face.width + 0.04f, face.height + 0.04f};
+    const auto a = before.GetPixels32(), b = after.GetPixels32();
+    size_t inside = 0, changedInside = 0, changedOutside = 0;
+    for (int y = 0; y < s.h; ++y) {
+      for (int x = 0; x < s.w; ++x) {
+        const size_t i = size_t(y) * s.w + x;
+        const bool in = face.Contains({(x + 0.5f) / s.w, (y + 0.5f) / s.h});
+        const bool changed = !(a[i] == b[i]);
+        inside += in, changedInside += in && changed;
+        changedOutside += changed && !near.Contains({(x + 0.5f) / s.w, (y + 0.5f) / s.h});
+      }
     }
+    if (changedInside < inside / 10 || changedOutside != 0) state.SkipWithError("skin smoothing output is wrong");
     s.camera->RemoveAllCommandBuffers();
   }
 }

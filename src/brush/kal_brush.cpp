@@ -64,6 +64,10 @@ vesk::Vector2 KalBrush::CommandBufferDependencyCameraViewPort() const {
 
 void KalBrush::EmptyCommandList() {
   _paintMaterialPropertyBlock->Clear();
+  ClearRecordedStamps();
+}
+
+void KalBrush::ClearRecordedStamps() {
   _paintCommandBuffer->Clear();
   batches_.Reset();
   recordedTarget_ = nullptr;
@@ -280,7 +284,9 @@ void KalBrush::DrawPendingStamps() {
 void KalBrush::BeginRecording() {
   // Stamps of an earlier frame have been drawn by now; the list starts afresh, and is
   // emptied again at the next frame so that the camera draws these stamps once.
-  if (!_paintCommandBuffer->empty() && recordedFrame_ != vesk::Time::frameCount()) EmptyCommandList();
+  // The property block already holds the values of the stamp being recorded (brush
+  // families set them just before): it stays.
+  if (!_paintCommandBuffer->empty() && recordedFrame_ != vesk::Time::frameCount()) ClearRecordedStamps();
   if (_paintCommandBuffer->empty()) ScheduleCleanupAtNextFrame();
   // Switching the target also sets the viewport to the whole target.
   if (recordedTarget_ != PainterTargetTexture || _paintCommandBuffer->empty()) {

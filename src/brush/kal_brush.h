@@ -115,6 +115,8 @@ class KalBrush : public vesk::Component {
   void BeginRecording();
   void ScheduleCleanupAtNextFrame();
   void EmptyCommandList();
+  // The command list and its batches, keeping the property block.
+  void ClearRecordedStamps();
 
   std::unique_ptr<vesk::MaterialPropertyBlock> _paintMaterialPropertyBlock;
   std::unique_ptr<vesk::CommandBuffer> _paintCommandBuffer;

@@ -10,6 +10,8 @@ std::string VeskEditComponentModeName(VeskEditComponentMode mode) {
       return "Normal";
     case VeskEditComponentMode::IDPhoto:
       return "IDPhoto";
+    case VeskEditComponentMode::KalBrush:
+      return "KalBrush";
   }
   return std::to_string(static_cast<int32_t>(mode));
 }
@@ -20,6 +22,8 @@ std::string_view VeskEditComponentModeToPrefabPath(VeskEditComponentMode mode) {
       return "VeskEditEngine/Normal/Edit_Normal";
     case VeskEditComponentMode::IDPhoto:
       return "VeskEditEngine/IDPhoto/Edit_IDPhoto";
+    case VeskEditComponentMode::KalBrush:
+      return "VeskEditEngine/Brush/Edit_KalBrush";
     default:
       return {};
   }

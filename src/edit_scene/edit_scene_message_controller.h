@@ -137,6 +137,9 @@ class EditSceneMessageController : public vesk::Component, public ISceneMessageM
   // Releases the active component when the mode changes.
   void SetCurrentEditMode(VeskEditComponentMode v);
   void ChangedToEditComponent(VeskEditComponentMode mode);
+  // Host message: switches to the component of the mode numbered in `mode` (one with a
+  // template: 1 ID photo, 2 free brush); any other number is refused with a log line.
+  void ChangeEditComponent(std::string_view mode);
   void ChangeEditComponentMode(VeskEditComponentMode tEditMode, vesk::RenderTexture* targetTexture,
                                std::function<void(vesk::Material*)> completed);
   void InitializeEditComponentLoader();

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "algorithms/extension_methold.h"
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_message_controller.h"
 #include "host_bridge/call_edit_native_api.h"
@@ -35,6 +36,17 @@ void EditSceneMessageController::SetFaceMaskTexture(vesk::RenderTexture* tex) {
 
 void EditSceneMessageController::SetCurrentEditMode(VeskEditComponentMode v) {
   components_.SetMode(v, [this] { gestures_.BasicBrushCleanup(false); });
+}
+
+void EditSceneMessageController::ChangeEditComponent(std::string_view mode) {
+  const int32_t value = Common::ExtensionMethold::intValue(mode);
+  const auto requested = static_cast<VeskEditComponentMode>(value);
+  // Normal has a template but is the engine's own resting state, not a host's choice.
+  if (requested == VeskEditComponentMode::Normal || VeskEditComponentModeToPrefabPath(requested).empty()) {
+    VeskLogger::LogError("ChangeEditComponent: no edit component for mode " + std::to_string(value));
+    return;
+  }
+  ChangedToEditComponent(requested);
 }
 
 void EditSceneMessageController::ChangedToEditComponent(VeskEditComponentMode mode) {

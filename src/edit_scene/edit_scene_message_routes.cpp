@@ -27,6 +27,7 @@ const std::vector<Binding>& Bindings() {
       // Engine, picture and canvas.
       {"SetEditSourceTexture", &Controller::SetEditSourceTexture},
       {"SetEditCanvasInfo", &Controller::SetEditCanvasInfo},
+      {"ChangeEditComponent", &Controller::ChangeEditComponent},
       {"SetDevicePerformanceLevel", &Controller::SetDevicePerformanceLevel},
       {"SetDebugMode", &Controller::SetDebugMode},
       {"RequestTavoCanvasBestFitSize", &Controller::RequestTavoCanvasBestFitSize},

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "brush/control/kal_brush_control.h"
 #include "components/edit_component_registry.h"
 #include "components/kal_normal_state_control.h"
 #include "id_photo/id_photo_template.h"
@@ -16,6 +17,7 @@ void RegisterEditComponents() {
     using VeskEditEngine::Components::RegisterEditComponent;
     RegisterEditComponent(VeskEditEngine::KalNormalStateControl::Registration());
     RegisterEditComponent(VeskEditEngine::IDPhoto::IDPhotoComponent());
+    RegisterEditComponent(VeskEditEngine::Brush::KalBrushControl::Registration());
   });
 }
 

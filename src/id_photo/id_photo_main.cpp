@@ -145,6 +145,7 @@ void IDPhotoMain::Prepare(vesk::RenderTexture* source, vesk::Camera* camera, ves
   const float s = std::max(0.0f, shortSide / 960.0f);
   const float blurWidth = 1 + (s - 1) * 0.6f;
   SoftSkin->Prepare(source, bilateralTexture.get(), guassBlurTexture.get(), blurWidth);
+  SoftSkin->SetFaceRegion(IDPhotoSoftSkin::FaceRegion(*faceMeshs[0], source->width(), source->height()));
 
   halfFarClipPlane = camera->farClipPlane * 0.5f;
   FaceOptimize->Prepare(guassBlurTexture.get(), bilateralTexture.get(), faceMeshs[0], faceData, halfFarClipPlane);

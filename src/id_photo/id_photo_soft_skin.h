@@ -10,6 +10,7 @@
 
 namespace vesk {
 class CommandBuffer;
+class Mesh;
 class RenderTexture;
 class Texture;
 }  // namespace vesk
@@ -34,6 +35,12 @@ class IDPhotoSoftSkin : public vesk::Component, public ChainStage {
   void Prepare(vesk::Texture* inputTex, vesk::Texture* bilateralTexture, vesk::Texture* guassTexture,
                float blurWidth);
   void SetFaceMaskTexture(vesk::Texture* faceMaskTexture);
+  // The part of the picture (uv, from the bottom left) the face mask can cover: only it is
+  // drawn through the material, the rest of the output is a plain copy. Empty: all of it.
+  void SetFaceRegion(const vesk::Rect& uvRegion);
+  // The bounds of a face mesh (canvas pixels, origin at the picture's centre) in the uv of
+  // a width x height picture.
+  static vesk::Rect FaceRegion(const vesk::Mesh& faceMesh, int width, int height);
   void SetALGOParames(const VeskCommomAlgo::SkinHueAndAvgStruct& avgSkin,
                       const VeskCommomAlgo::SkinColorAdjustStruct& adjustSkinColor);
   // Sets the float property `name` (already a property name, e.g. "_LinerOpacity").
@@ -48,6 +55,7 @@ class IDPhotoSoftSkin : public vesk::Component, public ChainStage {
   void Record(vesk::CommandBuffer& commands, const ChainTextures& textures) override;
 
  private:
+  vesk::Rect faceRegion_;
   int mainTexId_, maskTexId_, bilateralTexId_, gassBlurTexId_, blurRadiusId_;
   int linerOpacityId_, skinWhiteId_, shapenId_, colorSkinAdjustId_, skinTemperatureId_;
   int avgSkinId_, avgYellowSkinId_, skinAdjustRId_, skinAdjustGId_, skinAdjustBId_;

@@ -39,6 +39,7 @@ class BadInput : public SceneTest {
           "987654,100,100", "-3,100,100", id + ",0,100", id + ",-5,-5", id + ",100000,100", "1e3,2,2", "NaN,1,1",
           "0,0,0,/", "0,0,0," + folder_.string()}},
         {"SetEditCanvasInfo", {"", "x,y,z", "NaN,NaN,", "-1,-5,zz", "1e40,0,GG", "10"}},
+        {"ChangeEditComponent", {std::nullopt, "", "abc", "-1", "0", "99", "1.5", "NaN", "99999999999"}},
         {"SetDevicePerformanceLevel", {"abc", "1.5", "99999999999"}},
         {"SetDebugMode", {"abc", "1,1", "NaN"}},
         {"RequestTavoCanvasBestFitSize", {"", "0,0", "-1,-1", "NaN,NaN", "abc", "1e38,1e-38"}},

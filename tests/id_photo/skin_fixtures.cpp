@@ -519,6 +519,7 @@ float StageRig::blurWidth() const {
 void StageRig::PrepareSoftSkin(VeskEditEngine::IDPhoto::IDPhotoSoftSkin& stage) {
   stage.Prepare(source_.get(), bilateral_.get(), blurred_.get(), blurWidth());
   stage.SetFaceMaskTexture(faceMask_.get());
+  if (face_.mesh) stage.SetFaceRegion(VeskEditEngine::IDPhoto::IDPhotoSoftSkin::FaceRegion(*face_.mesh, width_, height_));
   VeskCommomAlgo::ALGO_Skin analyser(source_.get(), face_.analysisRect);
   const auto average = analyser.CalAvgSoftSkin();
   stage.SetALGOParames(average, analyser.CalSkinColorAdjust());

@@ -85,6 +85,24 @@ TEST_F(PortraitTest, FullSmoothingFlattensSkinAndKeepsFeatures) {
   EXPECT_NEAR(after.z, before.z, 2.0);
 }
 
+// Drawing only over the face's bounds (the rest copied) gives the very picture of drawing
+// the whole of it, every setting on.
+TEST_F(PortraitTest, DrawingOnlyTheFaceRegionChangesNothing) {
+  IDPhotoSoftSkin stage;
+  rig->PrepareSoftSkin(stage);
+  for (const char* p : {"_LinerOpacity", "_SkinWhite", "_Shapen", "_ColorSkinAdjust", "_SkinTemperature"}) {
+    stage.SetSoftSkinValue(p, 0.8f);
+  }
+  const vesk::Rect region = IDPhotoSoftSkin::FaceRegion(*face->mesh, rig->width(), rig->height());
+  ASSERT_GT(region.width, 0.1f);
+  ASSERT_LT(region.width * region.height, 0.6f) << "the portrait's face should not fill the picture";
+  const Image regional = rig->RunSoftSkin(stage);
+  stage.SetFaceRegion({});
+  const Image whole = rig->RunSoftSkin(stage);
+  EXPECT_GT(MaxDifference(whole, face->picture), 10);
+  EXPECT_EQ(MaxDifference(regional, whole), 0);
+}
+
 // On the real face the retouching settings move their regions the right way: dark
 // circles and eye bags lift the under-eye area, tooth whitening makes the teeth brighter
 // and less saturated, shine removal brings the brightest T-zone pixels down, spot removal

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics_test_util.h"
+#include "platform/gl/egl_context.h"
 #include "platform/gl/objects.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/graphics.h"
@@ -50,6 +51,31 @@ TEST_F(GlTest, CleanUpLeavesNoObjectBehind) {
   Graphics::ReleaseCachedResources();
   EXPECT_EQ(gl::LiveObjects(), glBefore);
   EXPECT_EQ(GraphicsLiveObjects(), before);
+}
+
+// Code outside any engine (a tool, a benchmark body run twice) may destroy its context and
+// make another: the default graphics state must not hand the new one the old one's names.
+TEST(DefaultGraphicsState, StartsAnewInTheNextContext) {
+  if (gl::HasCurrentContext()) GTEST_SKIP() << "needs a process without the shared test context";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto context = gl::EglContext::CreateSurfaceless();
+    ASSERT_NE(context, nullptr);
+    {
+      Texture2D picture(4, 4);
+      picture.SetPixels32(std::vector<Color32>(16, Color32{10, 200, 30, 255}));
+      picture.Apply();
+      RenderTexture target(4, 4);
+      Graphics::Blit(&picture, &target);  // the copy material and quad are cached here
+      Texture2D back(4, 4);
+      RenderTexture::SetActive(&target);
+      back.ReadPixels({0, 0, 4, 4}, 0, 0);
+      RenderTexture::SetActive(nullptr);
+      EXPECT_EQ(back.GetPixels32()[5], (Color32{10, 200, 30, 255}));
+    }
+    context.reset();
+    EXPECT_EQ(gl::LiveObjects().total(), 0) << "the cache was not freed with its context";
+  }
 }
 
 }  // namespace

@@ -17,10 +17,11 @@ constexpr const char* kRunUsage =
 
 void PrintUsage(std::ostream& to) {
   to << "usage:\n"
-               "  vesk-host run SCRIPT                 play a session script against the engine\n"
-               "  vesk-host landmarks PHOTO -o FILE    face landmarks and pose as faces JSON\n"
-               "  vesk-host mask PHOTO -o MASK.png     person mask (white = person)\n"
-               "  vesk-host idphoto PHOTO -o OUT.png   the whole ID-photo edit (--help for options)\n"
+        "  vesk-host run SCRIPT                 play a session script against the engine\n"
+        "  vesk-host landmarks PHOTO -o FILE    face landmarks and pose as faces JSON\n"
+        "  vesk-host mask PHOTO -o MASK.png     person mask (white = person)\n"
+        "  vesk-host idphoto PHOTO -o OUT.png   the whole ID-photo edit (--help for options)\n"
+        "  vesk-host paint PHOTO -o OUT.png     free-brush strokes (no arguments for options)\n"
         "  vesk-host --help                     this text\n";
 }
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   if (command == "landmarks") return vesk::host::RunLandmarksCommand(argc - 1, argv + 1);
   if (command == "mask") return vesk::host::RunMaskCommand(argc - 1, argv + 1);
   if (command == "idphoto") return vesk::host::RunIdPhotoCommand(argc - 1, argv + 1);
+  if (command == "paint") return vesk::host::RunPaintCommand(argc - 1, argv + 1);
   std::cerr << "vesk-host: unknown command \"" << command << "\"\n";
   PrintUsage(std::cerr);
   return 1;

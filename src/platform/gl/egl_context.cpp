@@ -47,6 +47,8 @@ void AfterMakeCurrent() {
   state::ResetState();
 }
 
+void (*beforeDestroy)(void*) = nullptr;
+
 }  // namespace
 
 bool HasCurrentContext() { return eglGetCurrentContext() != EGL_NO_CONTEXT; }
@@ -115,6 +117,19 @@ std::unique_ptr<EglContext> EglContext::AdoptCurrent() {
 
 EglContext::~EglContext() {
   if (!owned_) return;
+  if (beforeDestroy != nullptr) {
+    const EGLDisplay display = eglGetCurrentDisplay();
+    const EGLContext previous = eglGetCurrentContext();
+    const EGLSurface draw = eglGetCurrentSurface(EGL_DRAW), read = eglGetCurrentSurface(EGL_READ);
+    if (previous == context_ || eglMakeCurrent(display_, draw_, read_, context_)) {
+      if (previous != context_) AfterMakeCurrent();
+      beforeDestroy(context_);
+      if (previous != context_ && previous != EGL_NO_CONTEXT) {
+        eglMakeCurrent(display, draw, read, previous);
+        AfterMakeCurrent();
+      }
+    }
+  }
   if (eglGetCurrentContext() == context_) {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   }
@@ -136,5 +151,9 @@ void EglContext::ReleaseCurrent() {
 }
 
 bool EglContext::isCurrent() const { return eglGetCurrentContext() == context_; }
+
+void* EglContext::CurrentNative() { return eglGetCurrentContext(); }
+
+void EglContext::SetBeforeDestroyHook(void (*hook)(void*)) { beforeDestroy = hook; }
 
 }  // namespace vesk::gl

@@ -27,6 +27,12 @@ class EglContext {
   // Leaves this thread without a current context, if this one is current.
   void ReleaseCurrent();
   bool isCurrent() const;
+  // The native EGLContext current on this thread; null when there is none.
+  static void* CurrentNative();
+  // `hook(nativeContext)` runs when an owned context is destroyed, with that context
+  // current, so that caches kept outside any engine free the objects they made in it
+  // instead of naming dead objects in the next context.
+  static void SetBeforeDestroyHook(void (*hook)(void* nativeContext));
   bool owned() const { return owned_; }
   // Native EGLDisplay and EGLContext handles, e.g. to share with a host context.
   void* nativeDisplay() const { return display_; }

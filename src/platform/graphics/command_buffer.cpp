@@ -22,7 +22,12 @@ void CommandBuffer::ClearRenderTarget(bool clearDepth, bool clearColor, const Co
 void CommandBuffer::SetViewport(const Rect& rect) { commands_.emplace_back(command::SetViewport{rect}); }
 
 void CommandBuffer::Blit(Texture* source, RenderTexture* dest, Material* material, int pass) {
-  commands_.emplace_back(command::Blit{source, dest, material, pass});
+  commands_.emplace_back(command::Blit{source, dest, material, pass, Rect{}});
+}
+
+void CommandBuffer::BlitRegion(Texture* source, RenderTexture* dest, const Rect& destRect, Material* material,
+                               int pass) {
+  commands_.emplace_back(command::Blit{source, dest, material, pass, destRect});
 }
 
 void CommandBuffer::DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int submesh, int pass,
@@ -77,7 +82,7 @@ void CommandBuffer::Execute(const Matrix4x4& viewProjection, RenderTexture* came
       if (blit->dest.stale()) { skip(i, "a render target"); continue; }
       if (blit->material.stale()) { skip(i, "a material"); continue; }
       RenderTexture* dest = blit->dest.empty() ? cameraTarget : blit->dest.get();
-      detail::Blit(blit->source.get(), dest, blit->material.get(), blit->pass);
+      detail::Blit(blit->source.get(), dest, blit->material.get(), blit->pass, blit->destRect);
       targetValid = detail::BindTarget(dest).x != 0;
     } else if (auto* draw = std::get_if<command::DrawMesh>(&c)) {
       Mesh* mesh = draw->mesh.get();

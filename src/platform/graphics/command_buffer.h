@@ -35,6 +35,7 @@ struct Blit {
   WeakRef<RenderTexture> dest;    // empty: the camera's target
   WeakRef<Material> material;     // empty: plain copy
   int pass = -1;
+  Rect destRect;                  // pixels of dest the quad covers; empty: all of it
 };
 struct DrawMesh {
   WeakRef<Mesh> mesh;
@@ -63,6 +64,9 @@ class CommandBuffer final : public Tracked {
   void SetViewport(const Rect& rect);
   // `dest` null: the camera's target. Afterwards draws go to the blit's destination.
   void Blit(Texture* source, RenderTexture* dest, Material* material = nullptr, int pass = -1);
+  // The same quad drawn over `destRect` only (pixels of `dest` from its bottom left); the
+  // rest of `dest` keeps its content. The material's uv mapping is the caller's.
+  void BlitRegion(Texture* source, RenderTexture* dest, const Rect& destRect, Material* material, int pass = -1);
   void DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int submesh = 0, int pass = -1,
                 const MaterialPropertyBlock* properties = nullptr);
   void Clear();

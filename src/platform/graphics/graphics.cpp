@@ -1,6 +1,7 @@
 #include "platform/graphics/graphics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "platform/gl/framebuffer_ops.h"
@@ -83,7 +84,7 @@ Vector2Int BindTarget(RenderTexture* target, bool forDrawing) {
 
 void RebindActive() { BindTarget(RenderTexture::active(), false); }
 
-void Blit(Texture* source, RenderTexture* dest, Material* material, int pass) {
+void Blit(Texture* source, RenderTexture* dest, Material* material, int pass, const Rect& destRect) {
   Material* m = material != nullptr ? material : CopyMaterial();
   if (m == nullptr) return;
   RenderTexture* target = dest != nullptr ? dest : ScreenTarget();
@@ -96,6 +97,11 @@ void Blit(Texture* source, RenderTexture* dest, Material* material, int pass) {
   }
   if (source != nullptr) m->SetMainTexture(copy ? copy.get() : source);
   if (BindTarget(dest).x != 0) {
+    if (destRect.width > 0 && destRect.height > 0) {
+      gl::state::SetViewport({static_cast<int>(std::lround(destRect.x)), static_cast<int>(std::lround(destRect.y)),
+                              static_cast<int>(std::lround(destRect.width)),
+                              static_cast<int>(std::lround(destRect.height))});
+    }
     static const Matrix4x4 unitSquareToClip = Matrix4x4::Ortho(0, 1, 0, 1, -1, 1);
     DrawMesh(BlitQuad(), Matrix4x4::identity(), unitSquareToClip, *m, pass, nullptr);
   }

@@ -1,5 +1,7 @@
 #include "platform/graphics/graphics_state.h"
 
+#include "platform/gl/egl_context.h"
+
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh.h"
 #include "platform/graphics/shader.h"
@@ -9,10 +11,30 @@ namespace {
 
 thread_local GraphicsState* current = nullptr;
 
+void ReleaseDefaultIn(void* nativeContext);
+
 // Never destroyed: at exit its GL objects would outlive the context they were made in.
+// It belongs to the first context it is used in; when code outside any engine destroys
+// that context and makes another (a benchmark body run twice), it starts anew there.
 GraphicsState& DefaultState() {
-  static GraphicsState* state = new GraphicsState();
+  static GraphicsState* state = [] {
+    gl::EglContext::SetBeforeDestroyHook(&ReleaseDefaultIn);
+    return new GraphicsState();
+  }();
+  if (state->nativeContext == nullptr) state->nativeContext = gl::EglContext::CurrentNative();
   return *state;
+}
+
+void ReleaseDefaultIn(void* nativeContext) {
+  GraphicsState& state = DefaultState();
+  if (state.nativeContext != nativeContext) return;
+  const GraphicsState::Scope scope(state);
+  state.ReleaseCached();
+  state.temporaries.clear();
+  state.screen = {};
+  state.activeTarget = {};
+  state.screenSizeReported = false;
+  state.nativeContext = nullptr;
 }
 
 }  // namespace

@@ -72,6 +72,8 @@ class GraphicsState {
   uint64_t poolFrame = 0;
   std::unordered_map<std::string, std::shared_ptr<Shader>> shaders;
   int64_t maxImagePixels = 0;
+  // The process's default state only: the native context its objects were made in.
+  void* nativeContext = nullptr;
 
  private:
   gl::ContextState gl_;

@@ -24,4 +24,10 @@ int RunMaskCommand(int argc, char** argv);
 //   exit codes in runner/idphoto_exit.h.
 int RunIdPhotoCommand(int argc, char** argv);
 
+// vesk-host paint PHOTO -o OUT.png --brush TEXT_OR_PRESET --stroke "x,y;..." [--stroke ...]
+//                 [--size S] [--color RRGGBB]      (--brush list: the preset names)
+//   Strokes of one brush in the free-brush component, saved. Exit 0 written, 1 usage,
+//   2 unreadable photo, 3 no scratch file, 4 the session failed.
+int RunPaintCommand(int argc, char** argv);
+
 }  // namespace vesk::host

@@ -83,21 +83,41 @@ struct Ring {
   float share;   // fraction of taps brighter (or darker) than the centre
 };
 
-// Twelve taps of the bilateral copy on a ring of `radiusPx` picture pixels. `side` +1
-// discounts taps darker than the ring's mean (to fill dark blemishes), -1 brighter ones.
-Ring Surroundings(vec2 p, float radiusPx, float side, float centreY) {
-  vec2 ringStep = _MainTex_TexelSize.xy * radiusPx;
+// Twelve directions, 30 degrees apart, starting at 0.26 radians.
+const vec2 kRing[12] = vec2[12](
+    vec2(0.966390, 0.257081), vec2(0.708378, 0.705833), vec2(0.260557, 0.965459),
+    vec2(-0.257081, 0.966390), vec2(-0.705833, 0.708378), vec2(-0.965459, 0.260557),
+    vec2(-0.966390, -0.257081), vec2(-0.708378, -0.705833), vec2(-0.260557, -0.965459),
+    vec2(0.257081, -0.966390), vec2(0.705833, -0.708378), vec2(0.965459, -0.260556));
+
+// The twelve taps of the bilateral copy on a ring of `radiusPx` picture pixels and their
+// skin weights. Several settings look at the same ring: fetched once, judged per use.
+struct RingTaps {
   vec3 taps[12];
   float skinWeights[12];
+};
+
+RingTaps FetchRing(vec2 p, float radiusPx) {
+  vec2 ringStep = _MainTex_TexelSize.xy * radiusPx;
+  RingTaps t;
+  for (int i = 0; i < 12; ++i) {
+    vec2 q = p + kRing[i] * ringStep;
+    t.taps[i] = texture(_BilateralTex, q).rgb;
+    // Taps on brows, eyes, lips or off the face say nothing about the skin here.
+    float m = SkinMaskAt(q);
+    t.skinWeights[i] = m * m * m + 1e-3;
+  }
+  return t;
+}
+
+// The ring judged from a centre of luminance `centreY`. `side` +1 discounts taps darker
+// than the ring's mean (to fill dark blemishes), -1 brighter ones.
+Ring Surroundings(RingTaps t, float side, float centreY) {
+  vec3 taps[12] = t.taps;
+  float skinWeights[12] = t.skinWeights;
   vec3 mean = vec3(0.0);
   float share = 0.0, skinTotal = 0.0;
   for (int i = 0; i < 12; ++i) {
-    float angle = float(i) * 0.5235988 + 0.26;
-    vec2 q = p + vec2(cos(angle), sin(angle)) * ringStep;
-    taps[i] = texture(_BilateralTex, q).rgb;
-    // Taps on brows, eyes, lips or off the face say nothing about the skin here.
-    float m = SkinMaskAt(q);
-    skinWeights[i] = m * m * m + 1e-3;
     mean += taps[i] * skinWeights[i];
     skinTotal += skinWeights[i];
     // Counted over every tap: a pixel beside an eye or a brow is not enclosed by skin.
@@ -129,9 +149,8 @@ Ring Surroundings(vec2 p, float radiusPx, float side, float centreY) {
 // them, so it does not turn pale where the brighter taps are highlights.
 // `enclosure` is how much of the ring must be brighter (about 0.85 for round spots, 0.5
 // for creases), `evenness` how uneven the ring may be before the fill backs off.
-vec3 FillDark(vec3 c, vec3 grain, float localY, vec2 p, float radiusPx, float strength, float threshold,
-              float enclosure, float evenness) {
-  Ring ring = Surroundings(p, radiusPx, 1.0, localY);
+vec3 FillDark(vec3 c, vec3 grain, float localY, Ring ring, float strength, float threshold, float enclosure,
+              float evenness) {
   float fillY = Luma(ring.colour);
   float contrast = fillY - localY;
   // Far darker than the skin around is a feature (nostril, lash line), not a blemish; an
@@ -174,10 +193,17 @@ void main() {
   vec3 grain = source.rgb - local;
   float localY = Luma(local);
 
-  if (spots > 0.0 && skin > 0.0) {
+  bool spotsHere = spots > 0.0 && skin > 0.0;
+  bool creasesHere = (folds > 0.0 || corners > 0.0) && m2.g > 0.0;
+  Ring nearRing, farRing;  // brighter skin at two distances, for spots and creases
+  if (spotsHere || creasesHere) {
+    nearRing = Surroundings(FetchRing(pictureUV, face * 0.035), 1.0, localY);
+    farRing = Surroundings(FetchRing(pictureUV, face * 0.07), 1.0, localY);
+  }
+  if (spotsHere) {
     // Spots are compact: brighter skin all round.
-    c = FillDark(c, grain, localY, pictureUV, face * 0.035, spots * skin, 0.012, 0.85, 0.05);
-    c = FillDark(c, grain, localY, pictureUV, face * 0.07, spots * skin, 0.015, 0.85, 0.05);
+    c = FillDark(c, grain, localY, nearRing, spots * skin, 0.012, 0.85, 0.05);
+    c = FillDark(c, grain, localY, farRing, spots * skin, 0.015, 0.85, 0.05);
   }
   if (veins > 0.0 && skin > 0.0) {
     vec3 ycc = ToYCbCr(c);
@@ -189,24 +215,28 @@ void main() {
     ycc.x += a * 0.5 * max(0.0, around.x - ycc.x) * smoothstep(0.0, 0.02, localExcess);
     c = clamp(FromYCbCr(ycc), 0.0, 1.0);
   }
-  if ((folds > 0.0 || corners > 0.0) && m2.g > 0.0) {
+  if (creasesHere) {
     // The green channel holds both: nasolabial folds below the eyes, lines beside them.
     float upper = smoothstep(0.54, 0.6, faceUV.y);
     float a = m2.g * mix(folds, corners, upper);
     // Creases are long: brighter skin on most sides.
-    c = FillDark(c, grain, localY, pictureUV, face * 0.035, a, 0.006, 0.5, 0.07);
-    c = FillDark(c, grain, localY, pictureUV, face * 0.07, a, 0.006, 0.5, 0.07);
+    c = FillDark(c, grain, localY, nearRing, a, 0.006, 0.5, 0.07);
+    c = FillDark(c, grain, localY, farRing, a, 0.006, 0.5, 0.07);
   }
-  if (bags > 0.0 && m2.r > 0.0) {
+  // The ring at 6 % of the face serves the eye bags (brighter side) and the shine (darker).
+  bool bagsHere = bags > 0.0 && m2.r > 0.0, shineHere = shine > 0.0 && m2.b > 0.0;
+  RingTaps midTaps;
+  if (bagsHere || shineHere) midTaps = FetchRing(pictureUV, face * 0.06);
+  if (bagsHere) {
     float a = bags * m2.r;
-    c = FillDark(c, grain, localY, pictureUV, face * 0.06, a, 0.006, 0.5, 0.07);
+    c = FillDark(c, grain, localY, Surroundings(midTaps, 1.0, localY), a, 0.006, 0.5, 0.07);
     vec3 even = texture(_BilateralTex, pictureUV).rgb + grain * 0.6;
     c = mix(c, even, 0.4 * a);
   }
   if (circles > 0.0 && m2.r > 0.0) {
     // The reference is the brighter skin around (cheeks, lids), its colour leaning toward
     // the average skin.
-    Ring around = Surroundings(pictureUV, face * 0.1, 1.0, localY);
+    Ring around = Surroundings(FetchRing(pictureUV, face * 0.1), 1.0, localY);
     vec3 ycc = ToYCbCr(c), ref = ToYCbCr(around.colour);
     if (measured) ref.yz = mix(ref.yz, ToYCbCr(avg).yz, 0.5);
     float a = circles * m2.r;
@@ -214,11 +244,11 @@ void main() {
     ycc.yz = mix(ycc.yz, ref.yz, 0.5 * a);
     c = clamp(FromYCbCr(ycc), 0.0, 1.0);
   }
-  if (shine > 0.0 && m2.b > 0.0) {
+  if (shineHere) {
     // The skin level around, taken on a wider ring only where the nearer one is still on
     // the highlight; the highlight is brought down to it, its colour back to the skin's.
-    Ring near = Surroundings(pictureUV, face * 0.06, -1.0, localY);
-    Ring far = Surroundings(pictureUV, face * 0.12, -1.0, localY);
+    Ring near = Surroundings(midTaps, -1.0, localY);
+    Ring far = Surroundings(FetchRing(pictureUV, face * 0.12), -1.0, localY);
     vec3 nearSkin = mix(near.mean, near.colour, 0.5), farSkin = mix(far.mean, far.colour, 0.5);
     float stillBright = smoothstep(0.02, 0.06, Luma(nearSkin) - Luma(farSkin));
     vec3 matte = mix(nearSkin, farSkin, stillBright);

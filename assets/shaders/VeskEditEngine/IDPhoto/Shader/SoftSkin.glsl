@@ -121,6 +121,11 @@ const vec2 kDisc[17] = vec2[17](
     vec2(0.951, 0.309), vec2(0.588, 0.809), vec2(0.0, 1.0), vec2(-0.588, 0.809), vec2(-0.951, 0.309),
     vec2(-0.951, -0.309), vec2(-0.588, -0.809), vec2(0.0, -1.0), vec2(0.588, -0.809), vec2(0.951, -0.309));
 
+// exp(-|tap|^2) of each tap of the disc: the distance weight.
+const float kDiscWeight[17] = float[17](1.0, 0.7788008, 0.7788008, 0.7788008, 0.7788008, 0.7788008, 0.7788008,
+                                        0.3678794, 0.3678794, 0.3678794, 0.3678794, 0.3678794, 0.3678794,
+                                        0.3678794, 0.3678794, 0.3678794, 0.3678794);
+
 // Spread of luminances about their mean after removing the gradient across the disc, so
 // smooth shading does not count as texture.
 float Spread(float ys[17], float weights[17], float meanY) {
@@ -168,7 +173,7 @@ Surroundings Surround(vec2 p, float referenceY) {
     ys[i] = Luma(colours[i]);
     fineYs[i] = Luma(full);
     float m = SkinMaskAt(q);
-    weights[i] = exp(-dot(kDisc[i], kDisc[i])) * (m * m * m + 1e-3);
+    weights[i] = kDiscWeight[i] * (m * m * m + 1e-3);
     equal[i] = 1.0;
     sum += colours[i] * weights[i];
     bias += (full - colours[i]) * weights[i];
@@ -213,12 +218,15 @@ vec3 ToneLift(vec3 c, float s, float weight) {
 }
 
 void main() {
+  // The output has the picture's size: the pixel's own place, whatever part of the target
+  // the quad covers (the stage draws only over the face's bounds).
   vec2 size = _MainTex_TexelSize.zw;
-  vec4 source = texelFetch(_MainTex, clamp(ivec2(uv * size), ivec2(0), ivec2(size) - 1), 0);
+  vec2 p = gl_FragCoord.xy * _MainTex_TexelSize.xy;
+  vec4 source = texelFetch(_MainTex, clamp(ivec2(gl_FragCoord.xy), ivec2(0), ivec2(size) - 1), 0);
   vec3 c = source.rgb;
 
-  vec4 features = Mask(2, uv);
-  float skinMask = Mask(0, uv).r * (1.0 - max(features.r, max(features.g, features.b)));
+  vec4 features = Mask(2, p);
+  float skinMask = Mask(0, p).r * (1.0 - max(features.r, max(features.g, features.b)));
   float smoothing = clamp(_LinerOpacity, 0.0, 1.0);
   float shapen = clamp(_Shapen, -1.0, 1.0);
   float colorFix = clamp(_ColorSkinAdjust, -1.0, 1.0);
@@ -231,9 +239,9 @@ void main() {
   }
 
   float fineRadius = max(0.5, 0.5 * _BlurRadius);
-  vec3 localMean = LocalMean(uv, fineRadius);
+  vec3 localMean = LocalMean(p, fineRadius);
   vec3 fine = c - localMean;
-  Surroundings around = Surround(uv, Luma(localMean));
+  Surroundings around = Surround(p, Luma(localMean));
   vec3 detail = c - around.base;
   vec3 mid = detail - fine;
   // Judged on the coarse picture, so a freckle or a pore is skin like its surroundings.
@@ -252,7 +260,7 @@ void main() {
     c -= mid * (0.95 * a) + fine * (0.7 * a * smoothing);
   }
   if (shapen != 0.0) {
-    vec3 wider = LocalMean(uv, 2.5 * fineRadius);
+    vec3 wider = LocalMean(p, 2.5 * fineRadius);
     float detailY = Luma(source.rgb - wider);
     c += clamp(detailY * 0.8 * shapen * skin, -0.06, 0.06);
   }
