@@ -22,7 +22,6 @@
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_builder.h"
 #include "edit_scene/edit_scene_message_controller.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/gl/egl_context.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/graphics.h"
@@ -31,6 +30,7 @@
 #include "platform/graphics/texture_2d.h"
 #include "platform/host/host_channel.h"
 #include "platform/host/host_context.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene_object.h"
 

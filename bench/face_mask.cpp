@@ -22,14 +22,13 @@
 #include <vector>
 
 #include "algorithms/edit_extension_methold.h"
+#include "components/i_edit_component_control.h"
 #include "edit_scene/edit_scene_builder.h"
 #include "edit_scene/edit_scene_message_controller.h"
 #include "edit_scene/edit_scene_message_routes.h"
-#include "components/i_edit_component_control.h"
 #include "face_model/face_mask.h"
 #include "face_model/test_data.h"
 #include "face_model/vesk_face_feature.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/gl/egl_context.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/graphics.h"
@@ -37,6 +36,7 @@
 #include "platform/graphics/texture_2d.h"
 #include "platform/host/host_channel.h"
 #include "platform/host/host_context.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/resources/component_templates.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/task_scheduler.h"

@@ -15,7 +15,7 @@
 #include "face_model/detected_face_data.h"
 #include "face_model/id_photo_common.h"
 #include "face_model/test_data.h"
-#include "host_bridge/vesk_logger.h"
+#include "platform/log/vesk_logger.h"
 
 namespace {
 

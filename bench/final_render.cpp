@@ -27,7 +27,6 @@
 #include "edit_scene/edit_scene_message_controller.h"
 #include "edit_scene/edit_scene_message_routes.h"
 #include "edit_scene/main_history_png.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/gl/egl_context.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/graphics.h"
@@ -38,6 +37,7 @@
 #include "platform/io/app_folders.h"
 #include "platform/io/image_codec.h"
 #include "platform/io/image_file.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene_object.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "host_bridge/vesk_logger.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::Common::Curve {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "host_bridge/vesk_logger.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::Common::Curve {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "host_bridge/vesk_logger.h"
 #include "platform/gl/capabilities.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/render_target_scope.h"
 #include "platform/io/file_system.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine {
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 #include <type_traits>
 
-#include "host_bridge/vesk_logger.h"
 #include "platform/gl/capabilities.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/render_target_scope.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "host_bridge/vesk_logger.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine {
 namespace {

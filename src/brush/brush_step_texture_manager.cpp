@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "history/vesk_cache_folder.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/io/app_folders.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::Brush {
 namespace {

@@ -5,7 +5,6 @@
 
 #include "brush/stroke_curve.h"
 #include "edit_scene/approximately.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/material.h"
@@ -13,6 +12,7 @@
 #include "platform/graphics/mesh.h"
 #include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/runtime/frame_time.h"
 #include "platform/runtime/task_scheduler.h"
 #include "platform/scene/scene.h"

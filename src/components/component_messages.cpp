@@ -12,7 +12,7 @@
 #include "components/interface_id_photo_controller.h"
 #include "host_bridge/call_edit_native_api.h"
 #include "host_bridge/engine_environment.h"
-#include "host_bridge/vesk_logger.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::Components {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "history/auto_cached_loader.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/camera.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/resources/component_templates.h"
 #include "platform/scene/scene_object.h"
 

@@ -1,9 +1,9 @@
 #include "edit_scene/edit_scene_background_controller.h"
 
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/renderer.h"
 #include "platform/graphics/shader.h"
 #include "platform/graphics/texture.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/scene/scene_object.h"
 
 namespace VeskEditEngine {

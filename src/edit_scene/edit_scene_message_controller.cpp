@@ -4,10 +4,10 @@
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_builder.h"
 #include "edit_scene/frame_rate_overlay.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/shader.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/runtime/task_scheduler.h"
 #include "platform/scene/scene_object.h"
 

@@ -8,9 +8,9 @@
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_message_controller.h"
 #include "host_bridge/call_edit_native_api.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/render_texture.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/scene/scene_object.h"
 
 namespace VeskEditEngine::Message {

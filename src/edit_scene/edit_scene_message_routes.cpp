@@ -4,7 +4,7 @@
 #include <map>
 
 #include "edit_scene/edit_scene_message_controller.h"
-#include "host_bridge/vesk_logger.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/runtime/message_router.h"
 #include "platform/scene/scene_object.h"
 

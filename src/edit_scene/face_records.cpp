@@ -17,7 +17,6 @@
 #include "history/tavo_resource_auto_cached_loader.h"
 #include "host_bridge/call_edit_native_api.h"
 #include "host_bridge/engine_environment.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
@@ -26,6 +25,7 @@
 #include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::Message {
 

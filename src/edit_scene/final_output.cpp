@@ -14,9 +14,9 @@
 #include "edit_scene/main_history.h"
 #include "edit_scene/source_intake.h"
 #include "host_bridge/call_edit_native_api.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/render_texture.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::Message {
 

@@ -15,11 +15,11 @@
 #include "edit_scene/canvas_view.h"
 #include "edit_scene/edit_scene_parts.h"
 #include "edit_scene/magnifier.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/input/gesture_manager.h"
 #include "platform/input/gesture_recognizer.h"
 #include "platform/input/pan_gesture_recognizer.h"
 #include "platform/input/scale_gesture_recognizer.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::Message {
 namespace {

@@ -19,9 +19,9 @@
 #include "edit_scene/canvas_view.h"
 #include "edit_scene/edit_scene_parts.h"
 #include "host_bridge/call_edit_native_api.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/render_texture.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/runtime/task_scheduler.h"
 #include "platform/scene/scene_object.h"
 

@@ -16,7 +16,6 @@
 #include "history/texture_files.h"
 #include "history/vesk_cache_folder.h"
 #include "host_bridge/call_edit_native_api.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/render_texture.h"
@@ -24,6 +23,7 @@
 #include "platform/io/app_folders.h"
 #include "platform/io/file_system.h"
 #include "platform/io/image_file.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/runtime/screen.h"
 
 namespace VeskEditEngine::Message {

@@ -1,9 +1,9 @@
 #include "edit_scene/main_history_png.h"
 
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/io/image.h"
 #include "platform/io/image_codec.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::Message {
 

@@ -15,15 +15,15 @@
 #include "edit_scene/edit_scene_parts.h"
 #include "edit_scene/face_records.h"
 #include "host_bridge/call_edit_native_api.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/gl/capabilities.h"
 #include "platform/gl/texture_ops.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/graphics.h"
-#include "platform/io/image_codec.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
+#include "platform/io/image_codec.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/runtime/screen.h"
 
 namespace VeskEditEngine::Message {

@@ -7,7 +7,7 @@
 #include "face_model/extend_points.h"
 #include "face_model/eye_mouth_state.h"
 #include "face_model/face_landmarks.h"
-#include "host_bridge/vesk_logger.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine {
 namespace {

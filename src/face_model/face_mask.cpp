@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "host_bridge/vesk_logger.h"
 #include "platform/io/image_codec.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/resources/resources.h"
 
 namespace VeskEditEngine {

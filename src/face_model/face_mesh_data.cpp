@@ -6,7 +6,7 @@
 
 #include "face_model/default_face_data.h"
 #include "face_model/face_landmarks.h"
-#include "host_bridge/vesk_logger.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine {
 

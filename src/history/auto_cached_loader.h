@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "host_bridge/vesk_logger.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::Common {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host_bridge/vesk_logger.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::StepControl {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/shader.h"
 #include "platform/graphics/texture_2d.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/resources/component_templates.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/runtime.h"

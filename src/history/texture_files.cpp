@@ -4,12 +4,12 @@
 #include <optional>
 
 #include "algorithms/edit_extension_methold.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/io/file_system.h"
 #include "platform/io/image_codec.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::Common::TextureFiles {
 

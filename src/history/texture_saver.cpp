@@ -7,10 +7,10 @@
 #include "history/pending_writes.h"
 #include "history/texture_files.h"
 #include "host_bridge/call_edit_native_api.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/host/host_call_error.h"
 #include "platform/io/file_system.h"
 #include "platform/log/log.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/runtime/runtime.h"
 
 namespace VeskEditEngine::Common {

@@ -7,13 +7,13 @@
 
 #include "history/texture_files.h"
 #include "history/texture_saver.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/io/file_system.h"
 #include "platform/io/path.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::Common {
 namespace fs = vesk::FileSystem;

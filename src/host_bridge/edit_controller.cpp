@@ -4,7 +4,7 @@
 
 #include "host_bridge/engine_environment.h"
 #include "host_bridge/scene_message_manager.h"
-#include "host_bridge/vesk_logger.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine {
 

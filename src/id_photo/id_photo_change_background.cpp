@@ -3,15 +3,15 @@
 #include <string>
 
 #include "algorithms/edit_extension_methold.h"
-#include "host_bridge/vesk_logger.h"
 #include "id_photo/photo_enhance.h"
 #include "platform/gl/capabilities.h"
-#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/shader.h"
 #include "platform/graphics/texture_2d.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::IDPhoto {
 namespace {

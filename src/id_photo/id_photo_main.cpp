@@ -7,20 +7,18 @@
 #include <vector>
 
 #include "host_bridge/call_edit_native_api.h"
-#include "host_bridge/vesk_logger.h"
 #include "id_photo/algo_skin.h"
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
-#include "id_photo/id_photo_makeup_stage.h"
-#include "id_photo/id_photo_reshaping_stage.h"
-#include "id_photo/id_photo_mask_brush.h"
 #include "id_photo/id_photo_final_composite.h"
+#include "id_photo/id_photo_makeup_stage.h"
+#include "id_photo/id_photo_mask_brush.h"
 #include "id_photo/id_photo_preprocessing.h"
+#include "id_photo/id_photo_reshaping_stage.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
-#include "makeup/id_photo_makeup.h"
-#include "reshaping/id_photo_deformation.h"
 #include "id_photo/solid_texture.h"
+#include "makeup/id_photo_makeup.h"
 #include "platform/gl/capabilities.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/command_buffer.h"
@@ -29,7 +27,9 @@
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/shader.h"
 #include "platform/graphics/texture_2d.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/runtime/task_scheduler.h"
+#include "reshaping/id_photo_deformation.h"
 
 namespace VeskEditEngine::IDPhoto {
 

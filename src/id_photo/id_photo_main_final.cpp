@@ -6,10 +6,8 @@
 #include <string>
 
 #include "algorithms/extension_methold.h"
-#include "reshaping/id_photo_deformation.h"
 #include "algorithms/text_pieces.h"
 #include "host_bridge/call_edit_native_api.h"
-#include "host_bridge/vesk_logger.h"
 #include "id_photo/id_photo_face_optimize.h"
 #include "id_photo/id_photo_final_composite.h"
 #include "id_photo/id_photo_main.h"
@@ -19,11 +17,13 @@
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/read_back.h"
 #include "platform/graphics/render_texture.h"
-#include "platform/io/image_codec.h"
 #include "platform/io/file_system.h"
+#include "platform/io/image_codec.h"
 #include "platform/log/log.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/task_scheduler.h"
+#include "reshaping/id_photo_deformation.h"
 
 namespace VeskEditEngine::IDPhoto {
 

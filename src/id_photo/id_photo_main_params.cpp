@@ -6,16 +6,16 @@
 
 #include "algorithms/extension_methold.h"
 #include "algorithms/text_pieces.h"
-#include "host_bridge/vesk_logger.h"
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
 #include "id_photo/id_photo_main.h"
+#include "id_photo/id_photo_makeup_stage.h"
+#include "id_photo/id_photo_reshaping_stage.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
-#include "id_photo/id_photo_makeup_stage.h"
 #include "id_photo/soft_skin_enum_instance.h"
 #include "makeup/id_photo_makeup.h"
-#include "id_photo/id_photo_reshaping_stage.h"
+#include "platform/log/vesk_logger.h"
 #include "reshaping/id_photo_deformation.h"
 
 namespace VeskEditEngine::IDPhoto {

@@ -1,10 +1,10 @@
 #include "id_photo/id_photo_makeup_stage.h"
 
 #include "face_model/vesk_face_feature.h"
-#include "host_bridge/vesk_logger.h"
 #include "makeup/id_photo_makeup.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/render_texture.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::IDPhoto {
 

@@ -9,8 +9,6 @@
 #include "history/step_manager_basic.h"
 #include "history/vesk_cache_folder.h"
 #include "host_bridge/call_edit_native_api.h"
-#include "host_bridge/vesk_logger.h"
-#include "platform/host/host_call_error.h"
 #include "platform/gl/capabilities.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/material.h"
@@ -18,7 +16,9 @@
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/shader.h"
 #include "platform/graphics/texture_2d.h"
+#include "platform/host/host_call_error.h"
 #include "platform/io/app_folders.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::IDPhoto {
 namespace {

@@ -1,11 +1,11 @@
 #include "id_photo/id_photo_preprocessing.h"
 
-#include "host_bridge/vesk_logger.h"
 #include "id_photo/level_range.h"
-#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/shader.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::IDPhoto {
 

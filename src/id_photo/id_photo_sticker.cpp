@@ -3,12 +3,12 @@
 #include <string>
 
 #include "algorithms/edit_extension_methold.h"
-#include "host_bridge/vesk_logger.h"
-#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/shader.h"
 #include "platform/graphics/texture_2d.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::IDPhoto {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "host_bridge/vesk_logger.h"
-#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::IDPhoto {
 

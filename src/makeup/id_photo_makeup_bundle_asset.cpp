@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "host_bridge/vesk_logger.h"
 #include "makeup/makeup_package.h"
 #include "platform/io/file_system.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/runtime.h"
 

@@ -3,11 +3,11 @@
 #include <stdexcept>
 
 #include "face_model/id_photo_common.h"
-#include "host_bridge/vesk_logger.h"
 #include "makeup/id_photo_makeup.h"
 #include "makeup/id_photo_makeup_bundle_assets_control.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/render_texture.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::IDPhoto {
 

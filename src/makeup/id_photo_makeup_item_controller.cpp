@@ -6,12 +6,12 @@
 #include "algorithms/extension_methold.h"
 #include "algorithms/parse_error.h"
 #include "algorithms/text_pieces.h"
-#include "host_bridge/vesk_logger.h"
 #include "makeup/id_photo_makeup.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::IDPhoto {
 

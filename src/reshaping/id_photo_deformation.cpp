@@ -6,11 +6,11 @@
 
 #include "algorithms/parse_error.h"
 #include "face_model/id_photo_common.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/shader.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/resources/resources.h"
 #include "reshaping/deformation_settings.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host_bridge/vesk_logger.h"
+#include "platform/log/vesk_logger.h"
 #include "support/log_capture.h"
 
 namespace VeskEditEngine {

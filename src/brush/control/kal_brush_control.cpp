@@ -12,7 +12,6 @@
 #include "brush/kal_texture_brush.h"
 #include "history/tavo_resource_auto_cached_loader.h"
 #include "host_bridge/call_edit_native_api.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/material.h"
@@ -22,6 +21,7 @@
 #include "platform/graphics/shader.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/host/host_call_error.h"
+#include "platform/log/vesk_logger.h"
 #include "platform/runtime/task_scheduler.h"
 #include "platform/scene/scene_object.h"
 

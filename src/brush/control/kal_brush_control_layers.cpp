@@ -6,13 +6,13 @@
 #include "brush/kal_line_brush.h"
 #include "brush/kal_ormo_brush.h"
 #include "brush/kal_texture_brush.h"
-#include "host_bridge/vesk_logger.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
+#include "platform/log/vesk_logger.h"
 
 namespace VeskEditEngine::Brush {
 namespace {

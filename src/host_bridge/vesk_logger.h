@@ -1,1 +1,0 @@
-#include "platform/log/vesk_logger.h"  // IWYU pragma: export
