@@ -14,10 +14,10 @@
 
 #include <unistd.h>
 
-#include "face_model/test_data.h"
 #include "platform/io/image_file.h"
 #include "support/gl_test_context.h"
 #include "support/log_capture.h"
+#include "support/sample_face_answer.h"
 #include "vesk/vesk_engine.h"
 
 namespace {
@@ -61,13 +61,7 @@ struct FaceHost {
                   vesk_host_result* result) {
     static_cast<FaceHost*>(user)->calls.emplace_back(method);
     if (std::string(method) != "editUpdateFaceData") return VESK_HOST_OK;
-    const VeskEditEngine::NativeFacesData faces = VeskEditEngine::TestData();
-    vesk_host_result_object(result);
-    vesk_host_result_set_floats(result, "pointsPtr", faces.points.data(), faces.points.size());
-    vesk_host_result_begin_object(result, "face1");
-    vesk_host_result_set_int(result, "faceID", 1);
-    vesk_host_result_end_object(result);
-    vesk_host_result_set_int(result, "faceCount", faces.faceCount);
+    vesk::test::AnswerWithSampleFace(result);
     return VESK_HOST_OK;
   }
   static void Event(void*, int32_t) {}

@@ -8,10 +8,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "face_model/test_data.h"
 #include "id_photo/main_test_fixture.h"
 #include "makeup_rig.h"
 #include "platform/io/image_file.h"
+#include "support/sample_face_answer.h"
 #include "vesk/vesk_engine.h"
 
 namespace makeup_test {
@@ -28,13 +28,7 @@ struct FaceHost {
     if (m == "tavoEditComponentPrepared") self->prepared = true;
     if (m == "reportInitRendererComplete") self->rendered = true;
     if (m != "editUpdateFaceData") return VESK_HOST_OK;
-    const VeskEditEngine::NativeFacesData faces = VeskEditEngine::TestData();
-    vesk_host_result_object(result);
-    vesk_host_result_set_floats(result, "pointsPtr", faces.points.data(), faces.points.size());
-    vesk_host_result_begin_object(result, "face1");
-    vesk_host_result_set_int(result, "faceID", 1);
-    vesk_host_result_end_object(result);
-    vesk_host_result_set_int(result, "faceCount", faces.faceCount);
+    vesk::test::AnswerWithSampleFace(result);
     return VESK_HOST_OK;
   }
   static void Event(void*, int32_t) {}

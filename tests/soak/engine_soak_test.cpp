@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "face_model/test_data.h"
 #include "platform/io/image_file.h"
 #include "support/log_capture.h"
+#include "support/sample_face_answer.h"
 #include "vesk/vesk_engine.h"
 
 namespace {
@@ -34,13 +34,7 @@ struct SoakHost {
       ++host.saves;
     }
     if (name != "editUpdateFaceData" || !host.answerFaces) return VESK_HOST_OK;
-    const VeskEditEngine::NativeFacesData faces = VeskEditEngine::TestData();
-    vesk_host_result_object(result);
-    vesk_host_result_set_floats(result, "pointsPtr", faces.points.data(), faces.points.size());
-    vesk_host_result_begin_object(result, "face1");
-    vesk_host_result_set_int(result, "faceID", 1);
-    vesk_host_result_end_object(result);
-    vesk_host_result_set_int(result, "faceCount", faces.faceCount);
+    vesk::test::AnswerWithSampleFace(result);
     return VESK_HOST_OK;
   }
   static void Event(void*, int32_t) {}
