@@ -83,7 +83,7 @@ TEST(MakeupPackage, RefusesWhatIsNotPlainDataWithinBounds) {
   std::vector<vesk::ZipEntry> manyPngs;
   std::string kManyTextures = R"({"shader": "VeskEditEngine/Makeup/Shader/Lip", "textures": {)";
   for (int i = 0; i < 3; ++i) {
-    manyPngs.push_back({"t" + std::to_string(i) + ".png", Png(2000, 2000)});
+    manyPngs.push_back({std::string("t").append(std::to_string(i)).append(".png"), Png(2000, 2000)});
     kManyTextures += std::string(i ? "," : "") + "\"_T" + std::to_string(i) + "\": \"t" + std::to_string(i) + ".png\"";
   }
   kManyTextures += "}}";

@@ -176,7 +176,7 @@ TEST_F(MakeupQuality, ABrokenOrHostilePackageIsRefusedAndTheRestOfTheStyleApplie
     return j;
   };
   std::vector<vesk::ZipEntry> many;
-  for (int i = 0; i < 10000; ++i) many.push_back(text("e" + std::to_string(i), ""));
+  for (int i = 0; i < 10000; ++i) many.push_back(text(std::string("e").append(std::to_string(i)), ""));
   auto huge = zip({text("big.bin", std::string(1000, 'z'))});
   // The one entry claims 1 GB in both its headers.
   for (size_t i = 0; i + 4 <= huge.size(); ++i) {

@@ -77,7 +77,7 @@ TEST(ZipArchive, HostileArchivesAreRefusedBeforeTheyInflate) {
   RenameSecond(duplicate, "a.txt");
 
   std::vector<ZipEntry> many;
-  for (int i = 0; i < 10000; ++i) many.push_back(Text("e" + std::to_string(i), ""));
+  for (int i = 0; i < 10000; ++i) many.push_back(Text(std::string("e").append(std::to_string(i)), ""));
   const auto tooMany = vesk::WriteZipArchive(many);
 
   // One small entry that claims to unpack to 1 GB.
