@@ -5,16 +5,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "commands/commands.h"
 #include "commands/paint_presets.h"
+#include "runner/engine_log.h"
+#include "runner/idphoto_photo.h"
 #include "runner/session.h"
 
 namespace vesk::host {
@@ -131,19 +132,29 @@ int RunPaintCommand(int argc, char** argv) {
     return 1;
   }
   if (const std::optional<std::string> preset = PaintPresetBrush(o.brush)) o.brush = *preset;
-  const cv::Mat photo = cv::imread(o.photo, cv::IMREAD_UNCHANGED);
-  if (photo.empty()) {
-    std::cerr << "paint: cannot read " << o.photo << "\n";
+  // The engine reads and checks the photo itself; its size comes from the header, so a
+  // picture the engine would refuse is never decoded here.
+  // The headers lie in the first megabytes, whatever metadata comes before the frame.
+  std::ifstream in(o.photo, std::ios::binary);
+  std::vector<uint8_t> bytes(size_t{4} << 20);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  const std::optional<cv::Size> photo = ProbePictureSize(bytes);
+  if (!photo) {
+    std::cerr << "paint: " << o.photo << " is not a readable PNG or JPEG picture\n";
     return 2;
   }
-  const double scale = std::min(1.0, double(kLongestSide) / std::max(photo.cols, photo.rows));
-  const cv::Size working(int(std::lround(photo.cols * scale)), int(std::lround(photo.rows * scale)));
+  const double scale = std::min(1.0, double(kLongestSide) / std::max(photo->width, photo->height));
+  const cv::Size working(int(std::lround(photo->width * scale)), int(std::lround(photo->height * scale)));
   const std::filesystem::path script =
       std::filesystem::temp_directory_path() / ("vesk-paint-" + std::to_string(::getpid()) + ".txt");
   if (!(std::ofstream(script) << Script(o, working, scale))) {
     std::cerr << "paint: cannot write " << script << "\n";
     return 3;
   }
+  EngineLogRoute quiet;  // the engine's log is not for every run
+  std::string logError;
+  quiet.Open("", false, logError);
   std::ostringstream discard;
   Session session(discard, std::cerr, [](const cv::Mat&) { return std::vector<HostFace>{}; });
   const int status = session.Run(script.string());
