@@ -18,6 +18,11 @@ constexpr float kSurePerson = 0.9f;
 // How far the colour model and the landmark prior may move an unsure probability.
 constexpr float kColourWeight = 0.6f;
 constexpr float kPriorWeight = 0.7f;
+// The fringe beside the network's person: its width (a share of the photo's longer side),
+// how sure of person its colour must be, and the probability it is then given.
+constexpr float kReachShare = 0.045f;
+constexpr float kDecisiveColour = 0.9f;
+constexpr float kFringePerson = 0.75f;
 // Colour histogram: levels per channel.
 constexpr int kLevels = 16;
 // Holes the person encloses up to this share of its area are filled (the collar ring,
@@ -38,11 +43,12 @@ int Bin(const cv::Vec3b& c) {
 
 // Probability of person by colour alone, learnt from the pixels the network is sure of.
 // 0.5 (no opinion) where the picture offers too few sure pixels of either side.
-cv::Mat ColourModel(const cv::Mat& bgr, const cv::Mat& probability) {
+cv::Mat ColourModel(const cv::Mat& bgr, const cv::Mat& probability, const cv::Mat& notBackground) {
   const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5));
   cv::Mat person, background;
   cv::erode(probability > kSurePerson, person, kernel);
   cv::erode(probability < kSureBackground, background, kernel);
+  background &= ~notBackground;
   std::vector<float> fg(kLevels * kLevels * kLevels, 0.0f), bg(fg.size(), 0.0f);
   double nf = 0, nb = 0;
   for (int y = 0; y < bgr.rows; ++y) {
@@ -70,6 +76,50 @@ cv::Mat ColourModel(const cv::Mat& bgr, const cv::Mat& probability) {
     for (int x = 0; x < bgr.cols; ++x) m[x] = ratio[Bin(c[x])];
   }
   return model;
+}
+
+// The pixels within `reach` of the network's person and outside it.
+cv::Mat BandBeside(const cv::Mat& networkPerson, int reach) {
+  cv::Mat near;
+  cv::dilate(networkPerson, near,
+             cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * reach + 1, 2 * reach + 1)));
+  return near & ~networkPerson;
+}
+
+// The network's answer is a blur at its own coarse size: just outside its person, even a
+// sure "background" may be a thin part of the person or of what she holds (a white rim
+// beside a dark helmet). The fringe is the patches there of a colour the sure person has
+// and the background farther out lacks; only patches that end within the band count: one
+// that runs on beyond it is a background object of that colour, not a fringe the network
+// blurred away.
+cv::Mat Fringe(const cv::Mat& bgr, const cv::Mat& p) {
+  const cv::Mat networkPerson = p >= 0.5f;
+  const int reach = std::max(2, static_cast<int>(std::lround(kReachShare * std::max(p.cols, p.rows))));
+  const cv::Mat beside = BandBeside(networkPerson, reach);
+  const cv::Mat wider = BandBeside(networkPerson, reach + 2);
+  const cv::Mat colour = ColourModel(bgr, p, beside);
+  // Opened first: single pixels of a person colour in a busy background bridge nothing.
+  cv::Mat candidate;
+  cv::morphologyEx((colour >= kDecisiveColour) & wider, candidate, cv::MORPH_OPEN,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+  cv::Mat labels;
+  const int count = cv::connectedComponents(candidate, labels, 8, CV_32S);
+  std::vector<uint8_t> ends(count, 1);
+  ends[0] = 0;
+  for (int y = 0; y < p.rows; ++y) {
+    const int* l = labels.ptr<int>(y);
+    const uint8_t* b = beside.ptr<uint8_t>(y);
+    for (int x = 0; x < p.cols; ++x) {
+      if (l[x] && !b[x]) ends[l[x]] = 0;
+    }
+  }
+  cv::Mat fringe(p.size(), CV_8UC1);
+  for (int y = 0; y < p.rows; ++y) {
+    const int* l = labels.ptr<int>(y);
+    uint8_t* f = fringe.ptr<uint8_t>(y);
+    for (int x = 0; x < p.cols; ++x) f[x] = ends[l[x]] ? 255 : 0;
+  }
+  return fringe;
 }
 
 // The head-and-shoulders prior: 1 where the landmarks say person, 0 where they say
@@ -177,7 +227,11 @@ bool RefineSilhouette(const cv::Mat& bgr, const std::vector<FaceLandmarks>& face
     cv::Mat p;
     cv::resize(probability, p, work.size(), 0, 0, cv::INTER_LINEAR);
     cv::min(cv::max(p, 0.0f), 1.0f, p);
-    Consult(p, ColourModel(work, p), kColourWeight);
+    // The fringe the network blurred away is probably person, and it does not teach the
+    // colour model what background looks like.
+    const cv::Mat fringe = Fringe(work, p);
+    Consult(p, ColourModel(work, p, fringe), kColourWeight);
+    p.setTo(kFringePerson, fringe & (p < kFringePerson));
     Consult(p, LandmarkPrior(work.size(), frames), kPriorWeight);
 
     const cv::Mat seeds = Seeds(work.size(), frames);
