@@ -106,6 +106,9 @@ TEST(Silhouette, TheSamplePortraitIsOnePersonWithoutGhosts) {
   cv::imwrite(test::TestOutputDir() + "/astronaut_network_mask.png", mask);
   EXPECT_EQ(EnclosedHoles(mask), 0);
   EXPECT_LT(test::PersonShare(mask, {0, 0, 70, 220}), 0.01) << "the flag";
+  // The red stripe beside her left arm, down to the frame: 950 of these pixels were once
+  // taken for her sleeve; about 300 remain, where the network is sure of them.
+  EXPECT_LT(cv::countNonZero(mask(cv::Rect(0, 380, 20, 132)) >= 128), 400) << "the flag beside the arm";
   EXPECT_GT(test::PersonShare(mask, {150, 300, 150, 150}), 0.99) << "the torso";
   EXPECT_GT(test::PersonShare(mask, {190, 190, 60, 40}), 0.99) << "inside the collar ring";
   EXPECT_EQ(GhostPixels(mask, 3), 0);

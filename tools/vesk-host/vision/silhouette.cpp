@@ -23,6 +23,10 @@ constexpr float kPriorWeight = 0.7f;
 constexpr float kReachShare = 0.045f;
 constexpr float kDecisiveColour = 0.9f;
 constexpr float kFringePerson = 0.75f;
+// A patch the cut took in is dropped when its colour leans this far to background; the
+// patches counted are at least this thick (a share of the photo's longer side).
+constexpr float kForeignColour = 0.5f;
+constexpr float kPatchShare = 0.006f;
 // Colour histogram: levels per channel.
 constexpr int kLevels = 16;
 // Holes the person encloses up to this share of its area are filled (the collar ring,
@@ -200,6 +204,41 @@ cv::Mat CutAlongEdges(const cv::Mat& bgr, const cv::Mat& p, const cv::Mat& seeds
   return ((trimap & 1) != 0) | seeds;  // GC_FGD and GC_PR_FGD are odd
 }
 
+// The cut follows colours: a patch of background beside the person in a colour the person
+// also wears (a red stripe of a flag beside an orange sleeve) can join her. Such a patch is
+// dropped whole where `doubtful` says three witnesses agree: the network was unsure of it,
+// its colour leans to background, and the landmarks place no head or shoulders there.
+// Only solid patches on the outline go (an opening takes off thin seams), so the outline
+// is otherwise left where the cut put it.
+void DropForeignPatches(cv::Mat& person, const cv::Mat& doubtful) {
+  const cv::Mat foreign = person & doubtful;
+  const int radius = std::max(1, static_cast<int>(std::lround(kPatchShare * std::max(person.cols, person.rows))));
+  cv::Mat solid;
+  cv::morphologyEx(foreign, solid, cv::MORPH_OPEN,
+                   cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * radius + 1, 2 * radius + 1)));
+  cv::Mat outside;
+  // Beyond the photo's frame counts as outside: a patch running off the edge is on the outline.
+  cv::dilate(person == 0, outside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * radius + 3, 2 * radius + 3)),
+             cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(255));
+  cv::Mat labels;
+  const int count = cv::connectedComponents(solid, labels, 8, CV_32S);
+  std::vector<uint8_t> onOutline(count, 0);
+  for (int y = 0; y < labels.rows; ++y) {
+    const int* l = labels.ptr<int>(y);
+    const uint8_t* o = outside.ptr<uint8_t>(y);
+    for (int x = 0; x < labels.cols; ++x) {
+      if (l[x] && o[x]) onOutline[l[x]] = 1;
+    }
+  }
+  for (int y = 0; y < labels.rows; ++y) {
+    const int* l = labels.ptr<int>(y);
+    uint8_t* v = person.ptr<uint8_t>(y);
+    for (int x = 0; x < labels.cols; ++x) {
+      if (onOutline[l[x]]) v[x] = 0;
+    }
+  }
+}
+
 }  // namespace
 
 bool RefineSilhouette(const cv::Mat& bgr, const std::vector<FaceLandmarks>& faces, const cv::Mat& probability,
@@ -230,12 +269,16 @@ bool RefineSilhouette(const cv::Mat& bgr, const std::vector<FaceLandmarks>& face
     // The fringe the network blurred away is probably person, and it does not teach the
     // colour model what background looks like.
     const cv::Mat fringe = Fringe(work, p);
-    Consult(p, ColourModel(work, p, fringe), kColourWeight);
+    const cv::Mat network = p.clone();
+    const cv::Mat colour = ColourModel(work, p, fringe);
+    Consult(p, colour, kColourWeight);
     p.setTo(kFringePerson, fringe & (p < kFringePerson));
-    Consult(p, LandmarkPrior(work.size(), frames), kPriorWeight);
+    const cv::Mat prior = LandmarkPrior(work.size(), frames);
+    Consult(p, prior, kPriorWeight);
 
     const cv::Mat seeds = Seeds(work.size(), frames);
     cv::Mat person = CutAlongEdges(work, p, seeds);
+    DropForeignPatches(person, (network < kCutSurePerson) & (colour < kForeignColour) & (prior < 1.0f));
     person = KeepSeededRegions(person, seeds);
     FillEnclosedHoles(person, kHoleShare);
 
