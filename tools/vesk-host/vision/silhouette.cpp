@@ -8,6 +8,7 @@
 #include "vision/face_frame.h"
 #include "vision/guided_filter.h"
 #include "vision/mask_cleanup.h"
+#include "vision/silhouette_prior.h"
 
 namespace vesk::host::vision {
 namespace {
@@ -124,44 +125,6 @@ cv::Mat Fringe(const cv::Mat& bgr, const cv::Mat& p) {
     for (int x = 0; x < p.cols; ++x) f[x] = ends[l[x]] ? 255 : 0;
   }
   return fringe;
-}
-
-// The head-and-shoulders prior: 1 where the landmarks say person, 0 where they say
-// background, 0.5 where they say nothing. A second face's person wins over the first
-// face's background.
-cv::Mat LandmarkPrior(cv::Size size, const std::vector<FaceFrame>& frames) {
-  cv::Mat background(size, CV_8UC1, cv::Scalar(255));
-  cv::Mat person(size, CV_8UC1, cv::Scalar(0));
-  for (const FaceFrame& f : frames) {
-    const float c = f.centreX, w = f.width, h = f.height;
-    // Background: above the hair and beside the head, down to the shoulder line.
-    cv::Mat far(size, CV_8UC1, cv::Scalar(0));
-    const float shoulderY = f.chinY + 0.45f * h;
-    const int above = static_cast<int>(f.headTop - 0.25f * h);
-    if (above > 0) far(cv::Rect(0, 0, size.width, std::min(above, size.height))) = 255;
-    const int bottom = std::clamp(static_cast<int>(shoulderY - 0.2f * h), 0, size.height);
-    const int left = std::clamp(static_cast<int>(c - 1.5f * w), 0, size.width);
-    const int right = std::clamp(static_cast<int>(c + 1.5f * w), 0, size.width);
-    if (bottom > 0) {
-      far(cv::Rect(0, 0, left, bottom)) = 255;
-      far(cv::Rect(right, 0, size.width - right, bottom)) = 255;
-    }
-    background &= far;
-
-    // Person: the head with a hair margin, the neck and the top of the shoulders.
-    const cv::Point head = At(c, (f.headTop + f.chinY) * 0.5f);
-    const cv::Size axes(At(0.6f * w, 0.5f * (f.chinY - f.headTop)));
-    cv::ellipse(person, head, axes, f.roll * -180.0f / static_cast<float>(CV_PI), 0, 360, 255, cv::FILLED);
-    cv::rectangle(person, At(c - 0.28f * w, f.chinY - 0.2f * h), At(c + 0.28f * w, shoulderY), 255, cv::FILLED);
-    const std::vector<cv::Point> shoulders = {At(c - 0.5f * w, shoulderY - 0.15f * h), At(c + 0.5f * w, shoulderY - 0.15f * h),
-                                              At(c + 1.2f * w, shoulderY + 0.5f * h), At(c + 1.2f * w, shoulderY + 1.5f * h),
-                                              At(c - 1.2f * w, shoulderY + 1.5f * h), At(c - 1.2f * w, shoulderY + 0.5f * h)};
-    cv::fillConvexPoly(person, shoulders, 255);
-  }
-  cv::Mat prior(size, CV_32FC1, cv::Scalar(0.5f));
-  prior.setTo(0.0f, background);
-  prior.setTo(1.0f, person);
-  return prior;
 }
 
 // Moves `p` towards `witness` by up to `weight`, most where `p` is least sure.
