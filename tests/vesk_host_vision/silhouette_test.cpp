@@ -108,7 +108,9 @@ TEST(Silhouette, TheLandmarkPriorFollowsTheHeadsTurnAndLean) {
     };
     EXPECT_GT(claimed(posed, 1.0f), 0.85);
     EXPECT_EQ(claimed(posed, 0.0f), 0.0);
-    if (c.yaw != 0.0f || c.roll != 0.0f) EXPECT_LT(claimed(ignored, 1.0f), 0.85) << "the case needs the pose";
+    if (c.yaw != 0.0f || c.roll != 0.0f) {
+      EXPECT_LT(claimed(ignored, 1.0f), 0.85) << "the case needs the pose";
+    }
   }
 }
 
