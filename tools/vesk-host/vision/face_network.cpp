@@ -203,13 +203,14 @@ bool FindMeshFaces(const cv::Mat& bgr, int maxFaces, std::vector<MeshFace>& face
     return false;
   }
   std::lock_guard lock(networks.runLock);
-  // The whole picture as one square view, centred; then, when that finds nothing,
-  // overlapping quarters of it.
+  // The whole picture as one square view, centred; then, unless that already found as
+  // many faces as asked for, overlapping quarters of it (the detector's view is 128
+  // pixels: smaller faces of a group are found there; each view costs a few milliseconds).
   const float side = static_cast<float>(std::max(bgr.cols, bgr.rows));
   const cv::Rect2f whole((bgr.cols - side) / 2, (bgr.rows - side) / 2, side, side);
   std::vector<DetectedFace> found;
   if (!Detect(*networks.detector, bgr, whole, found, error)) return false;
-  if (found.empty()) {
+  if (static_cast<int>(found.size()) < maxFaces) {
     const float quarter = 0.6f * side;
     for (int k = 0; k < 4; ++k) {
       const cv::Rect2f view(whole.x + (k % 2) * (side - quarter), whole.y + (k / 2) * (side - quarter), quarter, quarter);
