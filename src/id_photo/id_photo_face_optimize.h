@@ -8,6 +8,7 @@
 #include "face_model/vesk_face_feature.h"
 #include "id_photo/algo_skin.h"
 #include "id_photo/chain_stage.h"
+#include "id_photo/face_region.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh.h"
 #include "platform/graphics/tracked.h"
@@ -56,11 +57,16 @@ class IDPhotoFaceOptimize : public vesk::Component, public ChainStage {
   // Destroys the copy.
   void Cleanup();
 
-  // In the chain: the made-up picture with the face retouched over it.
+  // In the chain: the made-up picture with the face retouched over it, in place.
   Declaration Declare() const override;
   void Record(vesk::CommandBuffer& commands, const ChainTextures& textures) override;
 
  private:
+  // The made-up picture under the face, kept for drawing in place; made on first use.
+  vesk::RenderTexture* KeptInput(int width, int height);
+  std::unique_ptr<vesk::RenderTexture> keptInput_;
+  PixelRegionCopy regionCopy_;
+
   // The copy when prepared, else the template (so settings before Prepare are not lost).
   vesk::Material* drawingMaterial() const;
 };
