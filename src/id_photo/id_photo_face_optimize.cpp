@@ -93,6 +93,10 @@ void IDPhotoFaceOptimize::Repaint(vesk::CommandBuffer& commandBuffer, vesk::Rend
   // The shader sizes its neighbourhoods by the face: about the mesh's width and height.
   const vesk::Vector3 extent = mesh->bounds().size;
   m->SetFloat("_FaceWidth", std::sqrt(std::max(extent.x * extent.y, 1.0f)));
+  // Without a mask every tap weighs the same, as an opaque copy says.
+  vesk::Texture* bilateral = m->GetTexture("_BilateralTex");
+  vesk::Texture* weighted = skinWeighted_.Record(commandBuffer, bilateral, m->GetTexture("_MaskTex"));
+  m->SetTexture("_SkinBilateralTex", weighted != nullptr ? weighted : bilateral);
   commandBuffer.SetRenderTarget(InputTex);
   commandBuffer.DrawMesh(mesh, defaultMatrix, m);
 }
@@ -101,7 +105,9 @@ void IDPhotoFaceOptimize::Cleanup() {
   MarkChanged();
   faceOptimizeMaterials.clear();
   drawingMaterial()->SetMainTexture(nullptr);
+  drawingMaterial()->SetTexture("_SkinBilateralTex", nullptr);
   keptInput_.reset();
+  skinWeighted_.Release();
 }
 
 ChainStage::Declaration IDPhotoFaceOptimize::Declare() const {

@@ -9,6 +9,7 @@
 #include "id_photo/algo_skin.h"
 #include "id_photo/chain_stage.h"
 #include "id_photo/face_region.h"
+#include "id_photo/skin_weighted_copy.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh.h"
 #include "platform/graphics/tracked.h"
@@ -66,6 +67,7 @@ class IDPhotoFaceOptimize : public vesk::Component, public ChainStage {
   vesk::RenderTexture* KeptInput(int width, int height);
   std::unique_ptr<vesk::RenderTexture> keptInput_;
   PixelRegionCopy regionCopy_;
+  SkinWeightedCopy skinWeighted_;
 
   // The copy when prepared, else the template (so settings before Prepare are not lost).
   vesk::Material* drawingMaterial() const;

@@ -25,6 +25,7 @@ IDPhotoSoftSkin::IDPhotoSoftSkin()
       mainTexId_(vesk::Material::MainTexId()),
       maskTexId_(Id("_MaskTex")),
       bilateralTexId_(Id("_BilateralTex")),
+      skinBilateralTexId_(Id("_SkinBilateralTex")),
       gassBlurTexId_(Id("_GassBlurTex")),
       blurRadiusId_(Id("_BlurRadius")),
       linerOpacityId_(Id("_LinerOpacity")),
@@ -117,6 +118,10 @@ void IDPhotoSoftSkin::Repaint(vesk::CommandBuffer& commandBuffer, vesk::Texture*
   // face (it finds each pixel's place from the fragment's position, not the quad's uv).
   // The mask is far coarser than the picture (panels at most 200 texels wide) and read
   // bilinearly, so it reaches up to a texel beyond the mesh: widen by two of its texels.
+  // Without a mask every tap weighs the same, as an opaque copy says.
+  vesk::Texture* bilateral = SoftSkinMaterial->GetTexture(bilateralTexId_);
+  vesk::Texture* weighted = skinWeighted_.Record(commandBuffer, bilateral, SoftSkinMaterial->GetTexture(maskTexId_));
+  SoftSkinMaterial->SetTexture(skinBilateralTexId_, weighted != nullptr ? weighted : bilateral);
   const int w = OutputTex->width(), h = OutputTex->height();
   const vesk::Texture* mask = SoftSkinMaterial->GetTexture(maskTexId_);
   const int panelWidth = mask != nullptr ? mask->width() / 3 : 0;
@@ -131,7 +136,10 @@ void IDPhotoSoftSkin::Repaint(vesk::CommandBuffer& commandBuffer, vesk::Texture*
   commandBuffer.BlitRegion(InputTex, OutputTex, pixels, SoftSkinMaterial.get());
 }
 
-void IDPhotoSoftSkin::Cleanup() {}
+void IDPhotoSoftSkin::Cleanup() {
+  SoftSkinMaterial->SetTexture(skinBilateralTexId_, nullptr);
+  skinWeighted_.Release();
+}
 
 ChainStage::Declaration IDPhotoSoftSkin::Declare() const {
   return {"skin smoothing", {ChainImage::Source}, {ChainImage::Smoothed}};
