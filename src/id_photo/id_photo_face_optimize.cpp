@@ -46,6 +46,15 @@ void IDPhotoFaceOptimize::Prepare(vesk::Texture* guassBlurTexture, vesk::Texture
 
   faceOptimizeMaterials.clear();
   faceOptimizeMaterials.push_back(std::make_unique<vesk::Material>(m));
+  UpdateSkinWeights();
+}
+
+void IDPhotoFaceOptimize::UpdateSkinWeights() {
+  // Without a mask every tap weighs the same, as the opaque bilateral copy says.
+  vesk::Material* m = drawingMaterial();
+  vesk::Texture* bilateral = m->GetTexture("_BilateralTex");
+  vesk::Texture* weighted = skinWeighted_.Make(bilateral, m->GetTexture("_MaskTex"));
+  m->SetTexture("_SkinBilateralTex", weighted != nullptr ? weighted : bilateral);
 }
 
 void IDPhotoFaceOptimize::Reset() {
@@ -57,6 +66,7 @@ void IDPhotoFaceOptimize::Reset() {
 void IDPhotoFaceOptimize::SetFaceMaskTexture(vesk::Texture* faceMaskTexture) {
   MarkChanged();
   drawingMaterial()->SetTexture("_MaskTex", faceMaskTexture);
+  UpdateSkinWeights();
 }
 
 void IDPhotoFaceOptimize::SetALGOParames(const VeskCommomAlgo::SkinHueAndAvgStruct& avgSkin) {
@@ -93,10 +103,6 @@ void IDPhotoFaceOptimize::Repaint(vesk::CommandBuffer& commandBuffer, vesk::Rend
   // The shader sizes its neighbourhoods by the face: about the mesh's width and height.
   const vesk::Vector3 extent = mesh->bounds().size;
   m->SetFloat("_FaceWidth", std::sqrt(std::max(extent.x * extent.y, 1.0f)));
-  // Without a mask every tap weighs the same, as an opaque copy says.
-  vesk::Texture* bilateral = m->GetTexture("_BilateralTex");
-  vesk::Texture* weighted = skinWeighted_.Record(commandBuffer, bilateral, m->GetTexture("_MaskTex"));
-  m->SetTexture("_SkinBilateralTex", weighted != nullptr ? weighted : bilateral);
   commandBuffer.SetRenderTarget(InputTex);
   commandBuffer.DrawMesh(mesh, defaultMatrix, m);
 }

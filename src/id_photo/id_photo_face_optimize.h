@@ -63,6 +63,8 @@ class IDPhotoFaceOptimize : public vesk::Component, public ChainStage {
   void Record(vesk::CommandBuffer& commands, const ChainTextures& textures) override;
 
  private:
+  // The bilateral copy with the mask's skin weight, for the shader's rings.
+  void UpdateSkinWeights();
   // The made-up picture under the face, kept for drawing in place; made on first use.
   vesk::RenderTexture* KeptInput(int width, int height);
   std::unique_ptr<vesk::RenderTexture> keptInput_;

@@ -67,11 +67,20 @@ void IDPhotoSoftSkin::Prepare(vesk::Texture* inputTex, vesk::Texture* bilateralT
   m.SetFloat(blurRadiusId_, blurWidth);
   m.SetTexture(bilateralTexId_, bilateralTexture);
   m.SetTexture(gassBlurTexId_, guassTexture);
+  UpdateSkinWeights();
+}
+
+void IDPhotoSoftSkin::UpdateSkinWeights() {
+  // Without a mask every tap weighs the same, as the opaque bilateral copy says.
+  vesk::Texture* bilateral = SoftSkinMaterial->GetTexture(bilateralTexId_);
+  vesk::Texture* weighted = skinWeighted_.Make(bilateral, SoftSkinMaterial->GetTexture(maskTexId_));
+  SoftSkinMaterial->SetTexture(skinBilateralTexId_, weighted != nullptr ? weighted : bilateral);
 }
 
 void IDPhotoSoftSkin::SetFaceMaskTexture(vesk::Texture* faceMaskTexture) {
   MarkChanged();
   SoftSkinMaterial->SetTexture(maskTexId_, faceMaskTexture);
+  UpdateSkinWeights();
 }
 
 void IDPhotoSoftSkin::SetALGOParames(const VeskCommomAlgo::SkinHueAndAvgStruct& avgSkin,
@@ -118,10 +127,6 @@ void IDPhotoSoftSkin::Repaint(vesk::CommandBuffer& commandBuffer, vesk::Texture*
   // face (it finds each pixel's place from the fragment's position, not the quad's uv).
   // The mask is far coarser than the picture (panels at most 200 texels wide) and read
   // bilinearly, so it reaches up to a texel beyond the mesh: widen by two of its texels.
-  // Without a mask every tap weighs the same, as an opaque copy says.
-  vesk::Texture* bilateral = SoftSkinMaterial->GetTexture(bilateralTexId_);
-  vesk::Texture* weighted = skinWeighted_.Record(commandBuffer, bilateral, SoftSkinMaterial->GetTexture(maskTexId_));
-  SoftSkinMaterial->SetTexture(skinBilateralTexId_, weighted != nullptr ? weighted : bilateral);
   const int w = OutputTex->width(), h = OutputTex->height();
   const vesk::Texture* mask = SoftSkinMaterial->GetTexture(maskTexId_);
   const int panelWidth = mask != nullptr ? mask->width() / 3 : 0;

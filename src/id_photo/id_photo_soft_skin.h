@@ -56,6 +56,8 @@ class IDPhotoSoftSkin : public vesk::Component, public ChainStage {
   void Record(vesk::CommandBuffer& commands, const ChainTextures& textures) override;
 
  private:
+  // The bilateral copy with the mask's skin weight, for the shader's disc of taps.
+  void UpdateSkinWeights();
   vesk::Rect faceRegion_;
   SkinWeightedCopy skinWeighted_;
   int mainTexId_, maskTexId_, bilateralTexId_, skinBilateralTexId_, gassBlurTexId_, blurRadiusId_;

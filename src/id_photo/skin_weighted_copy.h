@@ -3,7 +3,6 @@
 #include <memory>
 
 namespace vesk {
-class CommandBuffer;
 class Material;
 class RenderTexture;
 class Texture;
@@ -11,19 +10,21 @@ class Texture;
 
 namespace VeskEditEngine::IDPhoto {
 
-// The small bilateral copy with the face mask's skin weight in its alpha, at the copy's
-// size, so a shader gets a tap's colour and weight from one fetch. Recorded with the
-// stage that reads it, so it always matches the mask and the copy it is given.
+// The small bilateral copy with the face mask's skin weight in its alpha, drawn at four
+// times the copy's size. A shader then takes a tap's colour and weight with one unfiltered
+// fetch, as close to a filtered fetch of the small copy as an eighth of its texel. Made
+// when the copy or the mask is given (both are fixed for a preparation), not per run.
 class SkinWeightedCopy {
  public:
   static constexpr const char* kShaderName = "VeskEditEngine/IDPhoto/Shader/SkinWeight";
+  static constexpr int kScale = 4;
 
   SkinWeightedCopy();
   ~SkinWeightedCopy();
 
-  // Records the copy of `bilateral` weighted by `faceMask`; null when either is missing
-  // or the copy cannot be made.
-  vesk::Texture* Record(vesk::CommandBuffer& commands, vesk::Texture* bilateral, vesk::Texture* faceMask);
+  // Draws the copy of `bilateral` weighted by `faceMask` now; null when either is
+  // missing or the copy cannot be made.
+  vesk::Texture* Make(vesk::Texture* bilateral, vesk::Texture* faceMask);
   void Release();
 
  private:

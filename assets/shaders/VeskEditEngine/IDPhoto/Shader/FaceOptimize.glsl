@@ -47,6 +47,7 @@ uniform vec4 _MainTex_TexelSize;
 uniform sampler2D _GassTex;
 uniform sampler2D _BilateralTex;
 uniform sampler2D _SkinBilateralTex;
+uniform vec4 _SkinBilateralTex_TexelSize;
 uniform sampler2D _MaskTex;
 uniform vec4 _MaskTex_TexelSize;
 uniform vec4 _AvgSkin;
@@ -78,6 +79,8 @@ out vec4 fragColor;
 
 #include "VeskEditEngine/Common/Include/LocalMean.glsl"
 
+#include "VeskEditEngine/IDPhoto/Include/SkinTap.glsl"
+
 struct Ring {
   vec3 colour;   // the surroundings, without the taps on the discounted side
   vec3 mean;     // the surroundings, every skin tap
@@ -105,7 +108,7 @@ RingTaps FetchRing(vec2 p, float radiusPx) {
   for (int i = 0; i < 12; ++i) {
     // The colour and, in alpha, the skin weight: taps on brows, eyes, lips or off the
     // face say nothing about the skin here.
-    vec4 tap = texture(_SkinBilateralTex, p + kRing[i] * ringStep);
+    vec4 tap = SkinTap(p + kRing[i] * ringStep);
     t.taps[i] = tap.rgb;
     t.skinWeights[i] = tap.a * tap.a * tap.a + 1e-3;
   }

@@ -53,6 +53,7 @@ uniform vec4 _MaskTex_TexelSize;
 uniform sampler2D _BilateralTex;
 uniform vec4 _BilateralTex_TexelSize;
 uniform sampler2D _SkinBilateralTex;
+uniform vec4 _SkinBilateralTex_TexelSize;
 uniform float _BlurRadius;
 uniform float _LinerOpacity;
 uniform float _SkinWhite;
@@ -75,6 +76,8 @@ out vec4 fragColor;
 #include "VeskEditEngine/Common/Include/YCbCr.glsl"
 
 #include "VeskEditEngine/Common/Include/FaceMaskPanels.glsl"
+
+#include "VeskEditEngine/IDPhoto/Include/SkinTap.glsl"
 
 float Hue(vec3 c) {
   float mx = max(c.r, max(c.g, c.b)), mn = min(c.r, min(c.g, c.b));
@@ -170,7 +173,7 @@ Surroundings Surround(vec2 p, float referenceY) {
   for (int i = 0; i < 17; ++i) {
     vec2 q = p + kDisc[i] * discStep;
     // The colour and, in alpha, the skin weight of the face mask.
-    vec4 tap = texture(_SkinBilateralTex, q);
+    vec4 tap = SkinTap(q);
     colours[i] = tap.rgb;
     // On a pixel corner, so each full-size tap is the mean of 2 x 2 pixels.
     vec3 full = texture(_MainTex, (floor(q * _MainTex_TexelSize.zw + 0.5)) * _MainTex_TexelSize.xy).rgb;
