@@ -10,14 +10,15 @@ class Texture;
 
 namespace VeskEditEngine::IDPhoto {
 
-// The small bilateral copy with the face mask's skin weight in its alpha, drawn at four
-// times the copy's size. A shader then takes a tap's colour and weight with one unfiltered
-// fetch, as close to a filtered fetch of the small copy as an eighth of its texel. Made
-// when the copy or the mask is given (both are fixed for a preparation), not per run.
+// The small bilateral copy with the face mask's skin weight in its alpha, drawn at twice
+// the copy's size. A shader then takes a tap's colour and weight with one unfiltered
+// fetch, as close to a filtered fetch of the small copy as a quarter of its texel (a
+// finer copy measured slower: its taps miss the caches). Made when the copy or the mask
+// is given (both are fixed for a preparation), not per run.
 class SkinWeightedCopy {
  public:
   static constexpr const char* kShaderName = "VeskEditEngine/IDPhoto/Shader/SkinWeight";
-  static constexpr int kScale = 4;
+  static constexpr int kScale = 2;
 
   SkinWeightedCopy();
   ~SkinWeightedCopy();

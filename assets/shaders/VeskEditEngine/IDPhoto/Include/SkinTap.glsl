@@ -1,6 +1,6 @@
 // One tap of the skin-weighted bilateral copy: colour in rgb, the face mask's skin weight
-// in alpha. The copy is drawn finely enough (four texels to each of the small copy's) that
-// the nearest texel stands for a filtered fetch, at a fraction of its cost. The including
+// in alpha. The copy is drawn finely enough (two texels a side to each of the small
+// copy's) that the nearest texel stands for a filtered fetch, at a fraction of its cost. The including
 // shader declares `uniform sampler2D _SkinBilateralTex;` and its `_TexelSize`.
 #ifndef VESK_INCLUDE_SKIN_TAP
 #define VESK_INCLUDE_SKIN_TAP
