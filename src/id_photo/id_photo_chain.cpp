@@ -77,13 +77,20 @@ bool IDPhotoChain::Prepare(int width, int height, vesk::Texture* fill) {
       Release();
       return false;
     }
-    if (fill != nullptr) vesk::Graphics::Blit(fill, target.get());
+    // Only what is read from outside the chain (the canvas, a save) can be seen before the
+    // first run; every other target is drawn whole by its stage before anything reads it.
+    if (fill != nullptr && HoldsKeptImage(slot)) vesk::Graphics::Blit(fill, target.get());
     targets_.back() = std::move(target);
   }
   for (ChainStage* s : stages_) s->MarkChanged();
   changedInputs_.clear();
   prepared_ = true;
   return true;
+}
+
+bool IDPhotoChain::HoldsKeptImage(int slot) const {
+  return std::any_of(kept_.begin(), kept_.end(),
+                     [&](ChainImage image) { return !plan_.IsExternal(image) && plan_.SlotOf(image) == slot; });
 }
 
 void IDPhotoChain::Release() {
