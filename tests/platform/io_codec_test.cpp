@@ -33,7 +33,7 @@ int maxDifference(const Image& a, const Image& b, bool withAlpha) {
 }
 
 struct PngCase {
-  const char* name;
+  std::string name;
   test::PngLayout layout;
   // The expected pixel at (x, y counted from the top), as the picture is meant.
   std::function<Rgba(int x, int y)> expected;
@@ -105,6 +105,25 @@ std::vector<PngCase> pngCases() {
         return x == 2 ? Rgba{7, 7, 7, 0} : Rgba{uint8_t(x * 40), uint8_t(x * 40 + 1), uint8_t(x * 40 + 2), 255};
       });
   keyed->layout.key = std::array<uint16_t, 3>{7, 7, 7};
+  // The layouts of photographs, decoded without libpng: every row filter (the sample's
+  // steps make each predict something), in several image data chunks.
+  const std::pair<const char*, int> filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},
+                                                 {"up", PNG_FILTER_UP},     {"average", PNG_FILTER_AVG},
+                                                 {"paeth", PNG_FILTER_PAETH}, {"mixed", PNG_ALL_FILTERS}};
+  for (const auto& [filterName, filter] : filters) {
+    for (const bool alpha : {false, true}) {
+      const auto sample = [](int x, int y, int c) { return uint32_t((x * 71 + y * y * 29 + c * 97) % 256); };
+      const std::string name = std::string(alpha ? "rgba8 " : "rgb8 ") + filterName;
+      PngCase* direct = add(
+          "", alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, 8, sample, [sample, alpha](int x, int y) {
+            return Rgba{uint8_t(sample(x, y, 0)), uint8_t(sample(x, y, 1)), uint8_t(sample(x, y, 2)),
+                        alpha ? uint8_t(sample(x, y, 3)) : uint8_t(255)};
+          });
+      direct->name = name;
+      direct->layout.filters = filter;
+      direct->layout.idatBytes = 16;
+    }
+  }
   return cases;
 }
 
