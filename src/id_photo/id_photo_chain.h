@@ -47,6 +47,8 @@ class IDPhotoChain {
   // filled with `fill` when given. False, logged, when a target cannot be made; the chain is then empty.
   // Throws std::logic_error for a declaration that cannot work.
   bool Prepare(int width, int height, vesk::Texture* fill = nullptr);
+  // Copies `fill` into the targets of the kept images, the ones seen before the first run.
+  void FillKept(vesk::Texture* fill);
   bool IsPrepared() const { return prepared_; }
   // Frees the targets and forgets the declaration.
   void Release();
