@@ -34,13 +34,6 @@ using vesk::Vector2;
 
 namespace {
 
-// Appended piece by piece: "(" + std::string&& trips a false -Wrestrict in this compiler.
-std::string SizeText(Vector2 size) {
-  std::string text = "(";
-  text.append(EM::floatToStringValue(size.x)).append(", ").append(EM::floatToStringValue(size.y)).append(")");
-  return text;
-}
-
 bool IsQuarterTurn(int32_t degrees) { return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270; }
 
 }  // namespace
@@ -170,8 +163,8 @@ bool SourceIntake::SetEditMainSourceTextureWithAndroid(vesk::Texture* localTex, 
     Vector2 fitted = EditExtensionMethold::SizeWithMaxSideLength(size, maxLength);
     // A very thin picture must keep at least one pixel across.
     fitted = {std::max(1.0f, std::trunc(fitted.x)), std::max(1.0f, std::trunc(fitted.y))};
-    VeskLogger::Log("传入图片尺寸超过最大尺寸 " + EM::floatToStringValue(maxLength) + ", 设置图片由 " + SizeText(size) +
-                    " 缩放至 " + SizeText(fitted) + " ");
+    VeskLogger::Log("传入图片尺寸超过最大尺寸 " + EM::floatToStringValue(maxLength) + ", 设置图片由 " + EM::Vector2ToText(size) +
+                    " 缩放至 " + EM::Vector2ToText(fitted) + " ");
     size = fitted;
   }
   if (!MakeWorkingImage(static_cast<int>(size.x), static_cast<int>(size.y))) return false;
