@@ -3,7 +3,9 @@
 #include <zlib.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -143,6 +145,32 @@ TEST(ImageCodec, DecodesEveryPngLayoutToRgba8BottomRowFirst) {
         EXPECT_EQ(at(*image, x, c.layout.height - 1 - y), c.expected(x, y)) << x << "," << y;
       }
     }
+  }
+}
+
+TEST(ImageCodec, TheSamplePhotoDecodesExactlyAsLibpngReadsIt) {
+  // A real photograph (RGB, the filters its encoder chose), against libpng's own reading.
+  std::FILE* file = std::fopen(VESK_SOURCE_DIR "/out/samples/astronaut.png", "rb");
+  if (file == nullptr) GTEST_SKIP() << "no sample photo (scripts/fetch_sample.sh)";
+  std::vector<uint8_t> bytes;
+  for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(uint8_t(c));
+  std::fclose(file);
+
+  png_image reference{};
+  reference.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&reference, bytes.data(), bytes.size()));
+  reference.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> expected(PNG_IMAGE_SIZE(reference));
+  ASSERT_TRUE(png_image_finish_read(&reference, nullptr, expected.data(), 0, nullptr));
+
+  const auto image = DecodeImage(bytes, {}, "sample");
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width, int(reference.width));
+  ASSERT_EQ(image->height, int(reference.height));
+  const size_t row = size_t(image->width) * 4;
+  for (int y = 0; y < image->height; ++y) {
+    const uint8_t* want = expected.data() + size_t(image->height - 1 - y) * row;
+    ASSERT_EQ(std::memcmp(image->pixel(0, y), want, row), 0) << "row " << y << " from the bottom";
   }
 }
 
