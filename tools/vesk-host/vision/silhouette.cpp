@@ -83,6 +83,11 @@ cv::Mat ColourModel(const cv::Mat& bgr, const cv::Mat& probability, const cv::Ma
   return model;
 }
 
+// How far the network's coarse answer may be off, in pixels of a picture of `size`.
+int Reach(cv::Size size) {
+  return std::max(2, static_cast<int>(std::lround(kReachShare * std::max(size.width, size.height))));
+}
+
 // The pixels within `reach` of the network's person and outside it.
 cv::Mat BandBeside(const cv::Mat& networkPerson, int reach) {
   cv::Mat near;
@@ -99,7 +104,7 @@ cv::Mat BandBeside(const cv::Mat& networkPerson, int reach) {
 // blurred away.
 cv::Mat Fringe(const cv::Mat& bgr, const cv::Mat& p) {
   const cv::Mat networkPerson = p >= 0.5f;
-  const int reach = std::max(2, static_cast<int>(std::lround(kReachShare * std::max(p.cols, p.rows))));
+  const int reach = Reach(p.size());
   const cv::Mat beside = BandBeside(networkPerson, reach);
   const cv::Mat wider = BandBeside(networkPerson, reach + 2);
   const cv::Mat colour = ColourModel(bgr, p, beside);
