@@ -88,14 +88,6 @@ int Reach(cv::Size size) {
   return std::max(2, static_cast<int>(std::lround(kReachShare * std::max(size.width, size.height))));
 }
 
-// The pixels within `reach` of the network's person and outside it.
-cv::Mat BandBeside(const cv::Mat& networkPerson, int reach) {
-  cv::Mat near;
-  cv::dilate(networkPerson, near,
-             cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * reach + 1, 2 * reach + 1)));
-  return near & ~networkPerson;
-}
-
 // The network's answer is a blur at its own coarse size: just outside its person, even a
 // sure "background" may be a thin part of the person or of what she holds (a white rim
 // beside a dark helmet). The fringe is the patches there of a colour the sure person has
@@ -103,10 +95,13 @@ cv::Mat BandBeside(const cv::Mat& networkPerson, int reach) {
 // that runs on beyond it is a background object of that colour, not a fringe the network
 // blurred away.
 cv::Mat Fringe(const cv::Mat& bgr, const cv::Mat& p) {
-  const cv::Mat networkPerson = p >= 0.5f;
-  const int reach = Reach(p.size());
-  const cv::Mat beside = BandBeside(networkPerson, reach);
-  const cv::Mat wider = BandBeside(networkPerson, reach + 2);
+  // Distance to the network's person: the band is within reach of it, the wider band
+  // two pixels more, to see which patches run on beyond the band.
+  cv::Mat distance;
+  cv::distanceTransform(p < 0.5f, distance, cv::DIST_L2, cv::DIST_MASK_5);
+  const float reach = static_cast<float>(Reach(p.size()));
+  const cv::Mat beside = (distance > 0.0f) & (distance <= reach);
+  const cv::Mat wider = (distance > 0.0f) & (distance <= reach + 2.0f);
   const cv::Mat colour = ColourModel(bgr, p, beside);
   // Opened first: single pixels of a person colour in a busy background bridge nothing.
   cv::Mat candidate;
