@@ -107,24 +107,7 @@ cv::Mat Fringe(const cv::Mat& bgr, const cv::Mat& p) {
   cv::Mat candidate;
   cv::morphologyEx((colour >= kDecisiveColour) & wider, candidate, cv::MORPH_OPEN,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
-  cv::Mat labels;
-  const int count = cv::connectedComponents(candidate, labels, 8, CV_32S);
-  std::vector<uint8_t> ends(count, 1);
-  ends[0] = 0;
-  for (int y = 0; y < p.rows; ++y) {
-    const int* l = labels.ptr<int>(y);
-    const uint8_t* b = beside.ptr<uint8_t>(y);
-    for (int x = 0; x < p.cols; ++x) {
-      if (l[x] && !b[x]) ends[l[x]] = 0;
-    }
-  }
-  cv::Mat fringe(p.size(), CV_8UC1);
-  for (int y = 0; y < p.rows; ++y) {
-    const int* l = labels.ptr<int>(y);
-    uint8_t* f = fringe.ptr<uint8_t>(y);
-    for (int x = 0; x < p.cols; ++x) f[x] = ends[l[x]] ? 255 : 0;
-  }
-  return fringe;
+  return candidate & ~KeepSeededRegions(candidate, candidate & ~beside);
 }
 
 // Moves `p` towards `witness` by up to `weight`, most where `p` is least sure.
@@ -183,23 +166,7 @@ void DropForeignPatches(cv::Mat& person, const cv::Mat& doubtful) {
   // Beyond the photo's frame counts as outside: a patch running off the edge is on the outline.
   cv::dilate(person == 0, outside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * radius + 3, 2 * radius + 3)),
              cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(255));
-  cv::Mat labels;
-  const int count = cv::connectedComponents(solid, labels, 8, CV_32S);
-  std::vector<uint8_t> onOutline(count, 0);
-  for (int y = 0; y < labels.rows; ++y) {
-    const int* l = labels.ptr<int>(y);
-    const uint8_t* o = outside.ptr<uint8_t>(y);
-    for (int x = 0; x < labels.cols; ++x) {
-      if (l[x] && o[x]) onOutline[l[x]] = 1;
-    }
-  }
-  for (int y = 0; y < labels.rows; ++y) {
-    const int* l = labels.ptr<int>(y);
-    uint8_t* v = person.ptr<uint8_t>(y);
-    for (int x = 0; x < labels.cols; ++x) {
-      if (onOutline[l[x]]) v[x] = 0;
-    }
-  }
+  person &= ~KeepSeededRegions(solid, outside);
 }
 
 }  // namespace
