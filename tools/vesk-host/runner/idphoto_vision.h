@@ -26,6 +26,6 @@ using PhotoAnalyzer = std::function<bool(const cv::Mat& bgr, PhotoAnalysis& anal
 // The host's own face detector and person segmentation (`segmenter` and `landmarks` as
 // the idphoto options take them: auto, network or grabcut; dlib or network); empty when
 // this build has none or a choice is unknown.
-PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter = "auto", const std::string& landmarks = "dlib");
+PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter = "auto", const std::string& landmarks = "network");
 
 }  // namespace vesk::host
