@@ -16,7 +16,7 @@ struct PhotoAnalysis {
   cv::Mat mask;                 // 8-bit person mask of the photo's size; empty with no face
   std::string segmenter;        // who made the mask ("network", "grabcut"); empty with none
   std::string fallback;         // why the network did not run, when GrabCut stood in for it
-  std::string landmarks;        // who found the faces ("dlib", "network")
+  std::string landmarks;        // who found the faces ("network", or "dlib" and why)
 };
 
 // Analyses an upright 8-bit BGR photo. False with `error` set only when the detector or

@@ -301,13 +301,15 @@ bool FindMeshFaces(const cv::Mat& bgr, int maxFaces, std::vector<MeshFace>& face
     bool failed = false;
     const Crop first = CropFromDetection(d.box, d.keyPoints[static_cast<int>(FaceKeyPoint::kRightEye)],
                                          d.keyPoints[static_cast<int>(FaceKeyPoint::kLeftEye)]);
-    if (!read(first, face.points, failed)) {
-      if (failed) return false;
-      continue;
-    }
+    const bool seen = read(first, face.points, failed);
+    // The second reading keeps the first when it sees no face in its crop.
     MeshPoints refined;
-    if (read(CropFromPoints(face.points), refined, failed)) face.points = refined;
-    if (failed) return false;
+    if (seen && read(CropFromPoints(face.points), refined, failed)) face.points = refined;
+    if (failed) {
+      faces.clear();
+      return false;
+    }
+    if (!seen) continue;
     faces.push_back(face);
   }
   return true;
