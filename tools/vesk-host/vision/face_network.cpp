@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -17,7 +14,6 @@
 namespace vesk::host::vision {
 namespace {
 
-constexpr std::uintmax_t kMaxModelBytes = 64u << 20;
 constexpr float kMinDetectionScore = 0.5f;
 constexpr float kMergeOverlap = 0.3f;
 // The landmark network reads a square crop this much larger than the face.
@@ -34,25 +30,6 @@ constexpr float kQuarterView = 0.6f;
 // twice the detector's input, shrunk to it by bilinear sampling without aliasing.
 constexpr double kDetectionLongSide = 2.0 * kDetectorInput / kQuarterView;
 
-std::unique_ptr<TfliteNetwork> LoadNetwork(const std::string& path, std::string& error) {
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size == 0 || size > kMaxModelBytes) {
-    error = "no face network at " + path + " (scripts/fetch_model.sh fetches it)";
-    return nullptr;
-  }
-  std::ifstream file(path, std::ios::binary);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-  if (bytes.size() != size) {
-    error = "cannot read the face network at " + path;
-    return nullptr;
-  }
-  const std::optional<TfliteModel> model = TfliteModel::Parse(std::move(bytes), error);
-  std::unique_ptr<TfliteNetwork> network = model ? TfliteNetwork::Create(*model, error) : nullptr;
-  if (!network) error = path + ": " + error;
-  return network;
-}
-
 struct Networks {
   Networks();
   std::string error;
@@ -63,7 +40,7 @@ struct Networks {
 
 Networks::Networks() {
   const std::string folder = FaceNetworkFolder();
-  detector = LoadNetwork(folder + "/face_detection_short_range.tflite", error);
+  detector = TfliteNetwork::Load(folder + "/face_detection_short_range.tflite", "face network", error);
   if (detector && (detector->InputShape() != std::vector<int>{1, kDetectorInput, kDetectorInput, 3} ||
                    detector->OutputCount() != 2 ||
                    detector->OutputShape(0) != std::vector<int>{1, kDetectorAnchors, kDetectorValues} ||
@@ -71,7 +48,7 @@ Networks::Networks() {
     error = folder + "/face_detection_short_range.tflite: not the face detector this host reads";
     detector.reset();
   }
-  if (detector) mesh = LoadNetwork(folder + "/face_landmark.tflite", error);
+  if (detector) mesh = TfliteNetwork::Load(folder + "/face_landmark.tflite", "face network", error);
   if (mesh && (mesh->InputShape() != std::vector<int>{1, kMeshInput, kMeshInput, 3} || mesh->OutputCount() != 2 ||
                mesh->OutputShape(0) != std::vector<int>{1, 1, 1, 3 * kMeshPointCount} ||
                mesh->OutputShape(1) != std::vector<int>{1, 1, 1, 1})) {
