@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <set>
+#include <future>
+#include <map>
 #include <sstream>
 
 #include <opencv2/imgcodecs.hpp>
@@ -21,6 +24,7 @@
 #include "runner/idphoto_pictures.h"
 #include "runner/idphoto_result.h"
 #include "runner/idphoto_script.h"
+#include "runner/job_timings.h"
 #include "runner/print_sheet.h"
 
 namespace vesk::host {
@@ -44,15 +48,15 @@ bool WriteWhole(const std::string& path, const std::vector<unsigned char>& bytes
   return file.Write(bytes, error) && file.Commit(error);
 }
 
-bool WriteWorkPicture(const std::string& path, const cv::Mat& picture, std::string& error) {
-  const std::vector<unsigned char> bytes = EncodeForPath(path, picture);
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (bytes.empty() || !file) {
-    error = "cannot write " + path;
-    return false;
+// The person mask for the engine.
+bool WriteWorkMask(const std::string& path, const cv::Mat& mask, std::string& error) {
+  bool written = false;
+  try {
+    written = cv::imwrite(path, mask, PngParameters());
+  } catch (const cv::Exception&) {
   }
-  return true;
+  if (!written) error = "cannot write " + path;
+  return written;
 }
 
 // What the host found, written before the engine runs so a failing edit can be looked into.
@@ -82,55 +86,6 @@ std::string StallMessage(const std::set<std::string>& seen) {
 // encoding start from the engine's picture without loss and with its cut-out.
 std::string SavePath(const WorkFolder& work) { return work.File("result.png"); }
 
-// Plays the session in `work`; the engine's picture is then at SavePath.
-int PlaySession(const IdPhotoOptions& options, const PhotoAnalysis& analysis, const WorkFolder& work,
-                const cv::Mat& photo, std::ostream& out, std::ostream& err) {
-  std::string error;
-  IdPhotoSessionFiles files;
-  files.photo = work.File("photo.png");
-  files.save = SavePath(work);
-  if (!WriteWorkPicture(files.photo, photo, error)) return Fail(err, kIdPhotoWriteFailed, error);
-  if (!analysis.faces.empty()) {
-    files.mask = work.File("mask.png");
-    files.maskSize = analysis.mask.size();
-    if (!WriteWorkPicture(files.mask, analysis.mask, error)) return Fail(err, kIdPhotoWriteFailed, error);
-  }
-  if (!options.maskStrokes.empty()) {
-    const auto strokes = ReadMaskStrokes(options.maskStrokes, photo.size(), error);
-    if (!strokes) return Fail(err, kIdPhotoUsage, error);
-    files.maskStrokes = MaskStrokeScript(*strokes, photo.size(), kIdPhotoScreen);
-  }
-  const std::string script = IdPhotoScript(options, files);
-  const std::string scriptPath = work.File("session.txt");
-  if (!(std::ofstream(scriptPath) << script)) return Fail(err, kIdPhotoWriteFailed, "cannot write " + scriptPath);
-  if (options.verbose) out << "idphoto: session script:\n" << script;
-
-  std::ostream discard(nullptr);
-  std::ostringstream sessionErrors;
-  Session session(options.verbose ? out : discard, sessionErrors, [&](const cv::Mat&) { return analysis.faces; });
-  // The engine's own files stay in the job's work folder and go with it.
-  session.SetAppFolders(work.File("engine"));
-  std::set<std::string> seen;
-  std::optional<bool> saved;
-  session.SetCallObserver([&](const std::string& method, const std::vector<vesk_host_value>& args) {
-    seen.insert(method);
-    if (method == "onEditImagedSavedSuccess") {
-      saved = args.size() == 2 && args[0].type == VESK_HOST_TEXT && args[0].as.text == files.save &&
-              args[1].type == VESK_HOST_BOOL && args[1].as.b;
-    }
-  });
-  const int status = session.Run(scriptPath);
-  if (options.verbose && !sessionErrors.str().empty()) err << sessionErrors.str();
-  if (status == 1) return Fail(err, kIdPhotoEngineFailed, "the engine did not start");
-  if (status != 0) return Fail(err, kIdPhotoEngineFailed, StallMessage(seen) + "; nothing written");
-  if (analysis.faces.empty()) {
-    return Fail(err, kIdPhotoNoFace,
-                "no face in " + options.photo + ": the engine kept the photo unedited; nothing written");
-  }
-  if (!saved.value_or(false)) return Fail(err, kIdPhotoEngineFailed, "the engine could not save the ID photo; nothing written");
-  return kIdPhotoWritten;
-}
-
 // What the job knows when the engine's picture is there.
 struct JobState {
   cv::Mat photo;
@@ -141,6 +96,176 @@ struct JobState {
   int dpi = 300;
 };
 
+// What the host made of the photo: its lines for the user and whether the job goes on.
+struct HostVerdict {
+  int status = kIdPhotoWritten;
+  std::string out, err;
+};
+
+// Finds the faces and the person, picks the face, plans the crop and writes what the host
+// found (the user's pictures and the engine's mask). Runs beside the engine's start and
+// touches nothing of the engine.
+HostVerdict Examine(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, JobState& job,
+                    const std::string& workMask, JobTimings& timings) {
+  HostVerdict verdict;
+  std::ostringstream out, err;
+  const auto finish = [&](int status) {
+    verdict.status = status;
+    verdict.out = out.str();
+    verdict.err = err.str();
+    return verdict;
+  };
+  std::string error;
+  PhotoAnalysis& analysis = job.analysis;
+  bool analysed = false;
+  try {
+    analysed = analyzer(job.photo, analysis, error);
+  } catch (const std::exception& failure) {
+    error = failure.what();
+  }
+  for (const TimedStep& step : analysis.steps) timings.Add(step);
+  if (!analysed) return finish(Fail(err, kIdPhotoNoVision, "face detection or segmentation failed: " + error));
+  const JobClock::time_point begin = JobClock::now();
+  const cv::Size photoSize = job.photo.size();
+  if (!analysis.faces.empty()) {
+    if (analysis.mask.size() != photoSize || analysis.mask.type() != CV_8UC1) {
+      return finish(Fail(err, kIdPhotoNoVision, "the person mask does not match the photo"));
+    }
+    if (!ChooseFace(analysis.faces, photoSize, options.face, job.choice, error)) {
+      for (const std::string& line : job.choice.refused) err << "idphoto: " << line << "\n";
+      const bool scaled = std::max(photoSize.width, photoSize.height) == options.maxSize;
+      return finish(Fail(err, kIdPhotoNoFace,
+                         error + " in " + options.photo + " at " + SizeText(photoSize) +
+                             (scaled ? " (scaled down to --max-size " + std::to_string(options.maxSize) + "; a larger one may help)" : "") +
+                             "; nothing written"));
+    }
+    for (const std::string& line : job.choice.refused) out << "idphoto: " << line << "\n";
+    out << "idphoto: " << job.choice.plausible << " face(s) in " << options.photo << " (" << SizeText(photoSize)
+        << "); editing face " << job.choice.number << (job.choice.number == 1 ? ", the largest" : "") << "\n";
+    // The engine edits every face it hears of: it hears only the chosen one.
+    analysis.faces = {job.choice.face};
+    if (!analysis.segmenter.empty()) {
+      out << "idphoto: person mask by " << analysis.segmenter;
+      if (!analysis.fallback.empty()) out << " (the network is unavailable: " << analysis.fallback << ")";
+      out << "\n";
+    }
+    if (!options.size.empty()) {
+      job.format = ParsePhotoFormat(options.size, job.dpi, error);
+      CropPlan plan;
+      if (!job.format || !PlanCrop(FacePixels(job.choice.face, photoSize), analysis.mask, *job.format, job.dpi,
+                                   options.level, options.backgroundMode != 0, plan, error)) {
+        return finish(Fail(err, kIdPhotoDoesNotFit, error + "; nothing written"));
+      }
+      job.plan = plan;
+    }
+    if (const int status = WriteHostPictures(options, job.photo, analysis, err); status != kIdPhotoWritten) {
+      return finish(status);
+    }
+    if (!WriteWorkMask(workMask, analysis.mask, error)) return finish(Fail(err, kIdPhotoWriteFailed, error));
+  } else if (std::max(photoSize.width, photoSize.height) == options.maxSize && options.maxSize < 256) {
+    return finish(Fail(err, kIdPhotoNoFace, "no face found in " + options.photo + " at " + SizeText(photoSize) +
+                                                ": --max-size " + std::to_string(options.maxSize) +
+                                                " leaves too few pixels for a face (try 512 or more); nothing written"));
+  }
+  timings.Add("face choice and host pictures", begin);
+  return finish(kIdPhotoWritten);
+}
+
+// The engine's steps, from the moment each answer arrived.
+void AddEngineSteps(const std::map<std::string, JobClock::time_point>& calls, JobClock::time_point sessionStart,
+                    JobClock::time_point facesAnswered, JobTimings& timings) {
+  const auto step = [&](const std::string& name, JobClock::time_point begin, const std::string& call) {
+    if (const auto at = calls.find(call); at != calls.end()) timings.Add({name, begin, at->second});
+  };
+  step("engine takes the photo", sessionStart, "editUpdateFaceData");
+  step("engine prepares the edit", facesAnswered, "tavoEditComponentPrepared");
+  if (calls.contains("tavoEditComponentPrepared")) {
+    step("engine renders", calls.at("tavoEditComponentPrepared"), "reportInitRendererComplete");
+  }
+  if (calls.contains("reportInitRendererComplete")) {
+    step("engine saves", calls.at("reportInitRendererComplete"), "onEditImagedSavedSuccess");
+  }
+}
+
+// Plays the session in `work` while `verdict` is being found: the engine starts and takes
+// the photo (as a texture), asks for faces and hears them once the host knows them, then
+// gets the mask, the settings and the save. Once the engine's picture is at SavePath,
+// `whenSaved` runs, before the engine is torn down.
+int PlaySession(const IdPhotoOptions& options, const JobState& job, const WorkFolder& work,
+                const std::string& maskStrokes, std::shared_future<HostVerdict> verdict, JobTimings& timings,
+                const std::function<void()>& whenSaved, std::ostream& out, std::ostream& err) {
+  IdPhotoSessionFiles files;
+  files.save = SavePath(work);
+  files.maskStrokes = maskStrokes;
+  JobClock::time_point facesAnswered;
+  // The engine's question waits for the host's answer, as in an app whose detector is
+  // still at work.
+  const auto answerFaces = [&](const cv::Mat&) {
+    const JobClock::time_point asked = JobClock::now();
+    const bool known = verdict.get().status == kIdPhotoWritten;
+    facesAnswered = JobClock::now();
+    timings.Add({"engine waits for faces", asked, facesAnswered});
+    return known ? job.analysis.faces : std::vector<HostFace>{};
+  };
+  std::ostream discard(nullptr);
+  std::ostringstream sessionErrors;
+  // Declared before the session, so it ends after the engine has gone.
+  std::optional<JobClock::time_point> teardown;
+  const std::unique_ptr<void, std::function<void(void*)>> timeTeardown(&teardown, [&](void*) {
+    if (teardown) timings.Add("engine exit and teardown", *teardown);
+  });
+  Session session(options.verbose ? out : discard, sessionErrors, answerFaces);
+  // The engine's own files stay in the job's work folder and go with it.
+  session.SetAppFolders(work.File("engine"));
+  session.SetQuickFrames(true);
+  std::set<std::string> seen;
+  std::map<std::string, JobClock::time_point> calls;
+  std::optional<bool> saved;
+  session.SetCallObserver([&](const std::string& method, const std::vector<vesk_host_value>& args) {
+    seen.insert(method);
+    calls.emplace(method, JobClock::now());
+    if (method == "onEditImagedSavedSuccess") {
+      saved = args.size() == 2 && args[0].type == VESK_HOST_TEXT && args[0].as.text == files.save &&
+              args[1].type == VESK_HOST_BOOL && args[1].as.b;
+    }
+  });
+  const auto play = [&](const std::string& script, const std::string& name) {
+    if (options.verbose) out << "idphoto: session script (" << name << "):\n" << script;
+    const int status = session.Play(script, name);
+    if (options.verbose && !sessionErrors.str().empty()) err << sessionErrors.str();
+    sessionErrors.str("");
+    return status;
+  };
+  JobClock::time_point begin = JobClock::now();
+  const bool started = session.Upload(job.photo);
+  timings.Add("engine start and photo upload", begin);
+  begin = JobClock::now();
+  const int opened = started ? play(IdPhotoOpeningScript(options, ""), "opening") : 1;
+  // Whatever the engine did, the host's own failures come first: they say more.
+  const HostVerdict& host = verdict.get();
+  out << host.out;
+  err << host.err;
+  if (host.status != kIdPhotoWritten) return host.status;
+  if (opened == 1) return Fail(err, kIdPhotoEngineFailed, "the engine did not start");
+  if (opened != 0) return Fail(err, kIdPhotoEngineFailed, StallMessage(seen) + "; nothing written");
+
+  if (!job.analysis.faces.empty()) {
+    files.mask = work.File("mask.png");
+    files.maskSize = job.analysis.mask.size();
+  }
+  const int status = play(IdPhotoEditScript(options, files), "edit");
+  AddEngineSteps(calls, begin, facesAnswered, timings);
+  teardown = calls.contains("onEditImagedSavedSuccess") ? calls.at("onEditImagedSavedSuccess") : JobClock::now();
+  if (status != 0) return Fail(err, kIdPhotoEngineFailed, StallMessage(seen) + "; nothing written");
+  if (job.analysis.faces.empty()) {
+    return Fail(err, kIdPhotoNoFace,
+                "no face in " + options.photo + ": the engine kept the photo unedited; nothing written");
+  }
+  if (!saved.value_or(false)) return Fail(err, kIdPhotoEngineFailed, "the engine could not save the ID photo; nothing written");
+  whenSaved();
+  return kIdPhotoWritten;
+}
+
 // The sheet's file: beside the output, "_sheet" added to its name.
 std::string SheetPath(const std::string& output) {
   const std::filesystem::path path(output);
@@ -149,9 +274,11 @@ std::string SheetPath(const std::string& output) {
 
 // Makes the user's picture from the engine's and writes it with the sheet, the report
 // and the comparison: all are staged first, so a failure leaves no output changed.
-int DeliverResult(const IdPhotoOptions& options, const JobState& job, const std::string& savePath, std::ostream& out,
-                  std::ostream& err) {
+int DeliverResult(const IdPhotoOptions& options, const JobState& job, const std::string& savePath,
+                  JobTimings& timings, std::ostream& out, std::ostream& err) {
+  JobClock::time_point begin = JobClock::now();
   const cv::Mat engine = cv::imread(savePath, cv::IMREAD_UNCHANGED);
+  timings.Add("read the engine's picture", begin);
   if (engine.empty() || engine.type() != CV_8UC4) {
     return Fail(err, kIdPhotoEngineFailed, "the engine's picture does not decode; nothing written");
   }
@@ -161,6 +288,7 @@ int DeliverResult(const IdPhotoOptions& options, const JobState& job, const std:
 
   std::string error;
   EncodedPicture encoded;
+  begin = JobClock::now();
   if (!EncodeResult(options.output, result, job.dpi, options.maxKb, encoded, error)) {
     return Fail(err, options.maxKb > 0 ? kIdPhotoDoesNotFit : kIdPhotoEngineFailed, error + "; nothing written");
   }
@@ -174,6 +302,8 @@ int DeliverResult(const IdPhotoOptions& options, const JobState& job, const std:
     return staged.back()->Write(bytes, error);
   };
   if (!stage(options.output, encoded.bytes)) return Fail(err, kIdPhotoWriteFailed, error);
+  timings.Add("encode the result", begin);
+  begin = JobClock::now();
 
   std::string sheetLine;
   if (!options.sheet.empty()) {
@@ -214,6 +344,7 @@ int DeliverResult(const IdPhotoOptions& options, const JobState& job, const std:
   for (auto& file : staged) {
     if (!file->Commit(error)) return Fail(err, kIdPhotoWriteFailed, error);
   }
+  timings.Add("sheet, report, comparison and commit", begin);
   out << "idphoto: " << SizeText(result.size()) << " ID photo";
   if (job.format) out << " (" << job.format->name << ")";
   out << " at " << job.dpi << " dpi";
@@ -223,10 +354,8 @@ int DeliverResult(const IdPhotoOptions& options, const JobState& job, const std:
   return kIdPhotoWritten;
 }
 
-}  // namespace
-
-int RunIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, std::ostream& out,
-                  std::ostream& err) {
+int RunTimedIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, JobTimings& timings,
+                       std::ostream& out, std::ostream& err) {
   if (!analyzer) return Fail(err, kIdPhotoNoVision, "this vesk-host was built without face detection (OpenCV and dlib)");
   std::string error;
   // Refuse unwritable outputs before any of the slow work.
@@ -237,56 +366,49 @@ int RunIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, 
   }
   JobState job;
   std::optional<int> photoDpi;
+  JobClock::time_point begin = JobClock::now();
   if (!LoadIdPhoto(options.photo, options.maxSize, job.photo, error, &photoDpi)) return Fail(err, kIdPhotoBadPhoto, error);
+  timings.Add("read photo", begin);
   // A format is printed at the DPI asked for; the photo's framing keeps its own.
   job.dpi = options.dpi > 0 || !options.size.empty() ? options.PrintDpi() : photoDpi.value_or(options.PrintDpi());
-  PhotoAnalysis& analysis = job.analysis;
-  if (!analyzer(job.photo, analysis, error)) {
-    return Fail(err, kIdPhotoNoVision, "face detection or segmentation failed: " + error);
+  std::string maskStrokes;
+  if (!options.maskStrokes.empty()) {
+    const auto strokes = ReadMaskStrokes(options.maskStrokes, job.photo.size(), error);
+    if (!strokes) return Fail(err, kIdPhotoUsage, error);
+    maskStrokes = MaskStrokeScript(*strokes, job.photo.size(), kIdPhotoScreen);
   }
-  const cv::Size photoSize = job.photo.size();
-  if (!analysis.faces.empty()) {
-    if (analysis.mask.size() != photoSize || analysis.mask.type() != CV_8UC1) {
-      return Fail(err, kIdPhotoNoVision, "the person mask does not match the photo");
-    }
-    if (!ChooseFace(analysis.faces, photoSize, options.face, job.choice, error)) {
-      for (const std::string& line : job.choice.refused) err << "idphoto: " << line << "\n";
-      const bool scaled = std::max(photoSize.width, photoSize.height) == options.maxSize;
-      return Fail(err, kIdPhotoNoFace,
-                  error + " in " + options.photo + " at " + SizeText(photoSize) +
-                      (scaled ? " (scaled down to --max-size " + std::to_string(options.maxSize) + "; a larger one may help)" : "") +
-                      "; nothing written");
-    }
-    for (const std::string& line : job.choice.refused) out << "idphoto: " << line << "\n";
-    out << "idphoto: " << job.choice.plausible << " face(s) in " << options.photo << " (" << SizeText(photoSize)
-        << "); editing face " << job.choice.number << (job.choice.number == 1 ? ", the largest" : "") << "\n";
-    // The engine edits every face it hears of: it hears only the chosen one.
-    analysis.faces = {job.choice.face};
-    if (!analysis.segmenter.empty()) {
-      out << "idphoto: person mask by " << analysis.segmenter;
-      if (!analysis.fallback.empty()) out << " (the network is unavailable: " << analysis.fallback << ")";
-      out << "\n";
-    }
-    if (!options.size.empty()) {
-      job.format = ParsePhotoFormat(options.size, job.dpi, error);
-      CropPlan plan;
-      if (!job.format || !PlanCrop(FacePixels(job.choice.face, photoSize), analysis.mask, *job.format, job.dpi,
-                                   options.level, options.backgroundMode != 0, plan, error)) {
-        return Fail(err, kIdPhotoDoesNotFit, error + "; nothing written");
-      }
-      job.plan = plan;
-    }
-    if (const int status = WriteHostPictures(options, job.photo, analysis, err); status != kIdPhotoWritten) return status;
-  } else if (std::max(photoSize.width, photoSize.height) == options.maxSize && options.maxSize < 256) {
-    return Fail(err, kIdPhotoNoFace, "no face found in " + options.photo + " at " + SizeText(photoSize) +
-                                         ": --max-size " + std::to_string(options.maxSize) +
-                                         " leaves too few pixels for a face (try 512 or more); nothing written");
-  }
-
   WorkFolder work;
   if (!work.Create(error)) return Fail(err, kIdPhotoWriteFailed, error);
-  if (const int status = PlaySession(options, analysis, work, job.photo, out, err); status != kIdPhotoWritten) return status;
-  return DeliverResult(options, job, SavePath(work), out, err);
+  // The faces and the person are found while the engine starts and takes the photo.
+  const std::string workMask = work.File("mask.png");
+  const std::shared_future<HostVerdict> verdict =
+      std::async(std::launch::async, [&] { return Examine(options, analyzer, job, workMask, timings); }).share();
+  // Tearing the engine down takes a while on a software rasteriser (a third of a second at
+  // 2048 x 2048): the user's picture is made from the saved one meanwhile.
+  std::future<int> delivery;
+  std::ostringstream deliveryOut, deliveryErr;
+  const auto deliver = [&] {
+    delivery = std::async(std::launch::async, [&] {
+      return DeliverResult(options, job, SavePath(work), timings, deliveryOut, deliveryErr);
+    });
+  };
+  const int status = PlaySession(options, job, work, maskStrokes, verdict, timings, deliver, out, err);
+  verdict.wait();  // the examination uses `job` and `work`: it ends before they go
+  if (!delivery.valid()) return status;
+  const int delivered = delivery.get();
+  out << deliveryOut.str();
+  err << deliveryErr.str();
+  return delivered;
+}
+
+}  // namespace
+
+int RunIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, std::ostream& out,
+                  std::ostream& err) {
+  JobTimings timings;
+  const int status = RunTimedIdPhotoJob(options, analyzer, timings, out, err);
+  if (options.timings) out << timings.Report();
+  return status;
 }
 
 }  // namespace vesk::host

@@ -14,10 +14,14 @@ PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter) {
   return [choice](const cv::Mat& bgr, PhotoAnalysis& analysis, std::string& error) {
     analysis = PhotoAnalysis{};
     std::vector<vision::FaceLandmarks> found;
+    JobClock::time_point begin = JobClock::now();
     if (!vision::DetectFaceLandmarks(bgr, found, error)) return false;
+    analysis.steps.push_back({"faces and landmarks", begin, JobClock::now()});
     if (found.empty()) return true;
     vision::PersonSegmentation person;
+    begin = JobClock::now();
     if (!vision::SegmentPerson(bgr, found, choice, person, error)) return false;
+    analysis.steps.push_back({"person mask", begin, JobClock::now()});
     analysis.mask = person.mask;
     analysis.segmenter = person.segmenter;
     analysis.fallback = person.fallback;

@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "runner/job_timings.h"
 #include "runner/session.h"
 
 namespace vesk::host {
@@ -16,6 +17,7 @@ struct PhotoAnalysis {
   cv::Mat mask;                 // 8-bit person mask of the photo's size; empty with no face
   std::string segmenter;        // who made the mask ("network", "grabcut"); empty with none
   std::string fallback;         // why the network did not run, when GrabCut stood in for it
+  std::vector<TimedStep> steps; // how long finding each took
 };
 
 // Analyses an upright 8-bit BGR photo. False with `error` set only when the detector or
