@@ -11,6 +11,7 @@
 #include <set>
 #include <future>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include <opencv2/imgcodecs.hpp>
@@ -96,54 +97,105 @@ struct JobState {
   int dpi = 300;
 };
 
-// What the host made of the photo: its lines for the user and whether the job goes on.
+// What the host made of the photo: its lines for the user, whether the job goes on, and
+// the faces the engine must hear (the chosen one, or none).
 struct HostVerdict {
   int status = kIdPhotoWritten;
   std::string out, err;
+  std::vector<HostFace> engineFaces;
 };
 
-// Finds the faces and the person, picks the face, plans the crop and writes what the host
-// found (the user's pictures and the engine's mask). Runs beside the engine's start and
-// touches nothing of the engine.
+bool SameFaces(const std::vector<HostFace>& a, const std::vector<HostFace>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const HostFace& x, const HostFace& y) {
+    return x.points == y.points && x.yaw == y.yaw && x.pitch == y.pitch && x.roll == y.roll && x.faceID == y.faceID;
+  });
+}
+
+// The host's answer to the engine's question about faces, given once: the chosen face as
+// soon as it is known, or none when there is none or the host fails first.
+class FaceAnswer {
+ public:
+  void Give(std::vector<HostFace> faces) {
+    std::call_once(given_, [&] { promise_.set_value(std::move(faces)); });
+  }
+  const std::vector<HostFace>& Wait() const { return future_.get(); }
+
+ private:
+  std::once_flag given_;
+  std::promise<std::vector<HostFace>> promise_;
+  std::shared_future<std::vector<HostFace>> future_ = promise_.get_future().share();
+};
+
+// Finds the faces and the person, picks the face (and gives it to the engine at once, while
+// the person is still being found), plans the crop and writes what the host found (the
+// user's pictures and the engine's mask). Runs beside the engine and touches nothing of it.
 HostVerdict Examine(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, JobState& job,
-                    const std::string& workMask, JobTimings& timings) {
+                    const std::string& workMask, FaceAnswer& answer, JobTimings& timings) {
   HostVerdict verdict;
   std::ostringstream out, err;
+  std::ostringstream choiceOut, choiceErr;  // the face choice's lines, first of all
   const auto finish = [&](int status) {
+    answer.Give({});  // no-op once the face was given
     verdict.status = status;
-    verdict.out = out.str();
-    verdict.err = err.str();
+    verdict.out = choiceOut.str() + out.str();
+    verdict.err = choiceErr.str() + err.str();
     return verdict;
   };
   std::string error;
+  const cv::Size photoSize = job.photo.size();
+  std::optional<int> chosen;  // how the choice of the face went, once made
+  std::optional<std::vector<HostFace>> announced;
+  const auto choose = [&](const std::vector<HostFace>& faces) {
+    if (chosen) return;
+    chosen = kIdPhotoWritten;
+    verdict.engineFaces.clear();
+    if (!faces.empty() && !ChooseFace(faces, photoSize, options.face, job.choice, error)) {
+      for (const std::string& line : job.choice.refused) choiceErr << "idphoto: " << line << "\n";
+      const bool scaled = std::max(photoSize.width, photoSize.height) == options.maxSize;
+      chosen = Fail(choiceErr, kIdPhotoNoFace,
+                    error + " in " + options.photo + " at " + SizeText(photoSize) +
+                        (scaled ? " (scaled down to --max-size " + std::to_string(options.maxSize) + "; a larger one may help)" : "") +
+                        "; nothing written");
+    } else if (!faces.empty()) {
+      for (const std::string& line : job.choice.refused) choiceOut << "idphoto: " << line << "\n";
+      choiceOut << "idphoto: " << job.choice.plausible << " face(s) in " << options.photo << " (" << SizeText(photoSize)
+                << "); editing face " << job.choice.number << (job.choice.number == 1 ? ", the largest" : "") << "\n";
+      // The engine edits every face it hears of: it hears only the chosen one.
+      verdict.engineFaces = {job.choice.face};
+    }
+    answer.Give(verdict.engineFaces);
+  };
+  const auto announce = [&](const std::vector<HostFace>& faces) {
+    announced = faces;
+    choose(faces);
+  };
   PhotoAnalysis& analysis = job.analysis;
+  analysis.facesFound = announce;
   bool analysed = false;
   try {
     analysed = analyzer(job.photo, analysis, error);
   } catch (const std::exception& failure) {
     error = failure.what();
   }
+  analysis.facesFound = nullptr;
   for (const TimedStep& step : analysis.steps) timings.Add(step);
   if (!analysed) return finish(Fail(err, kIdPhotoNoVision, "face detection or segmentation failed: " + error));
   const JobClock::time_point begin = JobClock::now();
-  const cv::Size photoSize = job.photo.size();
+  if (announced && !SameFaces(*announced, analysis.faces)) {
+    // The analyzer settled on other faces than it announced: choose again (the engine,
+    // told too early, hears them in a session of its own).
+    chosen.reset();
+    job.choice = FaceChoice{};
+    choiceOut.str("");
+    choiceErr.str("");
+  }
+  choose(analysis.faces);
+  if (*chosen != kIdPhotoWritten) return finish(*chosen);
   if (!analysis.faces.empty()) {
+    analysis.faces = {job.choice.face};
     if (analysis.mask.size() != photoSize || analysis.mask.type() != CV_8UC1) {
       return finish(Fail(err, kIdPhotoNoVision, "the person mask does not match the photo"));
     }
-    if (!ChooseFace(analysis.faces, photoSize, options.face, job.choice, error)) {
-      for (const std::string& line : job.choice.refused) err << "idphoto: " << line << "\n";
-      const bool scaled = std::max(photoSize.width, photoSize.height) == options.maxSize;
-      return finish(Fail(err, kIdPhotoNoFace,
-                         error + " in " + options.photo + " at " + SizeText(photoSize) +
-                             (scaled ? " (scaled down to --max-size " + std::to_string(options.maxSize) + "; a larger one may help)" : "") +
-                             "; nothing written"));
-    }
-    for (const std::string& line : job.choice.refused) out << "idphoto: " << line << "\n";
-    out << "idphoto: " << job.choice.plausible << " face(s) in " << options.photo << " (" << SizeText(photoSize)
-        << "); editing face " << job.choice.number << (job.choice.number == 1 ? ", the largest" : "") << "\n";
-    // The engine edits every face it hears of: it hears only the chosen one.
-    analysis.faces = {job.choice.face};
     if (!analysis.segmenter.empty()) {
       out << "idphoto: person mask by " << analysis.segmenter;
       if (!analysis.fallback.empty()) out << " (the network is unavailable: " << analysis.fallback << ")";
@@ -167,9 +219,12 @@ HostVerdict Examine(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer
                                                 ": --max-size " + std::to_string(options.maxSize) +
                                                 " leaves too few pixels for a face (try 512 or more); nothing written"));
   }
-  timings.Add("face choice and host pictures", begin);
+  timings.Add("crop plan and host pictures", begin);
   return finish(kIdPhotoWritten);
 }
+
+// PlaySession's word for an engine that heard other faces than the host settled on.
+constexpr int kPlayAgain = -1;
 
 // The engine's steps, from the moment each answer arrived.
 void AddEngineSteps(const std::map<std::string, JobClock::time_point>& calls, JobClock::time_point sessionStart,
@@ -188,11 +243,13 @@ void AddEngineSteps(const std::map<std::string, JobClock::time_point>& calls, Jo
 }
 
 // Plays the session in `work` while `verdict` is being found: the engine starts and takes
-// the photo (as a texture), asks for faces and hears them once the host knows them, then
-// gets the mask, the settings and the save. Once the engine's picture is at SavePath,
+// the photo (as a texture), asks for faces and hears them once the host knows them,
+// prepares its edit while the host still finds the person, then gets the mask, the
+// settings and the save. Once the engine's picture is at SavePath,
 // `whenSaved` runs, before the engine is torn down.
 int PlaySession(const IdPhotoOptions& options, const JobState& job, const WorkFolder& work,
-                const std::string& maskStrokes, std::shared_future<HostVerdict> verdict, JobTimings& timings,
+                const std::string& maskStrokes, const FaceAnswer& answer, std::shared_future<HostVerdict> verdict,
+                JobTimings& timings,
                 const std::function<void()>& whenSaved, std::ostream& out, std::ostream& err) {
   IdPhotoSessionFiles files;
   files.save = SavePath(work);
@@ -202,10 +259,10 @@ int PlaySession(const IdPhotoOptions& options, const JobState& job, const WorkFo
   // still at work.
   const auto answerFaces = [&](const cv::Mat&) {
     const JobClock::time_point asked = JobClock::now();
-    const bool known = verdict.get().status == kIdPhotoWritten;
+    const std::vector<HostFace>& faces = answer.Wait();
     facesAnswered = JobClock::now();
     timings.Add({"engine waits for faces", asked, facesAnswered});
-    return known ? job.analysis.faces : std::vector<HostFace>{};
+    return faces;
   };
   std::ostream discard(nullptr);
   std::ostringstream sessionErrors;
@@ -240,14 +297,17 @@ int PlaySession(const IdPhotoOptions& options, const JobState& job, const WorkFo
   const bool started = session.Upload(job.photo);
   timings.Add("engine start and photo upload", begin);
   begin = JobClock::now();
-  const int opened = started ? play(IdPhotoOpeningScript(options, ""), "opening") : 1;
+  int played = started ? play(IdPhotoOpeningScript(options, ""), "opening") : 1;
+  const bool face = played == 0 && !answer.Wait().empty();
+  if (face) played = play(IdPhotoPreparedScript(options), "prepared");
   // Whatever the engine did, the host's own failures come first: they say more.
   const HostVerdict& host = verdict.get();
+  if (host.status == kIdPhotoWritten && !SameFaces(answer.Wait(), host.engineFaces)) return kPlayAgain;
   out << host.out;
   err << host.err;
   if (host.status != kIdPhotoWritten) return host.status;
-  if (opened == 1) return Fail(err, kIdPhotoEngineFailed, "the engine did not start");
-  if (opened != 0) return Fail(err, kIdPhotoEngineFailed, StallMessage(seen) + "; nothing written");
+  if (played == 1) return Fail(err, kIdPhotoEngineFailed, "the engine did not start");
+  if (played != 0) return Fail(err, kIdPhotoEngineFailed, StallMessage(seen) + "; nothing written");
 
   if (!job.analysis.faces.empty()) {
     files.mask = work.File("mask.png");
@@ -381,8 +441,18 @@ int RunTimedIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analy
   if (!work.Create(error)) return Fail(err, kIdPhotoWriteFailed, error);
   // The faces and the person are found while the engine starts and takes the photo.
   const std::string workMask = work.File("mask.png");
-  const std::shared_future<HostVerdict> verdict =
-      std::async(std::launch::async, [&] { return Examine(options, analyzer, job, workMask, timings); }).share();
+  FaceAnswer answer;
+  const std::shared_future<HostVerdict> verdict = std::async(std::launch::async, [&] {
+                                                    HostVerdict found;
+                                                    try {
+                                                      found = Examine(options, analyzer, job, workMask, answer, timings);
+                                                    } catch (const std::exception& failure) {
+                                                      found.status = kIdPhotoNoVision;
+                                                      found.err = std::string("idphoto: ") + failure.what() + "\n";
+                                                    }
+                                                    answer.Give({});
+                                                    return found;
+                                                  }).share();
   // Tearing the engine down takes a while on a software rasteriser (a third of a second at
   // 2048 x 2048): the user's picture is made from the saved one meanwhile.
   std::future<int> delivery;
@@ -392,7 +462,12 @@ int RunTimedIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analy
       return DeliverResult(options, job, SavePath(work), timings, deliveryOut, deliveryErr);
     });
   };
-  const int status = PlaySession(options, job, work, maskStrokes, verdict, timings, deliver, out, err);
+  int status = PlaySession(options, job, work, maskStrokes, answer, verdict, timings, deliver, out, err);
+  if (status == kPlayAgain) {
+    FaceAnswer settled;
+    settled.Give(verdict.get().engineFaces);
+    status = PlaySession(options, job, work, maskStrokes, settled, verdict, timings, deliver, out, err);
+  }
   verdict.wait();  // the examination uses `job` and `work`: it ends before they go
   if (!delivery.valid()) return status;
   const int delivered = delivery.get();

@@ -51,32 +51,33 @@ std::string IdPhotoOpeningScript(const IdPhotoOptions& options, const std::strin
          "await editUpdateFaceData " + std::to_string(kIdPhotoAwaitFrames) + "\n";
 }
 
+std::string IdPhotoPreparedScript(const IdPhotoOptions& options) {
+  const int styleFrames = options.makeup.empty() ? kIdPhotoAwaitFrames : kIdPhotoMakeupAwaitFrames;
+  return "await tavoEditComponentPrepared " + std::to_string(kIdPhotoAwaitFrames) + "\n" +
+         "send SetRenderingParams " + RenderingParams(options) + "\n" +
+         "await reportInitRendererComplete " + std::to_string(styleFrames) + "\n";
+}
+
 std::string IdPhotoEditScript(const IdPhotoOptions& options, const IdPhotoSessionFiles& files) {
-  const std::string await = std::string(" ").append(std::to_string(kIdPhotoAwaitFrames)).append("\n");
-  const std::string styleAwait =
-      options.makeup.empty() ? await : std::string(" ").append(std::to_string(kIdPhotoMakeupAwaitFrames)).append("\n");
   std::string script;
   if (files.mask.empty()) {
     // No face: the engine heard none and shows the photo unedited.
     script += "frames 5\n";
   } else {
-    script += "await tavoEditComponentPrepared" + await +
-              "send SetBackgroundMaskTexture " + files.mask + "," + std::to_string(files.maskSize.width) + "," +
-              std::to_string(files.maskSize.height) + "," + std::to_string(options.enhance) + "\n"
-              "send SetRenderingParams " + RenderingParams(options) + "\n"
-              "await reportInitRendererComplete" + styleAwait + files.maskStrokes +
-              "send RequestFinalTexture " + FinalTextureRequest(options, files.save, !files.maskStrokes.empty()) +
-              "\n"
-              "await onEditImagedSavedSuccess " +
-              std::to_string(std::max(kIdPhotoSaveAwaitFrames, options.makeup.empty() ? 0 : kIdPhotoMakeupAwaitFrames)) +
-              "\n";
+    const int saveFrames = std::max(kIdPhotoSaveAwaitFrames, options.makeup.empty() ? 0 : kIdPhotoMakeupAwaitFrames);
+    script += "send SetBackgroundMaskTexture " + files.mask + "," + std::to_string(files.maskSize.width) + "," +
+              std::to_string(files.maskSize.height) + "," + std::to_string(options.enhance) + "\n" +
+              files.maskStrokes +
+              "send RequestFinalTexture " + FinalTextureRequest(options, files.save, !files.maskStrokes.empty()) + "\n" +
+              "await onEditImagedSavedSuccess " + std::to_string(saveFrames) + "\n";
   }
   script += "send EditEngineExit\nframes 1\n";
   return script;
 }
 
 std::string IdPhotoScript(const IdPhotoOptions& options, const IdPhotoSessionFiles& files) {
-  return IdPhotoOpeningScript(options, files.photo) + IdPhotoEditScript(options, files);
+  return IdPhotoOpeningScript(options, files.photo) + (files.mask.empty() ? "" : IdPhotoPreparedScript(options)) +
+         IdPhotoEditScript(options, files);
 }
 
 }  // namespace vesk::host

@@ -49,8 +49,11 @@ inline const cv::Size kIdPhotoScreen{1080, 1920};
 // the photo (the file `photo`, or with none the texture of the session's last upload) and
 // waits for its question about faces, which the host answers once it knows them.
 std::string IdPhotoOpeningScript(const IdPhotoOptions& options, const std::string& photo);
-// The rest: with a mask, the mask, the settings and the save; without, the engine only
-// shows the photo unedited. Both end the engine's scene.
+// With a face, the engine then prepares its edit, takes the settings and renders them:
+// all while the host still finds the person.
+std::string IdPhotoPreparedScript(const IdPhotoOptions& options);
+// The rest: with a mask, the mask (and its brush corrections) and the save; without, the
+// engine only shows the photo unedited. Both end the engine's scene.
 std::string IdPhotoEditScript(const IdPhotoOptions& options, const IdPhotoSessionFiles& files);
 // Both parts in one.
 std::string IdPhotoScript(const IdPhotoOptions& options, const IdPhotoSessionFiles& files);

@@ -12,12 +12,18 @@ PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter) {
   vision::SegmenterChoice choice = vision::SegmenterChoice::kAuto;
   if (!vision::ParseSegmenterChoice(segmenter, choice)) return {};
   return [choice](const cv::Mat& bgr, PhotoAnalysis& analysis, std::string& error) {
+    const auto facesFound = std::move(analysis.facesFound);
     analysis = PhotoAnalysis{};
     std::vector<vision::FaceLandmarks> found;
     JobClock::time_point begin = JobClock::now();
     if (!vision::DetectFaceLandmarks(bgr, found, error)) return false;
     analysis.steps.push_back({"faces and landmarks", begin, JobClock::now()});
     if (found.empty()) return true;
+    for (const auto& face : vision::ToHostFaces(found, bgr.size())) {
+      analysis.faces.push_back({face.yaw, face.pitch, face.roll, face.faceID,
+                                std::vector<float>(face.points.begin(), face.points.end())});
+    }
+    if (facesFound) facesFound(analysis.faces);
     vision::PersonSegmentation person;
     begin = JobClock::now();
     if (!vision::SegmentPerson(bgr, found, choice, person, error)) return false;
@@ -25,10 +31,6 @@ PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter) {
     analysis.mask = person.mask;
     analysis.segmenter = person.segmenter;
     analysis.fallback = person.fallback;
-    for (const auto& face : vision::ToHostFaces(found, bgr.size())) {
-      analysis.faces.push_back({face.yaw, face.pitch, face.roll, face.faceID,
-                                std::vector<float>(face.points.begin(), face.points.end())});
-    }
     return true;
   };
 #else
