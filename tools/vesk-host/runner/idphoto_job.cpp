@@ -196,6 +196,7 @@ HostVerdict Examine(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer
     if (analysis.mask.size() != photoSize || analysis.mask.type() != CV_8UC1) {
       return finish(Fail(err, kIdPhotoNoVision, "the person mask does not match the photo"));
     }
+    if (!analysis.landmarks.empty()) out << "idphoto: landmarks by " << analysis.landmarks << "\n";
     if (!analysis.segmenter.empty()) {
       out << "idphoto: person mask by " << analysis.segmenter;
       if (!analysis.fallback.empty()) out << " (the network is unavailable: " << analysis.fallback << ")";

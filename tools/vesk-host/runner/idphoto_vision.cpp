@@ -7,17 +7,20 @@
 
 namespace vesk::host {
 
-PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter) {
+PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter, const std::string& landmarks) {
 #ifdef VESK_HOST_HAS_VISION
   vision::SegmenterChoice choice = vision::SegmenterChoice::kAuto;
-  if (!vision::ParseSegmenterChoice(segmenter, choice)) return {};
-  return [choice](const cv::Mat& bgr, PhotoAnalysis& analysis, std::string& error) {
+  vision::LandmarkModel model = vision::LandmarkModel::kDlib;
+  if (!vision::ParseSegmenterChoice(segmenter, choice) || !vision::ParseLandmarkModel(landmarks, model)) return {};
+  return [choice, model](const cv::Mat& bgr, PhotoAnalysis& analysis, std::string& error) {
     const auto facesFound = std::move(analysis.facesFound);
     analysis = PhotoAnalysis{};
     std::vector<vision::FaceLandmarks> found;
+    vision::LandmarkModel ran = model;
     JobClock::time_point begin = JobClock::now();
-    if (!vision::DetectFaceLandmarks(bgr, found, error)) return false;
+    if (!vision::DetectFaceLandmarks(bgr, found, error, model, &ran)) return false;
     analysis.steps.push_back({"faces and landmarks", begin, JobClock::now()});
+    analysis.landmarks = vision::LandmarkModelName(ran);
     if (found.empty()) return true;
     for (const auto& face : vision::ToHostFaces(found, bgr.size())) {
       analysis.faces.push_back({face.yaw, face.pitch, face.roll, face.faceID,
@@ -35,6 +38,7 @@ PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter) {
   };
 #else
   (void)segmenter;
+  (void)landmarks;
   return {};
 #endif
 }
