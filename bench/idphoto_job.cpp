@@ -1,8 +1,9 @@
 // The `vesk-host idphoto` job against its wall-clock goals on this machine:
-//   BM_IdPhotoCommand/512   the whole command, a fresh process, on the 512 x 512 sample
-//                           portrait: under 1 s;
-//   BM_IdPhotoCommand/3000  the same on a 3000 x 3000 photo made from the sample
-//                           (edited at the default 2048): under 3 s;
+//   BM_IdPhotoCommand/512/L   the whole command, a fresh process, on the 512 x 512 sample
+//                             portrait: under 1 s;
+//   BM_IdPhotoCommand/3000/L  the same on a 3000 x 3000 photo made from the sample
+//                             (edited at the default 2048): under 3 s;
+//                             L 0: dlib's landmarks (the default), 1: the landmark networks;
 //   BM_IdPhotoBatchNext     one photo of a batch after the first, in process (the models
 //                           loaded, as `vesk-host idphoto A B C -o FOLDER/` runs them):
 //                           under 0.5 s.
@@ -72,13 +73,13 @@ double Seconds(const std::function<void()>& work) {
 }
 
 // Runs the command as a user would, its output dropped; its exit status.
-int RunCommand(const std::string& photo, const std::string& output) {
+int RunCommand(const std::string& photo, const std::string& output, const char* landmarks) {
   const pid_t child = ::fork();
   if (child == 0) {
     std::freopen("/dev/null", "w", stdout);
     std::freopen("/dev/null", "w", stderr);
-    ::execl(VESK_HOST_BINARY, VESK_HOST_BINARY, "idphoto", photo.c_str(), "-o", output.c_str(),
-            static_cast<char*>(nullptr));
+    ::execl(VESK_HOST_BINARY, VESK_HOST_BINARY, "idphoto", photo.c_str(), "-o", output.c_str(), "--landmarks-model",
+            landmarks, static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;
@@ -96,18 +97,19 @@ void BM_IdPhotoCommand(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const std::string photo = Photo(side);
   if (photo.empty() || !fs::exists(photo)) return state.SkipWithError("no sample portrait: run scripts/fetch_sample.sh");
+  const char* landmarks = state.range(1) == 0 ? "dlib" : "network";
   const std::string output = (Folder() / ("id_" + std::to_string(side) + ".png")).string();
   double total = 0;
   int status = 0;
   for (auto _ : state) {
     fs::remove(output);
-    total += Seconds([&] { status = RunCommand(photo, output); });
+    total += Seconds([&] { status = RunCommand(photo, output, landmarks); });
     if (status != 0) return state.SkipWithError(("vesk-host idphoto exited with " + std::to_string(status)).c_str());
   }
   if (!GoodResult(output, side)) return state.SkipWithError("the ID photo is wrong");
   Report(state, total, side == 512 ? 1.0 : 3.0);
 }
-BENCHMARK(BM_IdPhotoCommand)->Arg(512)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_IdPhotoCommand)->ArgsProduct({{512, 3000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_IdPhotoBatchNext(benchmark::State& state) {
   if (!fs::exists(kSample)) return state.SkipWithError("no sample portrait: run scripts/fetch_sample.sh");
