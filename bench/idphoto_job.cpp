@@ -4,9 +4,10 @@
 //   BM_IdPhotoCommand/3000/L  the same on a 3000 x 3000 photo made from the sample
 //                             (edited at the default 2048): under 3 s;
 //                             L 0: dlib's landmarks (the default), 1: the landmark networks;
-//   BM_IdPhotoBatchNext     one photo of a batch after the first, in process (the models
-//                           loaded, as `vesk-host idphoto A B C -o FOLDER/` runs them):
-//                           under 0.5 s.
+//   BM_IdPhotoBatchNext       each photo of a batch after the first, in process (the
+//                             models loaded, as `vesk-host idphoto A B C -o FOLDER/` runs
+//                             them, the next photo examined while the engine works on
+//                             this one): under 0.5 s.
 // Each row reports "x_goal", its time over its goal, and checks the picture it made, so a
 // fast wrong path fails. Needs out/samples/astronaut.png (scripts/fetch_sample.sh).
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "runner/engine_log.h"
+#include "runner/idphoto_batch.h"
 #include "runner/idphoto_job.h"
 
 namespace {
@@ -111,32 +113,46 @@ void BM_IdPhotoCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_IdPhotoCommand)->ArgsProduct({{512, 3000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// A batch of 1 + kMore photos against a batch of one, in the same process with the models
+// loaded: the difference is what the photos after the first cost.
+constexpr int kMore = 3;
+
 void BM_IdPhotoBatchNext(benchmark::State& state) {
   if (!fs::exists(kSample)) return state.SkipWithError("no sample portrait: run scripts/fetch_sample.sh");
   static const vesk::host::PhotoAnalyzer analyzer = vesk::host::MakeVisionAnalyzer();
+  if (!analyzer) return state.SkipWithError("this build has no face detection");
   // The engine's log is dropped, as the command drops it.
   vesk::host::EngineLogRoute quiet;
   std::string error;
   quiet.Open("", false, error);
-  if (!analyzer) return state.SkipWithError("this build has no face detection");
-  IdPhotoOptions options;
-  options.photo = kSample;
-  options.output = (Folder() / "batch.png").string();
-  std::ostringstream out, err;
-  // The batch's first photo loads the models; the rows time the ones after it.
-  if (RunIdPhotoJob(options, analyzer, out, err) != vesk::host::kIdPhotoWritten) {
-    return state.SkipWithError(("the first photo failed: " + err.str()).c_str());
-  }
+  const auto batch = [&](int photos) {
+    IdPhotoOptions options;
+    options.photos.assign(static_cast<size_t>(photos), kSample);
+    options.photo = kSample;
+    options.batch = true;
+    options.output = (Folder() / ("batch_" + std::to_string(photos))).string();
+    fs::remove_all(options.output);
+    std::ostringstream out, err;
+    return vesk::host::RunIdPhotoBatch(options, analyzer, out, err);
+  };
+  if (batch(1) != vesk::host::kIdPhotoWritten) return state.SkipWithError("a photo failed");  // loads the models
   double total = 0;
   for (auto _ : state) {
-    int status = 0;
-    total += Seconds([&] { status = RunIdPhotoJob(options, analyzer, out, err); });
-    if (status != vesk::host::kIdPhotoWritten) return state.SkipWithError(("a photo failed: " + err.str()).c_str());
+    int one = 0, more = 0;
+    const double first = Seconds([&] { one = batch(1); });
+    const double all = Seconds([&] { more = batch(1 + kMore); });
+    if (one != vesk::host::kIdPhotoWritten || more != vesk::host::kIdPhotoWritten) {
+      return state.SkipWithError("a photo failed");
+    }
+    const double each = std::max(0.0, all - first) / kMore;
+    state.SetIterationTime(each);
+    total += each;
   }
-  if (!GoodResult(options.output, 512)) return state.SkipWithError("the ID photo is wrong");
+  const fs::path last = Folder() / ("batch_" + std::to_string(1 + kMore)) / ("astronaut-" + std::to_string(1 + kMore) + ".png");
+  if (!GoodResult(last.string(), 512)) return state.SkipWithError("the batch's last ID photo is wrong");
   Report(state, total, 0.5);
 }
-BENCHMARK(BM_IdPhotoBatchNext)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IdPhotoBatchNext)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 }  // namespace
 

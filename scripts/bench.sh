@@ -74,7 +74,7 @@ host_goals = [
     ("BM_IdPhotoCommand/512/1/iterations:2/real_time", 1, "  the same, --landmarks-model network"),
     ("BM_IdPhotoCommand/3000/0/iterations:2/real_time", 1, "vesk-host idphoto, 3000 x 3000 photo (< 3 s)"),
     ("BM_IdPhotoCommand/3000/1/iterations:2/real_time", 1, "  the same, --landmarks-model network"),
-    ("BM_IdPhotoBatchNext/iterations:3/real_time", 1, "batch, each 512 x 512 photo after the first (< 0.5 s)"),
+    ("BM_IdPhotoBatchNext/iterations:2/manual_time", 1, "batch, each 512 x 512 photo after the first (< 0.5 s)"),
 ]
 print("\nThe host's idphoto job (wall time over the goal)")
 for run, goal, label in host_goals:

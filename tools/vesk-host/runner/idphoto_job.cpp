@@ -415,9 +415,32 @@ int DeliverResult(const IdPhotoOptions& options, const JobState& job, const std:
   return kIdPhotoWritten;
 }
 
-int RunTimedIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, JobTimings& timings,
-                       std::ostream& out, std::ostream& err) {
-  if (!analyzer) return Fail(err, kIdPhotoNoVision, "this vesk-host was built without face detection (OpenCV and dlib)");
+}  // namespace
+
+// Everything one photo's job holds from its start to its end.
+struct IdPhotoJob::State {
+  State(const IdPhotoOptions& o, const PhotoAnalyzer& a) : options(o), analyzer(a) {}
+  ~State() {
+    if (verdict.valid()) verdict.wait();  // the examination uses `job` and `work`: it ends first
+  }
+  IdPhotoOptions options;
+  const PhotoAnalyzer& analyzer;
+  JobTimings timings;
+  JobState job;
+  std::string maskStrokes;
+  WorkFolder work;
+  FaceAnswer answer;
+  std::shared_future<HostVerdict> verdict;
+};
+
+IdPhotoJob::IdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer)
+    : state_(std::make_unique<State>(options, analyzer)) {}
+IdPhotoJob::~IdPhotoJob() = default;
+
+int IdPhotoJob::Start(std::ostream& err) {
+  State& s = *state_;
+  const IdPhotoOptions& options = s.options;
+  if (!s.analyzer) return Fail(err, kIdPhotoNoVision, "this vesk-host was built without face detection (OpenCV and dlib)");
   std::string error;
   // Refuse unwritable outputs before any of the slow work.
   const std::string sheetPath = options.sheet.empty() ? std::string() : SheetPath(options.output);
@@ -425,51 +448,56 @@ int RunTimedIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analy
        {&options.output, &options.compare, &options.landmarks, &options.mask, &options.report, &sheetPath}) {
     if (!path->empty() && !CanCreateFile(*path, error)) return Fail(err, kIdPhotoWriteFailed, error);
   }
-  JobState job;
   std::optional<int> photoDpi;
-  JobClock::time_point begin = JobClock::now();
-  if (!LoadIdPhoto(options.photo, options.maxSize, job.photo, error, &photoDpi)) return Fail(err, kIdPhotoBadPhoto, error);
-  timings.Add("read photo", begin);
-  // A format is printed at the DPI asked for; the photo's framing keeps its own.
-  job.dpi = options.dpi > 0 || !options.size.empty() ? options.PrintDpi() : photoDpi.value_or(options.PrintDpi());
-  std::string maskStrokes;
-  if (!options.maskStrokes.empty()) {
-    const auto strokes = ReadMaskStrokes(options.maskStrokes, job.photo.size(), error);
-    if (!strokes) return Fail(err, kIdPhotoUsage, error);
-    maskStrokes = MaskStrokeScript(*strokes, job.photo.size(), kIdPhotoScreen);
+  const JobClock::time_point begin = JobClock::now();
+  if (!LoadIdPhoto(options.photo, options.maxSize, s.job.photo, error, &photoDpi)) {
+    return Fail(err, kIdPhotoBadPhoto, error);
   }
-  WorkFolder work;
-  if (!work.Create(error)) return Fail(err, kIdPhotoWriteFailed, error);
+  s.timings.Add("read photo", begin);
+  // A format is printed at the DPI asked for; the photo's framing keeps its own.
+  s.job.dpi = options.dpi > 0 || !options.size.empty() ? options.PrintDpi() : photoDpi.value_or(options.PrintDpi());
+  if (!options.maskStrokes.empty()) {
+    const auto strokes = ReadMaskStrokes(options.maskStrokes, s.job.photo.size(), error);
+    if (!strokes) return Fail(err, kIdPhotoUsage, error);
+    s.maskStrokes = MaskStrokeScript(*strokes, s.job.photo.size(), kIdPhotoScreen);
+  }
+  if (!s.work.Create(error)) return Fail(err, kIdPhotoWriteFailed, error);
   // The faces and the person are found while the engine starts and takes the photo.
-  const std::string workMask = work.File("mask.png");
-  FaceAnswer answer;
-  const std::shared_future<HostVerdict> verdict = std::async(std::launch::async, [&] {
-                                                    HostVerdict found;
-                                                    try {
-                                                      found = Examine(options, analyzer, job, workMask, answer, timings);
-                                                    } catch (const std::exception& failure) {
-                                                      found.status = kIdPhotoNoVision;
-                                                      found.err = std::string("idphoto: ") + failure.what() + "\n";
-                                                    }
-                                                    answer.Give({});
-                                                    return found;
-                                                  }).share();
+  s.verdict = std::async(std::launch::async, [&s] {
+                HostVerdict found;
+                try {
+                  found = Examine(s.options, s.analyzer, s.job, s.work.File("mask.png"), s.answer, s.timings);
+                } catch (const std::exception& failure) {
+                  found.status = kIdPhotoNoVision;
+                  found.err = std::string("idphoto: ") + failure.what() + "\n";
+                }
+                s.answer.Give({});
+                return found;
+              }).share();
+  return kIdPhotoWritten;
+}
+
+void IdPhotoJob::WaitExamined() const {
+  if (state_->verdict.valid()) state_->verdict.wait();
+}
+
+int IdPhotoJob::Finish(std::ostream& out, std::ostream& err) {
+  State& s = *state_;
   // Tearing the engine down takes a while on a software rasteriser (a third of a second at
   // 2048 x 2048): the user's picture is made from the saved one meanwhile.
   std::future<int> delivery;
   std::ostringstream deliveryOut, deliveryErr;
   const auto deliver = [&] {
     delivery = std::async(std::launch::async, [&] {
-      return DeliverResult(options, job, SavePath(work), timings, deliveryOut, deliveryErr);
+      return DeliverResult(s.options, s.job, SavePath(s.work), s.timings, deliveryOut, deliveryErr);
     });
   };
-  int status = PlaySession(options, job, work, maskStrokes, answer, verdict, timings, deliver, out, err);
+  int status = PlaySession(s.options, s.job, s.work, s.maskStrokes, s.answer, s.verdict, s.timings, deliver, out, err);
   if (status == kPlayAgain) {
     FaceAnswer settled;
-    settled.Give(verdict.get().engineFaces);
-    status = PlaySession(options, job, work, maskStrokes, settled, verdict, timings, deliver, out, err);
+    settled.Give(s.verdict.get().engineFaces);
+    status = PlaySession(s.options, s.job, s.work, s.maskStrokes, settled, s.verdict, s.timings, deliver, out, err);
   }
-  verdict.wait();  // the examination uses `job` and `work`: it ends before they go
   if (!delivery.valid()) return status;
   const int delivered = delivery.get();
   out << deliveryOut.str();
@@ -477,13 +505,14 @@ int RunTimedIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analy
   return delivered;
 }
 
-}  // namespace
+std::string IdPhotoJob::Timings() const { return state_->timings.Report(); }
 
 int RunIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, std::ostream& out,
                   std::ostream& err) {
-  JobTimings timings;
-  const int status = RunTimedIdPhotoJob(options, analyzer, timings, out, err);
-  if (options.timings) out << timings.Report();
+  IdPhotoJob job(options, analyzer);
+  int status = job.Start(err);
+  if (status == kIdPhotoWritten) status = job.Finish(out, err);
+  if (options.timings) out << job.Timings();
   return status;
 }
 
