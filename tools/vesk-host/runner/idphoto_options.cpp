@@ -356,7 +356,8 @@ std::string IdPhotoUsage() {
   std::string reshapeNames = "  reshaping names:";
   lineStart = 0;
   for (std::string_view n : VeskEditEngine::IDPhoto::DeformationSettingNames()) {
-    const std::string item = " " + std::string(n);
+    std::string item = " ";  // appended: " " + a temporary trips a false -Wrestrict in GCC 12
+    item += n;
     if (reshapeNames.size() - lineStart + item.size() > 88) {
       lineStart = reshapeNames.size() + 1;
       reshapeNames += "\n   ";
