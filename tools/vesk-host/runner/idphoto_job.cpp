@@ -1,17 +1,13 @@
 #include "runner/idphoto_job.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
-#include <iostream>
-#include <iterator>
-#include <optional>
-#include <set>
 #include <future>
 #include <map>
-#include <mutex>
+#include <memory>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include <opencv2/imgcodecs.hpp>
@@ -19,6 +15,7 @@
 #include "runner/compliance_report.h"
 #include "runner/face_choice.h"
 #include "runner/id_crop.h"
+#include "runner/idphoto_examine.h"
 #include "runner/idphoto_files.h"
 #include "runner/idphoto_photo.h"
 #include "runner/mask_strokes.h"
@@ -40,40 +37,6 @@ int Fail(std::ostream& err, int code, const std::string& message) {
   return code;
 }
 
-bool WriteWhole(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error) {
-  if (bytes.empty()) {
-    error = "cannot encode " + path;
-    return false;
-  }
-  StagedFile file(path);
-  return file.Write(bytes, error) && file.Commit(error);
-}
-
-// The person mask for the engine.
-bool WriteWorkMask(const std::string& path, const cv::Mat& mask, std::string& error) {
-  bool written = false;
-  try {
-    written = cv::imwrite(path, mask, PngParameters());
-  } catch (const cv::Exception&) {
-  }
-  if (!written) error = "cannot write " + path;
-  return written;
-}
-
-// What the host found, written before the engine runs so a failing edit can be looked into.
-int WriteHostPictures(const IdPhotoOptions& options, const cv::Mat& photo, const PhotoAnalysis& analysis,
-                      std::ostream& err) {
-  std::string error;
-  if (!options.landmarks.empty() &&
-      !WriteWhole(options.landmarks, EncodeForPath(options.landmarks, DrawLandmarks(photo, analysis.faces)), error)) {
-    return Fail(err, kIdPhotoWriteFailed, error);
-  }
-  if (!options.mask.empty() && !WriteWhole(options.mask, EncodeForPath(options.mask, analysis.mask), error)) {
-    return Fail(err, kIdPhotoWriteFailed, error);
-  }
-  return kIdPhotoWritten;
-}
-
 // Which answer of the engine the session stopped waiting for.
 std::string StallMessage(const std::set<std::string>& seen) {
   const std::string frames = " within " + std::to_string(kIdPhotoAwaitFrames) + " frames";
@@ -86,143 +49,6 @@ std::string StallMessage(const std::set<std::string>& seen) {
 // Where the engine saves: its own folder, always as PNG, so a crop and the final
 // encoding start from the engine's picture without loss and with its cut-out.
 std::string SavePath(const WorkFolder& work) { return work.File("result.png"); }
-
-// What the job knows when the engine's picture is there.
-struct JobState {
-  cv::Mat photo;
-  PhotoAnalysis analysis;
-  FaceChoice choice;
-  std::optional<PhotoFormat> format;
-  std::optional<CropPlan> plan;
-  int dpi = 300;
-};
-
-// What the host made of the photo: its lines for the user, whether the job goes on, and
-// the faces the engine must hear (the chosen one, or none).
-struct HostVerdict {
-  int status = kIdPhotoWritten;
-  std::string out, err;
-  std::vector<HostFace> engineFaces;
-};
-
-bool SameFaces(const std::vector<HostFace>& a, const std::vector<HostFace>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const HostFace& x, const HostFace& y) {
-    return x.points == y.points && x.yaw == y.yaw && x.pitch == y.pitch && x.roll == y.roll && x.faceID == y.faceID;
-  });
-}
-
-// The host's answer to the engine's question about faces, given once: the chosen face as
-// soon as it is known, or none when there is none or the host fails first.
-class FaceAnswer {
- public:
-  void Give(std::vector<HostFace> faces) {
-    std::call_once(given_, [&] { promise_.set_value(std::move(faces)); });
-  }
-  const std::vector<HostFace>& Wait() const { return future_.get(); }
-
- private:
-  std::once_flag given_;
-  std::promise<std::vector<HostFace>> promise_;
-  std::shared_future<std::vector<HostFace>> future_ = promise_.get_future().share();
-};
-
-// Finds the faces and the person, picks the face (and gives it to the engine at once, while
-// the person is still being found), plans the crop and writes what the host found (the
-// user's pictures and the engine's mask). Runs beside the engine and touches nothing of it.
-HostVerdict Examine(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, JobState& job,
-                    const std::string& workMask, FaceAnswer& answer, JobTimings& timings) {
-  HostVerdict verdict;
-  std::ostringstream out, err;
-  std::ostringstream choiceOut, choiceErr;  // the face choice's lines, first of all
-  const auto finish = [&](int status) {
-    answer.Give({});  // no-op once the face was given
-    verdict.status = status;
-    verdict.out = choiceOut.str() + out.str();
-    verdict.err = choiceErr.str() + err.str();
-    return verdict;
-  };
-  std::string error;
-  const cv::Size photoSize = job.photo.size();
-  std::optional<int> chosen;  // how the choice of the face went, once made
-  std::optional<std::vector<HostFace>> announced;
-  const auto choose = [&](const std::vector<HostFace>& faces) {
-    if (chosen) return;
-    chosen = kIdPhotoWritten;
-    verdict.engineFaces.clear();
-    if (!faces.empty() && !ChooseFace(faces, photoSize, options.face, job.choice, error)) {
-      for (const std::string& line : job.choice.refused) choiceErr << "idphoto: " << line << "\n";
-      const bool scaled = std::max(photoSize.width, photoSize.height) == options.maxSize;
-      chosen = Fail(choiceErr, kIdPhotoNoFace,
-                    error + " in " + options.photo + " at " + SizeText(photoSize) +
-                        (scaled ? " (scaled down to --max-size " + std::to_string(options.maxSize) + "; a larger one may help)" : "") +
-                        "; nothing written");
-    } else if (!faces.empty()) {
-      for (const std::string& line : job.choice.refused) choiceOut << "idphoto: " << line << "\n";
-      choiceOut << "idphoto: " << job.choice.plausible << " face(s) in " << options.photo << " (" << SizeText(photoSize)
-                << "); editing face " << job.choice.number << (job.choice.number == 1 ? ", the largest" : "") << "\n";
-      // The engine edits every face it hears of: it hears only the chosen one.
-      verdict.engineFaces = {job.choice.face};
-    }
-    answer.Give(verdict.engineFaces);
-  };
-  const auto announce = [&](const std::vector<HostFace>& faces) {
-    announced = faces;
-    choose(faces);
-  };
-  PhotoAnalysis& analysis = job.analysis;
-  analysis.facesFound = announce;
-  bool analysed = false;
-  try {
-    analysed = analyzer(job.photo, analysis, error);
-  } catch (const std::exception& failure) {
-    error = failure.what();
-  }
-  analysis.facesFound = nullptr;
-  for (const TimedStep& step : analysis.steps) timings.Add(step);
-  if (!analysed) return finish(Fail(err, kIdPhotoNoVision, "face detection or segmentation failed: " + error));
-  const JobClock::time_point begin = JobClock::now();
-  if (announced && !SameFaces(*announced, analysis.faces)) {
-    // The analyzer settled on other faces than it announced: choose again (the engine,
-    // told too early, hears them in a session of its own).
-    chosen.reset();
-    job.choice = FaceChoice{};
-    choiceOut.str("");
-    choiceErr.str("");
-  }
-  choose(analysis.faces);
-  if (*chosen != kIdPhotoWritten) return finish(*chosen);
-  if (!analysis.faces.empty()) {
-    analysis.faces = {job.choice.face};
-    if (analysis.mask.size() != photoSize || analysis.mask.type() != CV_8UC1) {
-      return finish(Fail(err, kIdPhotoNoVision, "the person mask does not match the photo"));
-    }
-    if (!analysis.landmarks.empty()) out << "idphoto: landmarks by " << analysis.landmarks << "\n";
-    if (!analysis.segmenter.empty()) {
-      out << "idphoto: person mask by " << analysis.segmenter;
-      if (!analysis.fallback.empty()) out << " (the network is unavailable: " << analysis.fallback << ")";
-      out << "\n";
-    }
-    if (!options.size.empty()) {
-      job.format = ParsePhotoFormat(options.size, job.dpi, error);
-      CropPlan plan;
-      if (!job.format || !PlanCrop(FacePixels(job.choice.face, photoSize), analysis.mask, *job.format, job.dpi,
-                                   options.level, options.backgroundMode != 0, plan, error)) {
-        return finish(Fail(err, kIdPhotoDoesNotFit, error + "; nothing written"));
-      }
-      job.plan = plan;
-    }
-    if (const int status = WriteHostPictures(options, job.photo, analysis, err); status != kIdPhotoWritten) {
-      return finish(status);
-    }
-    if (!WriteWorkMask(workMask, analysis.mask, error)) return finish(Fail(err, kIdPhotoWriteFailed, error));
-  } else if (std::max(photoSize.width, photoSize.height) == options.maxSize && options.maxSize < 256) {
-    return finish(Fail(err, kIdPhotoNoFace, "no face found in " + options.photo + " at " + SizeText(photoSize) +
-                                                ": --max-size " + std::to_string(options.maxSize) +
-                                                " leaves too few pixels for a face (try 512 or more); nothing written"));
-  }
-  timings.Add("crop plan and host pictures", begin);
-  return finish(kIdPhotoWritten);
-}
 
 // PlaySession's word for an engine that heard other faces than the host settled on.
 constexpr int kPlayAgain = -1;
@@ -248,7 +74,7 @@ void AddEngineSteps(const std::map<std::string, JobClock::time_point>& calls, Jo
 // prepares its edit while the host still finds the person, then gets the mask, the
 // settings and the save. Once the engine's picture is at SavePath,
 // `whenSaved` runs, before the engine is torn down.
-int PlaySession(const IdPhotoOptions& options, const JobState& job, const WorkFolder& work,
+int PlaySession(const IdPhotoOptions& options, const IdPhotoState& job, const WorkFolder& work,
                 const std::string& maskStrokes, const FaceAnswer& answer, std::shared_future<HostVerdict> verdict,
                 JobTimings& timings,
                 const std::function<void()>& whenSaved, std::ostream& out, std::ostream& err) {
@@ -335,7 +161,7 @@ std::string SheetPath(const std::string& output) {
 
 // Makes the user's picture from the engine's and writes it with the sheet, the report
 // and the comparison: all are staged first, so a failure leaves no output changed.
-int DeliverResult(const IdPhotoOptions& options, const JobState& job, const std::string& savePath,
+int DeliverResult(const IdPhotoOptions& options, const IdPhotoState& job, const std::string& savePath,
                   JobTimings& timings, std::ostream& out, std::ostream& err) {
   JobClock::time_point begin = JobClock::now();
   const cv::Mat engine = cv::imread(savePath, cv::IMREAD_UNCHANGED);
@@ -426,7 +252,7 @@ struct IdPhotoJob::State {
   IdPhotoOptions options;
   const PhotoAnalyzer& analyzer;
   JobTimings timings;
-  JobState job;
+  IdPhotoState job;
   std::string maskStrokes;
   WorkFolder work;
   FaceAnswer answer;
@@ -466,7 +292,7 @@ int IdPhotoJob::Start(std::ostream& err) {
   s.verdict = std::async(std::launch::async, [&s] {
                 HostVerdict found;
                 try {
-                  found = Examine(s.options, s.analyzer, s.job, s.work.File("mask.png"), s.answer, s.timings);
+                  found = ExaminePhoto(s.options, s.analyzer, s.job, s.work.File("mask.png"), s.answer, s.timings);
                 } catch (const std::exception& failure) {
                   found.status = kIdPhotoNoVision;
                   found.err = std::string("idphoto: ") + failure.what() + "\n";
