@@ -7,17 +7,11 @@
 
 #include "runner/idphoto_exit.h"
 #include "runner/idphoto_files.h"
+#include "runner/idphoto_lines.h"
 #include "runner/idphoto_pictures.h"
 
 namespace vesk::host {
 namespace {
-
-std::string SizeText(cv::Size size) { return std::to_string(size.width) + " x " + std::to_string(size.height); }
-
-int Fail(std::ostream& err, int code, const std::string& message) {
-  err << "idphoto: " << message << "\n";
-  return code;
-}
 
 bool WriteWhole(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error) {
   if (bytes.empty()) {

@@ -17,6 +17,7 @@
 #include "runner/id_crop.h"
 #include "runner/idphoto_examine.h"
 #include "runner/idphoto_files.h"
+#include "runner/idphoto_lines.h"
 #include "runner/idphoto_photo.h"
 #include "runner/mask_strokes.h"
 #include "runner/idphoto_pictures.h"
@@ -27,15 +28,6 @@
 
 namespace vesk::host {
 namespace {
-
-std::string SizeText(cv::Size size) { return std::to_string(size.width) + " x " + std::to_string(size.height); }
-
-// Each step below returns kIdPhotoWritten to go on, or the exit code it failed with after
-// writing its line to `err`.
-int Fail(std::ostream& err, int code, const std::string& message) {
-  err << "idphoto: " << message << "\n";
-  return code;
-}
 
 // Which answer of the engine the session stopped waiting for.
 std::string StallMessage(const std::set<std::string>& seen) {
