@@ -3,7 +3,7 @@
 //                             portrait: under 1 s;
 //   BM_IdPhotoCommand/3000/L  the same on a 3000 x 3000 photo made from the sample
 //                             (edited at the default 2048): under 3 s;
-//                             L 0: dlib's landmarks (the default), 1: the landmark networks;
+//                             L 0: the landmark networks (the default), 1: dlib's;
 //   BM_IdPhotoBatchNext       each photo of a batch after the first, in process (the
 //                             models loaded, as `vesk-host idphoto A B C -o FOLDER/` runs
 //                             them, the next photo examined while the engine works on
@@ -99,7 +99,7 @@ void BM_IdPhotoCommand(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const std::string photo = Photo(side);
   if (photo.empty() || !fs::exists(photo)) return state.SkipWithError("no sample portrait: run scripts/fetch_sample.sh");
-  const char* landmarks = state.range(1) == 0 ? "dlib" : "network";
+  const char* landmarks = state.range(1) == 0 ? "network" : "dlib";
   const std::string output = (Folder() / ("id_" + std::to_string(side) + ".png")).string();
   double total = 0;
   int status = 0;

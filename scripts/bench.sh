@@ -71,9 +71,9 @@ for run, counter, goal, label in goals:
 # The reference host's idphoto job: wall time over its goal (a ratio of at most 1 meets it).
 host_goals = [
     ("BM_IdPhotoCommand/512/0/iterations:2/real_time", 1, "vesk-host idphoto, 512 x 512 sample (< 1 s)"),
-    ("BM_IdPhotoCommand/512/1/iterations:2/real_time", 1, "  the same, --landmarks-model network"),
+    ("BM_IdPhotoCommand/512/1/iterations:2/real_time", 1, "  the same, --landmarks-model dlib"),
     ("BM_IdPhotoCommand/3000/0/iterations:2/real_time", 1, "vesk-host idphoto, 3000 x 3000 photo (< 3 s)"),
-    ("BM_IdPhotoCommand/3000/1/iterations:2/real_time", 1, "  the same, --landmarks-model network"),
+    ("BM_IdPhotoCommand/3000/1/iterations:2/real_time", 1, "  the same, --landmarks-model dlib"),
     ("BM_IdPhotoBatchNext/iterations:2/manual_time", 1, "batch, each 512 x 512 photo after the first (< 0.5 s)"),
 ]
 print("\nThe host's idphoto job (wall time over the goal)")

@@ -2,6 +2,7 @@
 
 #ifdef VESK_HOST_HAS_VISION
 #include "vision/face_landmarks.h"
+#include "vision/face_network.h"
 #include "vision/person_segmentation.h"
 #endif
 
@@ -21,6 +22,10 @@ PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter, const std::string
     if (!vision::DetectFaceLandmarks(bgr, found, error, model, &ran)) return false;
     analysis.steps.push_back({"faces and landmarks", begin, JobClock::now()});
     analysis.landmarks = vision::LandmarkModelName(ran);
+    std::string why;
+    if (model == vision::LandmarkModel::kNetwork && ran != model && !vision::FaceNetworksAvailable(why)) {
+      analysis.landmarks += " (the face networks are unavailable: " + why + ")";
+    }
     if (found.empty()) return true;
     for (const auto& face : vision::ToHostFaces(found, bgr.size())) {
       analysis.faces.push_back({face.yaw, face.pitch, face.roll, face.faceID,
