@@ -84,13 +84,27 @@ bool IDPhotoChain::Prepare(int width, int height, vesk::Texture* fill) {
       Release();
       return false;
     }
-    if (fill != nullptr) vesk::Graphics::Blit(fill, target.get());
     targets_.back() = std::move(target);
   }
   for (ChainStage* s : stages_) s->MarkChanged();
   changedInputs_.clear();
   prepared_ = true;
+  if (fill != nullptr) FillKept(fill);
   return true;
+}
+
+void IDPhotoChain::FillKept(vesk::Texture* fill) {
+  // Only what is read from outside the chain (the canvas, a save) can be seen before the
+  // first run; every other target is drawn whole by its stage before anything reads it.
+  const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
+  for (int slot = 0; slot < int(targets_.size()); ++slot) {
+    if (targets_[slot] && HoldsKeptImage(slot)) vesk::Graphics::Blit(fill, targets_[slot].get());
+  }
+}
+
+bool IDPhotoChain::HoldsKeptImage(int slot) const {
+  return std::any_of(kept_.begin(), kept_.end(),
+                     [&](ChainImage image) { return !plan_.IsExternal(image) && plan_.SlotOf(image) == slot; });
 }
 
 void IDPhotoChain::Release() {
