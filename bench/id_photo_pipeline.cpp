@@ -312,8 +312,9 @@ double CopySeconds(int width, int height) {
   return Median(times);
 }
 
-enum Stage { kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker };
-const char* const kStageNames[] = {"whole chain", "skin smoothing", "face optimisation", "background", "sticker"};
+enum Stage { kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker, kMakeup, kReshaping };
+const char* const kStageNames[] = {"whole chain", "skin smoothing", "face optimisation", "background", "sticker",
+                                   "makeup",      "reshaping"};
 
 // A stage's view of the component's chain images, as the chain hands them over.
 class BenchTextures final : public VeskEditEngine::IDPhoto::ChainTextures {
@@ -334,8 +335,9 @@ class BenchTextures final : public VeskEditEngine::IDPhoto::ChainTextures {
 void RecordStage(const IDPhotoMain& m, Stage stage, CommandBuffer& list) {
   const auto& s = m.stages();
   using VeskEditEngine::IDPhoto::ChainStage;
-  ChainStage* const stages[] = {s.SoftSkin, s.FaceOptimize, s.ChangeBackground, s.Sticker};
-  stages[stage - 1]->Record(list, BenchTextures(m));
+  ChainStage* const stages[] = {s.SoftSkin, s.FaceOptimize, s.ChangeBackground, s.Sticker, m.makeupStage(),
+                                m.reshapingStage()};
+  if (stages[stage - 1] != nullptr) stages[stage - 1]->Record(list, BenchTextures(m));
 }
 
 void BM_IDPhotoReplay(benchmark::State& state) {
@@ -630,8 +632,8 @@ void BM_IDPhotoFirstRenderFromSourceMessage(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_IDPhotoReplay)
-    ->ArgsProduct({{1200}, {1600}, {kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker}})
-    ->ArgsProduct({{3000}, {4000}, {kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker}})
+    ->ArgsProduct({{1200}, {1600}, {kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker, kMakeup, kReshaping}})
+    ->ArgsProduct({{3000}, {4000}, {kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker, kMakeup, kReshaping}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IDPhotoIdleFrame)

@@ -366,6 +366,10 @@ bool IDPhotoMain::OnRequestFinalRenderedTexture(vesk::Texture* /*srcTexture*/, v
   return true;
 }
 
+ChainStage* IDPhotoMain::makeupStage() const { return makeupStage_.get(); }
+
+ChainStage* IDPhotoMain::reshapingStage() const { return reshapingStage_.get(); }
+
 void IDPhotoMain::ReleaseTargets() {
   Drop(guassBlurTexture);
   Drop(maskPhotoInputTexture);
