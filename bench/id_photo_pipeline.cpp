@@ -323,6 +323,8 @@ class BenchTextures final : public VeskEditEngine::IDPhoto::ChainTextures {
   RenderTexture* Write(ChainImage image) const override {
     return dynamic_cast<RenderTexture*>(m_.ChainTexture(image));
   }
+  // As in a whole run: every input freshly made, so an in-place stage keeps it again.
+  bool Holds(ChainImage) const override { return true; }
 
  private:
   const IDPhotoMain& m_;

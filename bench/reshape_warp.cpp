@@ -1,8 +1,8 @@
-// The face-reshaping warp (picture and person mask, as the ID-photo chain records it: a
-// copy of each and the mesh drawn over it) at
-// 1200 x 1600 and 3000 x 4000, finished on the GPU, as a ratio to one full-target copy of
-// the same picture measured in the same run (goal: at most 2 copies); and the picture's
-// warp against OpenCV's remap of the same displacement field on the CPU (goal: the GPU at
+// The face-reshaping warp (picture and person mask, as the ID-photo chain records it: the
+// mesh over the face and the plain surround, for each image) at 1200 x 1600 and
+// 3000 x 4000, finished on the GPU, as a ratio to one full-target copy of the same picture
+// measured in the same run (goal: at most 2 copies); and the picture's warp against a CPU
+// warp of the same field, single-threaded and on all of OpenCV's threads (goal: the GPU at
 // least 20 times faster at 3000 x 4000). The face is the sample portrait's, scaled with the
 // picture. Outputs are checked after timing, so a fast wrong path fails.
 #include <benchmark/benchmark.h>
@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "face_model/test_data.h"
@@ -48,35 +50,61 @@ VeskEditEngine::VeskFaceFeature SampleFace(int w, int h) {
   return face;
 }
 
-// The backward map of the warp: for every output pixel the picture position it shows,
-// interpolated inside each warped triangle (the identity outside the mesh).
-void BackwardMap(const std::vector<Vector2>& rest, const std::vector<Vector2>& warped, const std::vector<int>& tris,
-                 cv::Mat& mapX, cv::Mat& mapY) {
-  for (int y = 0; y < mapX.rows; ++y) {
-    for (int x = 0; x < mapX.cols; ++x) mapX.at<float>(y, x) = float(x), mapY.at<float>(y, x) = float(y);
+// The CPU warp of the same field: the picture copied, then, inside the warped mesh's
+// bounds only (the rest is that copy), the backward map rasterised from the warped
+// triangles (each output pixel gets the picture position it shows, interpolated in its
+// triangle, the identity outside the mesh) and OpenCV's bilinear remap through it. Row
+// bands run on OpenCV's threads (`threads` of them; 1 is a single-threaded peer).
+struct CpuWarp {
+  std::vector<Vector2> rest, warped;  // picture pixels, from the lower left
+  std::vector<int> triangles;
+
+  void operator()(const cv::Mat& picture, cv::Mat& out, int threads) const {
+    cv::setNumThreads(threads);
+    picture.copyTo(out);
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const Vector2& p : warped) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    const cv::Rect box = cv::Rect(int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1 - x0)) + 1,
+                                  int(std::ceil(y1 - y0)) + 1) & cv::Rect(0, 0, picture.cols, picture.rows);
+    cv::Mat mapX(box.size(), CV_32F), mapY(box.size(), CV_32F);
+    cv::parallel_for_(cv::Range(0, box.height), [&](const cv::Range& rows) { Rasterise(box, rows, mapX, mapY); });
+    cv::Mat region = out(box);
+    cv::remap(picture, region, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
   }
-  for (size_t t = 0; t + 2 < tris.size(); t += 3) {
-    const Vector2 a = warped[size_t(tris[t])], b = warped[size_t(tris[t + 1])], c = warped[size_t(tris[t + 2])];
-    const float det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
-    if (std::abs(det) < 1e-6f) continue;
-    const int x0 = std::max(0, int(std::floor(std::min({a.x, b.x, c.x}))));
-    const int x1 = std::min(mapX.cols - 1, int(std::ceil(std::max({a.x, b.x, c.x}))));
-    const int y0 = std::max(0, int(std::floor(std::min({a.y, b.y, c.y}))));
-    const int y1 = std::min(mapX.rows - 1, int(std::ceil(std::max({a.y, b.y, c.y}))));
-    for (int y = y0; y <= y1; ++y) {
-      for (int x = x0; x <= x1; ++x) {
-        const Vector2 p{x + 0.5f, y + 0.5f};
-        const float u = ((b.x - p.x) * (c.y - p.y) - (c.x - p.x) * (b.y - p.y)) / det;
-        const float v = ((c.x - p.x) * (a.y - p.y) - (a.x - p.x) * (c.y - p.y)) / det;
-        const float w = 1 - u - v;
-        if (u < 0 || v < 0 || w < 0) continue;
-        const Vector2 s = rest[size_t(tris[t])] * u + rest[size_t(tris[t + 1])] * v + rest[size_t(tris[t + 2])] * w;
-        mapX.at<float>(y, x) = s.x - 0.5f;
-        mapY.at<float>(y, x) = s.y - 0.5f;
+
+  void Rasterise(const cv::Rect& box, const cv::Range& rows, cv::Mat& mapX, cv::Mat& mapY) const {
+    for (int y = rows.start; y < rows.end; ++y) {
+      float* mx = mapX.ptr<float>(y);
+      float* my = mapY.ptr<float>(y);
+      for (int x = 0; x < box.width; ++x) mx[x] = float(box.x + x), my[x] = float(box.y + y);
+    }
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+      const Vector2 a = warped[size_t(triangles[t])], b = warped[size_t(triangles[t + 1])], c = warped[size_t(triangles[t + 2])];
+      const float det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+      if (std::abs(det) < 1e-6f) continue;
+      const int ya = std::max(rows.start, int(std::floor(std::min({a.y, b.y, c.y}))) - box.y);
+      const int yb = std::min(rows.end - 1, int(std::ceil(std::max({a.y, b.y, c.y}))) - box.y);
+      if (ya > yb) continue;
+      const int xa = std::max(0, int(std::floor(std::min({a.x, b.x, c.x}))) - box.x);
+      const int xb = std::min(box.width - 1, int(std::ceil(std::max({a.x, b.x, c.x}))) - box.x);
+      const Vector2 ra = rest[size_t(triangles[t])], rb = rest[size_t(triangles[t + 1])], rc = rest[size_t(triangles[t + 2])];
+      for (int y = ya; y <= yb; ++y) {
+        float* mx = mapX.ptr<float>(y);
+        float* my = mapY.ptr<float>(y);
+        const float py = float(box.y + y) + 0.5f;
+        for (int x = xa; x <= xb; ++x) {
+          const float px = float(box.x + x) + 0.5f;
+          const float u = ((b.x - px) * (c.y - py) - (c.x - px) * (b.y - py)) / det;
+          const float v = ((c.x - px) * (a.y - py) - (a.x - px) * (c.y - py)) / det;
+          const float w = 1 - u - v;
+          if (u < 0 || v < 0 || w < 0) continue;
+          mx[x] = ra.x * u + rb.x * v + rc.x * w - 0.5f;
+          my[x] = ra.y * u + rb.y * v + rc.y * w - 0.5f;
+        }
       }
     }
   }
-}
+};
 
 void BM_ReshapeWarp(benchmark::State& state) {
   // One context for both sizes: pooled temporaries outlive a single run.
@@ -117,49 +145,65 @@ void BM_ReshapeWarp(benchmark::State& state) {
     camera.orthographicSize = h * 0.5f;
     camera.clearFlags = CameraClearFlags::Nothing;
     camera.SetTargetTexture(&view);
-    CommandBuffer list;
-    stage.RecordWarp(list, &input, &output, &maskIn, &maskOut);
-    camera.AddCommandBuffer(CameraEvent::AfterEverything, &list);
+    // The stage as the chain records it (picture and mask), and the picture's warp alone.
+    CommandBuffer stageList, pictureList;
+    stage.RecordWarp(stageList, &input, &output, &maskIn, &maskOut);
+    stage.RecordWarp(pictureList, &input, &output, nullptr, nullptr);
+    const auto render = [&](CommandBuffer& list) {
+      camera.AddCommandBuffer(CameraEvent::AfterEverything, &list);
+      camera.Render();
+      camera.RemoveAllCommandBuffers();
+    };
 
     auto copy = [&] { Graphics::Blit(&source, &input); };
-    auto warp = [&] { camera.Render(); };
-    for (int i = 0; i < 2; ++i) copy(), warp();
+    auto warp = [&] { render(stageList); };
+    auto pictureWarp = [&] { render(pictureList); };
+    for (int i = 0; i < 2; ++i) copy(), warp(), pictureWarp();
     Graphics::Finish();
 
-    double copySeconds = 0, warpSeconds = 0;
+    double copySeconds = 0, warpSeconds = 0, pictureSeconds = 0;
     for (auto _ : state) {
       const double c = Finished(copy), a = Finished(warp);
+      pictureSeconds += Finished(pictureWarp);
       copySeconds += c, warpSeconds += a;
       state.SetIterationTime(a);
     }
     state.counters["warp_to_copy"] = warpSeconds / copySeconds;
+    pictureSeconds /= double(state.iterations());
 
-    // The same displacement field on the CPU: the vertices as the shader moves them, the
-    // backward map from them, and OpenCV's bilinear remap of the picture.
+    // The CPU peer needs the warped vertices: read back from the real vertex stage (281 of
+    // them, nothing against rasterising millions of pixels, so not part of its time).
     auto* component = stage.currentDeformationChildComponent.get();
     VertexCapture capture;
     const Matrix4x4 vp = camera.projectionMatrix() * camera.worldToCameraMatrix();
-    std::vector<Vector2> rest, warped;
-    for (const Vector3& v : component->DeformationMesh()->vertices()) rest.push_back({(v.x + 0.5f) * w, (v.y + 0.5f) * h});
+    CpuWarp cpu;
+    for (const Vector3& v : component->DeformationMesh()->vertices()) cpu.rest.push_back({(v.x + 0.5f) * w, (v.y + 0.5f) * h});
     for (const Vector4& p : capture.Positions(*component->DeformationMesh(), *component->DeformationMaterial(),
                                               stage.drawMeshMatrix, vp)) {
-      warped.push_back({(p.x / p.w + 1) * 0.5f * w, (p.y / p.w + 1) * 0.5f * h});
+      cpu.warped.push_back({(p.x / p.w + 1) * 0.5f * w, (p.y / p.w + 1) * 0.5f * h});
     }
-    if (warped.size() != rest.size()) {
+    cpu.triangles = component->DeformationMesh()->triangles();
+    if (cpu.warped.size() != cpu.rest.size()) {
       state.SkipWithError("no warped vertices read back");
       return;
     }
-    cv::Mat mapX(h, w, CV_32F), mapY(h, w, CV_32F);
-    BackwardMap(rest, warped, component->DeformationMesh()->triangles(), mapX, mapY);
-    cv::Mat cpuPicture(h, w, CV_8UC4, picture.GetRawTextureData().data()), remapped;
-    const auto start = Clock::now();
-    constexpr int kRemaps = 3;
-    for (int i = 0; i < kRemaps; ++i) cv::remap(cpuPicture, remapped, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    const double remapSeconds = std::chrono::duration<double>(Clock::now() - start).count() / kRemaps;
-    // The picture's part of the GPU stage: half its mesh draws and copies.
-    state.counters["remap_to_gpu_picture_warp"] = remapSeconds / (0.5 * warpSeconds / double(state.iterations()));
+    const cv::Mat cpuPicture(h, w, CV_8UC4, picture.GetRawTextureData().data());
+    cv::Mat cpuOut;
+    const int threads = cv::getNumberOfCPUs();
+    const auto cpuSeconds = [&](int n) {
+      constexpr int kRuns = 3;
+      const auto start = Clock::now();
+      for (int i = 0; i < kRuns; ++i) cpu(cpuPicture, cpuOut, n);
+      return std::chrono::duration<double>(Clock::now() - start).count() / kRuns;
+    };
+    state.counters["cpu_1_thread_to_gpu"] = cpuSeconds(1) / pictureSeconds;
+    state.counters["cpu_threads_to_gpu"] = cpuSeconds(threads) / pictureSeconds;
+    state.counters["cpu_threads"] = threads;
+    cv::setNumThreads(-1);
 
-    // A fast wrong path fails: the face has moved, the corner has not.
+    // A fast wrong path fails: the face has moved, the corner has not, and the CPU peer
+    // drew the same picture.
+    pictureWarp();
     Texture2D before(w, h), after(w, h);
     RenderTexture::SetActive(&source);
     before.ReadPixels({0, 0, float(w), float(h)}, 0, 0);
@@ -174,8 +218,13 @@ void BM_ReshapeWarp(benchmark::State& state) {
         moved += !(after.GetPixel(x, y) == before.GetPixel(x, y));
       }
     }
+    const cv::Mat gpuOut(h, w, CV_8UC4, after.GetRawTextureData().data());
+    cv::Mat difference;
+    cv::absdiff(gpuOut, cpuOut, difference);
+    const int differing = cv::countNonZero(difference.reshape(1) > 24);
     if (moved < 50 || !(after.GetPixel(1, 1) == before.GetPixel(1, 1))) state.SkipWithError("the warp's output is wrong");
-    camera.RemoveAllCommandBuffers();
+    else if (differing > w * h / 200) state.SkipWithError("the CPU peer's picture differs from the GPU's");
+    state.counters["cpu_gpu_differing_pixels"] = differing;
   }
 }
 BENCHMARK(BM_ReshapeWarp)->Args({1200, 1600})->Args({3000, 4000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

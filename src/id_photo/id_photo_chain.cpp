@@ -23,8 +23,9 @@ bool Contains(const std::vector<ChainImage>& images, ChainImage image) {
 // The view of the chain one stage records with: only what it declared.
 class IDPhotoChain::StageTextures final : public ChainTextures {
  public:
-  StageTextures(const IDPhotoChain& chain, ChainStage::Declaration declaration)
-      : chain_(chain), declaration_(std::move(declaration)) {}
+  // The view of stage `k` in a run that starts at stage `start`.
+  StageTextures(const IDPhotoChain& chain, ChainStage::Declaration declaration, int k, int start)
+      : chain_(chain), declaration_(std::move(declaration)), k_(k), start_(start) {}
 
   vesk::Texture* Read(ChainImage image) const override {
     if (!Contains(declaration_.reads, image)) Refuse(image, "reads");
@@ -33,6 +34,11 @@ class IDPhotoChain::StageTextures final : public ChainTextures {
   vesk::RenderTexture* Write(ChainImage image) const override {
     if (!Contains(declaration_.writes, image)) Refuse(image, "writes");
     return chain_.TargetOf(image);
+  }
+  bool Holds(ChainImage image) const override {
+    if (!Contains(declaration_.reads, image)) Refuse(image, "reads");
+    if (chain_.plan_.IsExternal(image)) return chain_.TextureOf(image) != nullptr;
+    return chain_.plan_.HoldsAt(image, k_, start_);
   }
 
  private:
@@ -43,6 +49,7 @@ class IDPhotoChain::StageTextures final : public ChainTextures {
 
   const IDPhotoChain& chain_;
   ChainStage::Declaration declaration_;
+  int k_, start_;
 };
 
 IDPhotoChain::IDPhotoChain() = default;
@@ -172,8 +179,9 @@ int IDPhotoChain::RecordFrom(int start, vesk::CommandBuffer& commands) {
   for (int k = start; k < int(stages_.size()); ++k) {
     ChainStage& stage = *stages_[k];
     ChainStage::Declaration declaration = stage.Declare();
+    if (declaration.onRequest) continue;  // keeps its changes for the request
     if (!declaration.passThrough) {
-      stage.Record(commands, StageTextures(*this, std::move(declaration)));
+      stage.Record(commands, StageTextures(*this, std::move(declaration), k, start));
       ++recorded;
     }
     stage.ClearChanged();
@@ -194,8 +202,10 @@ void IDPhotoChain::RecordOnly(ChainStage& stage, vesk::CommandBuffer& commands) 
   if (!prepared_ || it == stages_.end()) return;
   ChainStage::Declaration declaration = stage.Declare();
   if (declaration.passThrough) return;
-  stage.Record(commands, StageTextures(*this, std::move(declaration)));
-  plan_.MarkStageRan(int(it - stages_.begin()));
+  const int k = int(it - stages_.begin());
+  stage.Record(commands, StageTextures(*this, std::move(declaration), k, k));
+  stage.ClearChanged();
+  plan_.MarkStageRan(k);
 }
 
 }  // namespace VeskEditEngine::IDPhoto

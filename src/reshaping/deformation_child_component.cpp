@@ -16,6 +16,7 @@
 #include "platform/log/log.h"
 #include "reshaping/reshape_budget.h"
 #include "reshaping/segment_info.h"
+#include "reshaping/warp_surround.h"
 
 namespace VeskEditEngine::IDPhoto {
 namespace {
@@ -181,6 +182,7 @@ DeformationChildComponent::DeformationChildComponent(ShaderPropertyIdLoader load
   FaceAreaSize = std::max(Vector2::Distance(E[16], E[194]), Vector2::Distance(E[3], E[29]));
   const std::vector<Vector2> C = ControlPoints(E, FaceAreaSize);
   mesh_ = CreateFaceMesh(imageSize, baseMesh, mesht, C);
+  surround_ = WarpSurroundMesh(*mesh_);
 
   material_ = std::make_unique<vesk::Material>(baseDefromationMat);
   material_->SetTexture("_MaskTex", faceMask1);
@@ -253,6 +255,7 @@ void DeformationChildComponent::Cleanup() {
   shaderPropertyidLoader = nullptr;
   material_.reset();
   mesh_.reset();
+  surround_.reset();
   paraTexture_.reset();
   paras_.clear();
   paras_.shrink_to_fit();

@@ -66,6 +66,8 @@ class DeformationChildComponent {
   const std::string& Name() const { return name_; }
   vesk::Material* DeformationMaterial() const { return material_.get(); }
   vesk::Mesh* DeformationMesh() const { return mesh_.get(); }
+  // The rest of the target around the warp mesh (warp_surround.h); null without a ring.
+  vesk::Mesh* SurroundMesh() const { return surround_.get(); }
   const std::vector<vesk::Vector4>& DeformationMaterialParas() const { return paras_; }
   const std::vector<vesk::Vector4>& stretchRIntensity() const { return stretch_; }
   // False when the face's geometry cannot drive a warp (see the class comment).
@@ -101,6 +103,7 @@ class DeformationChildComponent {
   std::string name_;
   std::unique_ptr<vesk::Material> material_;
   std::unique_ptr<vesk::Mesh> mesh_;
+  std::unique_ptr<vesk::Mesh> surround_;
   std::vector<vesk::Vector4> paras_;
   std::vector<vesk::Vector4> stretch_;
   std::unique_ptr<vesk::Texture2D> paraTexture_;  // the texture path's copy of both arrays

@@ -13,6 +13,7 @@
 #include "platform/log/vesk_logger.h"
 #include "platform/resources/resources.h"
 #include "reshaping/deformation_settings.h"
+#include "reshaping/reshape_budget.h"
 
 namespace VeskEditEngine::IDPhoto {
 
@@ -107,17 +108,21 @@ void IDPhotoDeformation::SetFloat(vesk::Material& material, std::string_view nam
 
 void IDPhotoDeformation::SetDeformationParam(DeformationType type, float value) {
   if (!currentDeformationChildComponent) return;
-  vesk::Material& M = *currentDeformationChildComponent->DeformationMaterial();
+  // The picture's and the mask's materials get the same numbers, so both warp alike.
+  const auto set = [&](std::string_view property, float v) {
+    SetFloat(*currentDeformationChildComponent->DeformationMaterial(), property, v);
+    if (deformationFaceMaskComponent) SetFloat(*deformationFaceMaskComponent->DeformationMaterial(), property, v);
+  };
   const auto faceType = [&](float mouth, float chin) {
-    SetFloat(M, "_Internal_Mouth_VerticalOffset_Intensity", mouth);
-    SetFloat(M, "_Internal_ChinDeformInfo_Intensity", chin);
+    set("_Internal_Mouth_VerticalOffset_Intensity", mouth);
+    set("_Internal_ChinDeformInfo_Intensity", chin);
     value = 0.72f * value;
   };
   const auto noseType = [&](float tip, float wingHeight, float wing, float bridge) {
-    SetFloat(M, "_Nose_Tip_Length_Intensity", tip);
-    SetFloat(M, "_Nose_Wing_VerticalOffset_Intensity", wingHeight);
-    SetFloat(M, "_Internal_Nose_Wing_Intensity", wing);
-    SetFloat(M, "_Internal_Nose_BridgeWidth_Intensity", bridge);
+    set("_Nose_Tip_Length_Intensity", tip);
+    set("_Nose_Wing_VerticalOffset_Intensity", wingHeight);
+    set("_Internal_Nose_Wing_Intensity", wing);
+    set("_Internal_Nose_BridgeWidth_Intensity", bridge);
   };
   switch (type) {
     case DeformationType::Face_Type_Normal: faceType(value, -0.1f * value); break;
@@ -133,8 +138,7 @@ void IDPhotoDeformation::SetDeformationParam(DeformationType type, float value) 
   }
   const std::string_view property = DeformationTypeToShaderPropertyName(type);
   if (property.empty()) return;
-  SetFloat(M, property, value);
-  if (deformationFaceMaskComponent) SetFloat(*deformationFaceMaskComponent->DeformationMaterial(), property, value);
+  set(property, value);
 }
 
 void IDPhotoDeformation::Reset() {
@@ -148,36 +152,47 @@ void IDPhotoDeformation::Repaint(vesk::CommandBuffer& commandBuffer, vesk::Rende
                                  vesk::RenderTexture* outputTex, vesk::RenderTexture* photoMaskInput,
                                  vesk::RenderTexture* photoMaskOutput) {
   RecordWarp(commandBuffer, inputTex, outputTex, photoMaskInput, photoMaskOutput);
-  if (warps()) commandBuffer.Blit(outputTex, inputTex);
+  if (moves()) commandBuffer.Blit(outputTex, inputTex);
 }
 
 void IDPhotoDeformation::RecordWarp(vesk::CommandBuffer& commandBuffer, vesk::Texture* input,
                                     vesk::RenderTexture* output, vesk::Texture* maskInput,
                                     vesk::RenderTexture* maskOutput) {
   mats.clear();
-  commandBuffer.Blit(input, output);
-  if (warps()) {
-    commandBuffer.SetRenderTarget(output);
-    vesk::Material* M = currentDeformationChildComponent->DeformationMaterial();
-    M->SetMainTexture(input);
-    currentDeformationChildComponent->UpdateMaterialArrayPara();
-    commandBuffer.DrawMesh(currentDeformationChildComponent->DeformationMesh(), drawMeshMatrix, M, 0);
-    mats.push_back(M);
-  }
+  if (!DrawWarp(commandBuffer, *currentDeformationChildComponent, input, output)) commandBuffer.Blit(input, output);
   RepaintPhotoMask(commandBuffer, nullptr, maskInput, maskOutput);
+}
+
+bool IDPhotoDeformation::moves() const {
+  if (!warps()) return false;
+  const vesk::Material& M = *currentDeformationChildComponent->DeformationMaterial();
+  return !ReshapeIsIdle([&](std::string_view property) { return M.GetFloat(property); });
+}
+
+// The warp mesh over the face and the plain surround around it: every target pixel is
+// drawn once, so the stage costs about one copy per image. False when nothing would move
+// (the caller copies instead).
+bool IDPhotoDeformation::DrawWarp(vesk::CommandBuffer& commandBuffer, DeformationChildComponent& component,
+                                  vesk::Texture* input, vesk::RenderTexture* output) {
+  if (!moves()) return false;
+  vesk::Mesh* surround = currentDeformationChildComponent->SurroundMesh();
+  vesk::Material* M = component.DeformationMaterial();
+  M->SetMainTexture(input);
+  component.UpdateMaterialArrayPara();
+  commandBuffer.SetRenderTarget(output);
+  if (surround) commandBuffer.DrawMesh(surround, drawMeshMatrix, M, 0, kSurroundPass);
+  else commandBuffer.Blit(input, output);
+  commandBuffer.DrawMesh(currentDeformationChildComponent->DeformationMesh(), drawMeshMatrix, M, 0, kWarpPass);
+  mats.push_back(M);
+  return true;
 }
 
 void IDPhotoDeformation::RepaintPhotoMask(vesk::CommandBuffer& commandBuffer, vesk::Material*,
                                           vesk::Texture* photoMaskInput, vesk::RenderTexture* photoMaskOutput) {
   if (photoMaskInput == nullptr || photoMaskOutput == nullptr) return;
-  commandBuffer.Blit(photoMaskInput, photoMaskOutput);
-  if (!warps()) return;
-  commandBuffer.SetRenderTarget(photoMaskOutput);
-  vesk::Material* F = deformationFaceMaskComponent->DeformationMaterial();
-  F->SetMainTexture(photoMaskInput);
-  deformationFaceMaskComponent->UpdateMaterialArrayPara();
-  commandBuffer.DrawMesh(currentDeformationChildComponent->DeformationMesh(), drawMeshMatrix, F, 0);
-  mats.push_back(F);
+  if (!DrawWarp(commandBuffer, *deformationFaceMaskComponent, photoMaskInput, photoMaskOutput)) {
+    commandBuffer.Blit(photoMaskInput, photoMaskOutput);
+  }
 }
 
 void IDPhotoDeformation::Cleanup() {

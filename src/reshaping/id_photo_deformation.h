@@ -36,6 +36,9 @@ namespace VeskEditEngine::IDPhoto {
 class IDPhotoDeformation : public vesk::Component {
  public:
   static constexpr std::string_view kShaderName = "VeskEditEngine/IDPhoto/Shader/Deformation";
+  // The warp shader's passes: the moving mesh, and the plain copy around it.
+  static constexpr int kWarpPass = 0;
+  static constexpr int kSurroundPass = 1;
   static constexpr std::string_view kDeformationAssetPath = "data/VeskEditEngine/IDPhoto/DeformationAsset.txt";
 
   IDPhotoDeformation();
@@ -76,8 +79,12 @@ class IDPhotoDeformation : public vesk::Component {
 
   // Prepared with a face the warp can use: Repaint draws the warp, not copies.
   bool warps() const;
+  // It warps and some setting is away from 0.
+  bool moves() const;
 
  private:
+  bool DrawWarp(vesk::CommandBuffer& commandBuffer, DeformationChildComponent& component, vesk::Texture* input,
+                vesk::RenderTexture* output);
   void SetFloat(vesk::Material& material, std::string_view name, float value);
 };
 

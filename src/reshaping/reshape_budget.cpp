@@ -66,6 +66,14 @@ const std::map<std::string, Load, std::less<>>& Loads() {
 
 }  // namespace
 
+bool ReshapeIsIdle(const std::function<float(std::string_view property)>& intensity) {
+  for (const auto& [property, l] : Loads()) {
+    const float v = intensity(property);
+    if (std::isfinite(v) && v != 0) return false;
+  }
+  return true;
+}
+
 vesk::Vector4 ReshapeRegionDamping(const std::function<float(std::string_view property)>& intensity, float& face) {
   float load[5] = {0, 0, 0, 0, 0};
   for (const auto& [property, l] : Loads()) {

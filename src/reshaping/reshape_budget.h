@@ -20,4 +20,7 @@ enum class ReshapeRegion : int { Eyes = 0, Brows = 1, Nose = 2, Mouth = 3, Face 
 inline constexpr float kReshapeRegionBudget = 2.0f;
 vesk::Vector4 ReshapeRegionDamping(const std::function<float(std::string_view property)>& intensity, float& face);
 
+// True when no float a host setting reaches is away from 0: the warp would move nothing.
+bool ReshapeIsIdle(const std::function<float(std::string_view property)>& intensity);
+
 }  // namespace VeskEditEngine::IDPhoto

@@ -132,7 +132,7 @@ struct WarpRig::Gpu {
   int width, height;
   TextureLoader masks;
   std::shared_ptr<vesk::Texture2D> mask1, mask2, mask3;
-  std::unique_ptr<vesk::Texture2D> picture, personMask;
+  std::unique_ptr<vesk::Texture2D> picture, personMask, stale;
   vesk::RenderTexture input, output, maskInput, maskOutput;
   vesk::Scene scene;
   vesk::RenderTexture view;
@@ -156,6 +156,9 @@ WarpRig::WarpRig(const Image& picture, const VeskEditEngine::VeskFaceFeature& fa
   g.mask2 = g.masks.LoadResource("Common/Textures/Mask/deforamtionMask_2");
   g.mask3 = g.masks.LoadResource("Common/Textures/Mask/deforamtionMask_3");
   g.picture = Upload(picture);
+  // What the output targets hold before each run: transparent magenta, which no test
+  // picture has, so a pixel the stage leaves undrawn shows.
+  g.stale = Upload(Image{1, 1, {255, 0, 255, 0}});
   g.personMask = Upload(personMask ? *personMask : Image{mw, mh, std::vector<uint8_t>(size_t(mw) * mh * 4, 255)});
 
   vesk::SceneObject& cameraObject = vesk::SceneObject::Create(g.scene, "camera");
@@ -178,6 +181,8 @@ WarpRig::Result WarpRig::Run() {
   Gpu& g = *gpu_;
   vesk::Graphics::Blit(g.picture.get(), &g.input);
   vesk::Graphics::Blit(g.personMask.get(), &g.maskInput);
+  vesk::Graphics::Blit(g.stale.get(), &g.output);
+  vesk::Graphics::Blit(g.stale.get(), &g.maskOutput);
   vesk::RenderTexture::SetActive(nullptr);
   g.commands.Clear();
   g.stage->Repaint(g.commands, &g.input, &g.output, &g.maskInput, &g.maskOutput);

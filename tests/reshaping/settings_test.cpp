@@ -73,14 +73,18 @@ TEST_F(ReshapeSettings, ProductsAreTakenLeftToRightInSinglePrecision) {
   }
 }
 
-TEST_F(ReshapeSettings, FaceTypesWriteTheirInternalFloatsOnThePictureOnly) {
+// The internal floats of the face and nose types move the chin and the nose wings, so the
+// person mask's material gets them too: with them on the picture only, the new background
+// would miss the moved chin line.
+TEST_F(ReshapeSettings, FaceTypesWriteTheirInternalFloatsOnBothMaterials) {
   stage().SetDeformationValue("face_type_youyou", 1);
-  EXPECT_NEAR(picture().GetFloat("_Internal_Mouth_VerticalOffset_Intensity"), 0.4f, 1e-6f);
-  EXPECT_NEAR(picture().GetFloat("_Internal_ChinDeformInfo_Intensity"), -0.08f, 1e-6f);
-  EXPECT_EQ(mask().GetFloat("_Internal_Mouth_VerticalOffset_Intensity"), 0.0f);
   stage().SetDeformationValue("nose_type_xiaoqiao", 0.5f);
-  EXPECT_NEAR(picture().GetFloat("_Internal_Nose_BridgeWidth_Intensity"), 0.8f, 1e-6f);
-  EXPECT_NEAR(picture().GetFloat("_Nose_Tip_Length_Intensity"), 0.5f, 1e-6f);
+  for (vesk::Material* m : {&picture(), &mask()}) {
+    EXPECT_NEAR(m->GetFloat("_Internal_Mouth_VerticalOffset_Intensity"), 0.4f, 1e-6f);
+    EXPECT_NEAR(m->GetFloat("_Internal_ChinDeformInfo_Intensity"), -0.08f, 1e-6f);
+    EXPECT_NEAR(m->GetFloat("_Internal_Nose_BridgeWidth_Intensity"), 0.8f, 1e-6f);
+    EXPECT_NEAR(m->GetFloat("_Nose_Tip_Length_Intensity"), 0.5f, 1e-6f);
+  }
 }
 
 TEST_F(ReshapeSettings, ResetReturnsEverySettingReceivedToZero) {

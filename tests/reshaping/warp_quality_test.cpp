@@ -122,6 +122,32 @@ struct FaceCase {
   Points landmarks;
 };
 
+// The stage draws the mesh over the face and a plain copy around its outer ring; together
+// they must cover the whole target, whether the ring runs past the picture (the sample
+// face) or lies well inside it (the same face at a quarter of its size, and turned).
+TEST_F(ReshapeWarp, TheMeshAndItsSurroundDrawEveryPixel) {
+  const Image picture = Pattern(kPortraitSize, kPortraitSize);
+  const auto shrunk = [](Points points) {
+    const Vector2 c{kPortraitSize * 0.4f, kPortraitSize * 0.55f};
+    for (Vector2& p : points) p = c + (p - c) * 0.25f;
+    return points;
+  };
+  for (const FaceCase& face : {FaceCase{"sample", SampleLandmarks(0)}, FaceCase{"small", shrunk(SampleLandmarks(0))},
+                               FaceCase{"small turned", Turned(shrunk(SampleLandmarks(0)), 30)}}) {
+    WarpRig rig(picture, FaceOf(face.landmarks));
+    ASSERT_TRUE(rig.stage().warps()) << face.name;
+    rig.stage().SetDeformationValue("xiaolian", 1);
+    const auto out = rig.Run();
+    size_t undrawn = 0;
+    for (const Image* image : {&out.picture, &out.mask}) {
+      for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) undrawn += image->pixel(x, y)[3] != 255;
+      }
+    }
+    EXPECT_EQ(undrawn, 0u) << face.name;
+  }
+}
+
 TEST_F(ReshapeWarp, NoTriangleFoldsOnRealTurnedAndMirroredFaces) {
   const FaceCase faces[] = {{"portrait", SampleLandmarks(0)},
                             {"mirror", SampleLandmarks(1)},

@@ -2,19 +2,27 @@
 
 #ifdef VESK_HOST_HAS_VISION
 #include "vision/face_landmarks.h"
+#include "vision/face_network.h"
 #include "vision/person_segmentation.h"
 #endif
 
 namespace vesk::host {
 
-PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter) {
+PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter, const std::string& landmarks) {
 #ifdef VESK_HOST_HAS_VISION
   vision::SegmenterChoice choice = vision::SegmenterChoice::kAuto;
-  if (!vision::ParseSegmenterChoice(segmenter, choice)) return {};
-  return [choice](const cv::Mat& bgr, PhotoAnalysis& analysis, std::string& error) {
+  vision::LandmarkModel model = vision::LandmarkModel::kDlib;
+  if (!vision::ParseSegmenterChoice(segmenter, choice) || !vision::ParseLandmarkModel(landmarks, model)) return {};
+  return [choice, model](const cv::Mat& bgr, PhotoAnalysis& analysis, std::string& error) {
     analysis = PhotoAnalysis{};
     std::vector<vision::FaceLandmarks> found;
-    if (!vision::DetectFaceLandmarks(bgr, found, error)) return false;
+    vision::LandmarkModel ran = model;
+    if (!vision::DetectFaceLandmarks(bgr, found, error, model, &ran)) return false;
+    analysis.landmarks = vision::LandmarkModelName(ran);
+    std::string why;
+    if (model == vision::LandmarkModel::kNetwork && ran != model && !vision::FaceNetworksAvailable(why)) {
+      analysis.landmarks += " (the face networks are unavailable: " + why + ")";
+    }
     if (found.empty()) return true;
     vision::PersonSegmentation person;
     if (!vision::SegmentPerson(bgr, found, choice, person, error)) return false;
@@ -29,6 +37,7 @@ PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter) {
   };
 #else
   (void)segmenter;
+  (void)landmarks;
   return {};
 #endif
 }

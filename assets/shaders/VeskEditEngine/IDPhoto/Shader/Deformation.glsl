@@ -331,3 +331,13 @@ void main() {
 in vec2 uv;
 out vec4 fragColor;
 void main() { fragColor = texture(_MainTex, uv); }
+
+// The picture around the mesh's outer ring, which never moves: a plain copy through the
+// surround mesh (warp_surround.h), so the vertex stage above runs for the face only.
+#pass
+#vertex uv
+
+#fragment
+in vec2 uv;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, uv); }

@@ -1,0 +1,295 @@
+#include "vision/face_network.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include <opencv2/imgproc.hpp>
+
+#include "vision/face_anchors.h"
+#include "vision/tflite_network.h"
+
+namespace vesk::host::vision {
+namespace {
+
+constexpr float kMinDetectionScore = 0.5f;
+constexpr float kMergeOverlap = 0.3f;
+// The landmark network reads a square crop this much larger than the face.
+constexpr float kCropScale = 1.5f;
+constexpr int kMeshInput = 192;
+// Below this the landmark network says the crop holds no face (its second output, a logit).
+constexpr float kMinFacePresence = 0.5f;
+// Crops are read from a copy shrunk so that the crop is at most this many times the
+// network's input: bilinear sampling of a much larger crop would alias.
+constexpr float kMostCropOversampling = 1.5f;
+// The detector's views: the whole picture, and quarters of this share of its side.
+constexpr float kQuarterView = 0.6f;
+// The detector's copy of the picture is at most this long: a quarter view of it is then
+// twice the detector's input, shrunk to it by bilinear sampling without aliasing.
+constexpr double kDetectionLongSide = 2.0 * kDetectorInput / kQuarterView;
+
+struct Networks {
+  Networks();
+  std::string error;
+  std::unique_ptr<TfliteNetwork> detector;
+  std::unique_ptr<TfliteNetwork> mesh;
+  std::mutex runLock;
+};
+
+Networks::Networks() {
+  const std::string folder = FaceNetworkFolder();
+  detector = TfliteNetwork::Load(folder + "/face_detection_short_range.tflite", "face network", error);
+  if (detector && (detector->InputShape() != std::vector<int>{1, kDetectorInput, kDetectorInput, 3} ||
+                   detector->OutputCount() != 2 ||
+                   detector->OutputShape(0) != std::vector<int>{1, kDetectorAnchors, kDetectorValues} ||
+                   detector->OutputShape(1) != std::vector<int>{1, kDetectorAnchors, 1})) {
+    error = folder + "/face_detection_short_range.tflite: not the face detector this host reads";
+    detector.reset();
+  }
+  if (detector) mesh = TfliteNetwork::Load(folder + "/face_landmark.tflite", "face network", error);
+  if (mesh && (mesh->InputShape() != std::vector<int>{1, kMeshInput, kMeshInput, 3} || mesh->OutputCount() != 2 ||
+               mesh->OutputShape(0) != std::vector<int>{1, 1, 1, 3 * kMeshPointCount} ||
+               mesh->OutputShape(1) != std::vector<int>{1, 1, 1, 1})) {
+    error = folder + "/face_landmark.tflite: not the 468-point landmark network this host reads";
+    mesh.reset();
+  }
+  if (!mesh) detector.reset();
+}
+
+Networks& Shared() {
+  static Networks networks;
+  return networks;
+}
+
+// A square crop of the picture turned by `angle` (radians, the picture's y down): the
+// crop's x axis runs along (cos, sin). `centre` and `side` in continuous picture
+// coordinates (pixel i covers [i, i + 1)).
+struct Crop {
+  cv::Point2f centre;
+  float side = 0;
+  float angle = 0;
+
+  // Continuous crop coordinates (0..kMeshInput) to picture pixel coordinates.
+  cv::Point2f ToPicture(cv::Point2f p) const {
+    const float k = side / kMeshInput, c = std::cos(angle), s = std::sin(angle);
+    const cv::Point2f d = (p - cv::Point2f(kMeshInput / 2.0f, kMeshInput / 2.0f)) * k;
+    return centre + cv::Point2f(c * d.x - s * d.y, s * d.x + c * d.y) - cv::Point2f(0.5f, 0.5f);
+  }
+};
+
+// The face's crop from the detector: around its box, upright along the eye line.
+Crop CropFromDetection(const cv::Rect2f& box, cv::Point2f rightEye, cv::Point2f leftEye) {
+  const cv::Point2f eyes = leftEye - rightEye;
+  return {(box.tl() + box.br()) * 0.5f, kCropScale * std::max(box.width, box.height), std::atan2(eyes.y, eyes.x)};
+}
+
+// The face's crop from its points (pixel coordinates): upright along the eye corners 33
+// and 263, around the points' extent in that frame.
+Crop CropFromPoints(const MeshPoints& points) {
+  const cv::Point2f eyes = points[263] - points[33];
+  const float angle = std::atan2(eyes.y, eyes.x), c = std::cos(angle), s = std::sin(angle);
+  float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+  for (const cv::Point2f& p : points) {
+    const float u = c * p.x + s * p.y, v = -s * p.x + c * p.y;
+    lo[0] = std::min(lo[0], u), hi[0] = std::max(hi[0], u);
+    lo[1] = std::min(lo[1], v), hi[1] = std::max(hi[1], v);
+  }
+  const float u = (lo[0] + hi[0]) / 2, v = (lo[1] + hi[1]) / 2;
+  const cv::Point2f centre(c * u - s * v + 0.5f, s * u + c * v + 0.5f);
+  return {centre, kCropScale * std::max(hi[0] - lo[0], hi[1] - lo[1]), angle};
+}
+
+// A part of the picture, shrunk by area averaging when asked: its pixels, and how its
+// continuous coordinates relate to the picture's (pixel i covers [i, i + 1)).
+struct Region {
+  cv::Mat pixels;
+  cv::Point2f origin;      // the region's (0, 0) in the picture
+  double kx = 1, ky = 1;   // region units per picture unit
+
+  // A picture pixel coordinate (centres on integers) as a region pixel coordinate.
+  cv::Point2d ToRegion(cv::Point2f p) const {
+    return {(p.x + 0.5 - origin.x) * kx - 0.5, (p.y + 0.5 - origin.y) * ky - 0.5};
+  }
+};
+
+// The part of `bgr` under `want` (continuous picture coordinates), shrunk by `scale` when
+// that is under 1. Only that part is shrunk, so a face in a large photo costs little.
+Region RegionOf(const cv::Mat& bgr, const cv::Rect2f& want, double scale) {
+  const cv::Rect whole(0, 0, bgr.cols, bgr.rows);
+  cv::Rect rect = cv::Rect(cv::Point(static_cast<int>(std::floor(want.x)), static_cast<int>(std::floor(want.y))),
+                           cv::Point(static_cast<int>(std::ceil(want.br().x)), static_cast<int>(std::ceil(want.br().y)))) &
+                  whole;
+  if (rect.empty()) rect = cv::Rect(0, 0, 1, 1);  // all outside: reads as black anyway
+  Region region;
+  region.origin = rect.tl();
+  if (scale >= 1.0) {
+    region.pixels = bgr(rect);
+    return region;
+  }
+  const cv::Size size(std::max(1, static_cast<int>(std::lround(rect.width * scale))),
+                      std::max(1, static_cast<int>(std::lround(rect.height * scale))));
+  cv::resize(bgr(rect), region.pixels, size, 0, 0, cv::INTER_AREA);
+  region.kx = static_cast<double>(size.width) / rect.width;
+  region.ky = static_cast<double>(size.height) / rect.height;
+  return region;
+}
+
+// Runs the landmark network on `crop` of `bgr`. False when the network says the crop
+// holds no face, or (with `failed` and `error` set) when it cannot run.
+bool ReadMesh(TfliteNetwork& mesh, const cv::Mat& bgr, const Crop& crop, MeshPoints& points, std::string& error,
+              bool& failed) {
+  // The crop's square turned by any angle lies within this box; it is read from a copy
+  // shrunk so that the crop is at most kMostCropOversampling times the network's input.
+  const float reach = crop.side * 0.7072f;
+  const Region region = RegionOf(bgr, {crop.centre.x - reach, crop.centre.y - reach, 2 * reach, 2 * reach},
+                                 kMostCropOversampling * kMeshInput / crop.side);
+  // Crop pixel (u, v) reads the region at the crop's point (u + 0.5, v + 0.5).
+  const cv::Point2d origin = region.ToRegion(crop.ToPicture({0.5f, 0.5f}));
+  const cv::Point2d ex = region.ToRegion(crop.ToPicture({1.5f, 0.5f})) - origin;
+  const cv::Point2d ey = region.ToRegion(crop.ToPicture({0.5f, 1.5f})) - origin;
+  const cv::Matx23d toRegion(ex.x, ey.x, origin.x, ex.y, ey.y, origin.y);
+  cv::Mat patch, rgb, input;
+  cv::warpAffine(region.pixels, patch, toRegion, cv::Size(kMeshInput, kMeshInput),
+                 cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+  cv::cvtColor(patch, rgb, cv::COLOR_BGR2RGB);
+  rgb.convertTo(input, CV_32FC3, 1.0 / 255.0);  // the landmark network reads 0..1
+  std::vector<float> values(3 * kMeshPointCount);
+  float presence = 0;
+  const std::span<float> outputs[] = {values, {&presence, 1}};
+  if (!mesh.Run({input.ptr<float>(), input.total() * 3}, outputs, error)) {
+    failed = true;
+    return false;
+  }
+  if (1.0f / (1.0f + std::exp(-presence)) < kMinFacePresence) return false;
+  for (int i = 0; i < kMeshPointCount; ++i) points[i] = crop.ToPicture({values[3 * i], values[3 * i + 1]});
+  return true;
+}
+
+// Faces the detector finds in the square region `view` of `bgr` (continuous picture
+// coordinates; may reach past the picture, which reads as black), in picture pixels.
+bool Detect(TfliteNetwork& detector, const cv::Mat& bgr, const cv::Rect2f& view, std::vector<DetectedFace>& found,
+            std::string& error) {
+  const double k = kDetectorInput / view.width;
+  // Shrunk by areas to twice the input first, then placed by bilinear sampling.
+  const Region region = RegionOf(bgr, view, 2 * k);
+  // Region pixel p is the picture's continuous point origin + (p + 0.5) / kx, which is
+  // the input's continuous point k * (that - view.x).
+  const double ax = k / region.kx, ay = k / region.ky;
+  const cv::Matx23d toInput(ax, 0, k * (region.origin.x - view.x) + 0.5 * ax - 0.5, 0, ay,
+                            k * (region.origin.y - view.y) + 0.5 * ay - 0.5);
+  cv::Mat placed, rgb, input;
+  cv::warpAffine(region.pixels, placed, toInput, cv::Size(kDetectorInput, kDetectorInput), cv::INTER_LINEAR,
+                 cv::BORDER_CONSTANT, cv::Scalar::all(0));
+  cv::cvtColor(placed, rgb, cv::COLOR_BGR2RGB);
+  rgb.convertTo(input, CV_32FC3, 2.0 / 255.0, -1.0);  // the detector reads -1..1
+  std::vector<float> values(kDetectorAnchors * kDetectorValues), scores(kDetectorAnchors);
+  const std::span<float> outputs[] = {values, scores};
+  if (!detector.Run({input.ptr<float>(), input.total() * 3}, outputs, error)) return false;
+  found = DecodeFaces(scores, values, kMinDetectionScore, kMergeOverlap);
+  const auto toPicture = [&](cv::Point2f p) { return cv::Point2f(view.x + p.x * view.width, view.y + p.y * view.height); };
+  for (DetectedFace& face : found) {
+    face.box = cv::Rect2f(toPicture(face.box.tl()), toPicture(face.box.br()));
+    for (cv::Point2f& p : face.keyPoints) p = toPicture(p);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string FaceNetworkFolder() {
+  if (const char* path = std::getenv("VESK_FACE_MODELS"); path && *path) return path;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return std::string(xdg) + "/vesk/models";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.cache/vesk/models";
+  return ".cache/vesk/models";
+}
+
+bool FaceNetworksAvailable(std::string& error) {
+  Networks& networks = Shared();
+  if (!networks.mesh) error = networks.error;
+  return networks.mesh != nullptr;
+}
+
+bool FindMeshFaces(const cv::Mat& bgr, int maxFaces, std::vector<MeshFace>& faces, std::string& error) {
+  faces.clear();
+  Networks& networks = Shared();
+  if (!networks.mesh) {
+    error = networks.error;
+    return false;
+  }
+  if (bgr.empty() || bgr.type() != CV_8UC3) {
+    error = "the face networks need an 8-bit colour picture";
+    return false;
+  }
+  std::lock_guard lock(networks.runLock);
+  // The detector reads a copy shrunk once to what its smallest view needs.
+  const double shrink = std::min(1.0, kDetectionLongSide / std::max(bgr.cols, bgr.rows));
+  cv::Mat small = bgr;
+  if (shrink < 1.0) {
+    cv::resize(bgr, small, cv::Size(std::max(1, static_cast<int>(std::lround(bgr.cols * shrink))),
+                                    std::max(1, static_cast<int>(std::lround(bgr.rows * shrink)))),
+               0, 0, cv::INTER_AREA);
+  }
+  // The whole picture as one square view, centred; then, unless that already found as
+  // many faces as asked for, overlapping quarters of it (the detector's view is 128
+  // pixels: smaller faces of a group are found there; each view costs a few milliseconds).
+  const float side = static_cast<float>(std::max(small.cols, small.rows));
+  const cv::Rect2f whole((small.cols - side) / 2, (small.rows - side) / 2, side, side);
+  std::vector<DetectedFace> found;
+  if (!Detect(*networks.detector, small, whole, found, error)) return false;
+  if (static_cast<int>(found.size()) < maxFaces) {
+    const float quarter = kQuarterView * side;
+    for (int k = 0; k < 4; ++k) {
+      const cv::Rect2f view(whole.x + (k % 2) * (side - quarter), whole.y + (k / 2) * (side - quarter), quarter, quarter);
+      std::vector<DetectedFace> more;
+      if (!Detect(*networks.detector, small, view, more, error)) return false;
+      // A face in the overlap of two quarters is found twice: keep the better one.
+      for (const DetectedFace& face : more) {
+        const auto same = std::find_if(found.begin(), found.end(), [&](const DetectedFace& f) {
+          const float common = (f.box & face.box).area();
+          return common > kMergeOverlap * (f.box.area() + face.box.area() - common);
+        });
+        if (same == found.end()) {
+          found.push_back(face);
+        } else if (face.score > same->score) {
+          *same = face;
+        }
+      }
+    }
+  }
+  // Back to the picture's continuous coordinates.
+  const float backX = static_cast<float>(bgr.cols) / small.cols, backY = static_cast<float>(bgr.rows) / small.rows;
+  const auto back = [&](cv::Point2f p) { return cv::Point2f(p.x * backX, p.y * backY); };
+  for (DetectedFace& face : found) {
+    face.box = cv::Rect2f(back(face.box.tl()), back(face.box.br()));
+    for (cv::Point2f& p : face.keyPoints) p = back(p);
+  }
+  std::sort(found.begin(), found.end(), [](const DetectedFace& a, const DetectedFace& b) { return a.box.area() > b.box.area(); });
+
+  const auto read = [&](const Crop& crop, MeshPoints& points, bool& failed) {
+    return ReadMesh(*networks.mesh, bgr, crop, points, error, failed);
+  };
+  for (const DetectedFace& d : found) {
+    if (static_cast<int>(faces.size()) >= maxFaces) break;
+    MeshFace face;
+    face.box = d.box;
+    face.score = d.score;
+    bool failed = false;
+    const Crop first = CropFromDetection(d.box, d.keyPoints[static_cast<int>(FaceKeyPoint::kRightEye)],
+                                         d.keyPoints[static_cast<int>(FaceKeyPoint::kLeftEye)]);
+    const bool seen = read(first, face.points, failed);
+    // The second reading keeps the first when it sees no face in its crop.
+    MeshPoints refined;
+    if (seen && read(CropFromPoints(face.points), refined, failed)) face.points = refined;
+    if (failed) {
+      faces.clear();
+      return false;
+    }
+    if (!seen) continue;
+    faces.push_back(face);
+  }
+  return true;
+}
+
+}  // namespace vesk::host::vision
