@@ -323,6 +323,8 @@ class BenchTextures final : public VeskEditEngine::IDPhoto::ChainTextures {
   RenderTexture* Write(ChainImage image) const override {
     return dynamic_cast<RenderTexture*>(m_.ChainTexture(image));
   }
+  // As in a whole run: every input freshly made, so an in-place stage keeps it again.
+  bool Holds(ChainImage) const override { return true; }
 
  private:
   const IDPhotoMain& m_;
@@ -553,6 +555,11 @@ void BM_IDPhotoFirstRenderFromSourceMessage(benchmark::State& state) {
   };
   int frames = 0;
   double total = 0;
+  // Where the time goes, each phase finished on the GPU before the next starts: the frame
+  // that takes the source message (decode, upload, working image), the frames up to the
+  // component's preparation (face detection, preparation, face mask), then the person
+  // mask, the settings and the first full render.
+  double sourceSeconds = 0, preparedSeconds = 0, renderSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto channel = std::make_unique<RecordingHostChannel>();
@@ -581,12 +588,21 @@ void BM_IDPhotoFirstRenderFromSourceMessage(benchmark::State& state) {
     const auto start = Clock::now();
 
     engine->PostMessage("EditSceneMessageController", "SetEditSourceTexture", "0,0,0," + photo + ",0,4000");
+    frame();
+    Graphics::Finish();
+    const auto sourceTaken = Clock::now();
     while (!seen(host, "tavoEditComponentPrepared") && frames < 60) frame();
+    Graphics::Finish();
+    const auto prepared = Clock::now();
     engine->PostMessage("EditSceneMessageController", "SetBackgroundMaskTexture", mask + ",256,320,15");
     engine->PostMessage("EditSceneMessageController", "SetRenderingParams", kSettings);
     while (!seen(host, "reportInitRendererComplete") && frames < 120) frame();
     Graphics::Finish();
-    total += Seconds(start, Clock::now());
+    const auto rendered = Clock::now();
+    total += Seconds(start, rendered);
+    sourceSeconds += Seconds(start, sourceTaken);
+    preparedSeconds += Seconds(sourceTaken, prepared);
+    renderSeconds += Seconds(prepared, rendered);
 
     state.PauseTiming();
     const bool reported = seen(host, "reportInitRendererComplete");
@@ -599,7 +615,13 @@ void BM_IDPhotoFirstRenderFromSourceMessage(benchmark::State& state) {
   }
   state.counters["frames"] = frames;
   if (state.iterations() > 0) {
-    state.counters["x_copies"] = (total / double(state.iterations())) / CopySeconds(3000, 4000);
+    const double iterations = double(state.iterations());
+    const double copy = CopySeconds(3000, 4000);
+    state.counters["x_copies"] = (total / iterations) / copy;
+    state.counters["source_x"] = (sourceSeconds / iterations) / copy;
+    state.counters["prepare_x"] = (preparedSeconds / iterations) / copy;
+    state.counters["render_x"] = (renderSeconds / iterations) / copy;
+    state.counters["copy_ms"] = copy * 1e3;
   }
   std::filesystem::remove_all(folder);
   log::setSink({});

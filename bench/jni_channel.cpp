@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/embedded_jvm.h"
 #include "jni/jni_host_channel.h"
 #include "platform/host/c_host_channel.h"
 
@@ -20,18 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 JNIEnv* Jvm() {
-  static JNIEnv* env = [] {
-    std::string classPath = "-Djava.class.path=" VESK_BENCH_JAR;
-    JavaVMOption options[] = {{classPath.data(), nullptr}};
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = 1;
-    args.options = options;
-    JavaVM* vm = nullptr;
-    void* created = nullptr;
-    return JNI_CreateJavaVM(&vm, &created, &args) == JNI_OK ? static_cast<JNIEnv*>(created)
-                                                            : nullptr;
-  }();
+  static JNIEnv* env = vesk::test::StartEmbeddedJvm(VESK_BENCH_JAR);
   return env;
 }
 

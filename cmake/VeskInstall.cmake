@@ -17,7 +17,7 @@ install(TARGETS vesk_edit_engine vesk_edit_engine_shared
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/vesk DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 # What the static library needs from the system, by plain library name.
-set(VESK_STATIC_DEPENDENCIES png jpeg zip z EGL GLESv2 pthread ${CMAKE_DL_LIBS})
+set(VESK_STATIC_DEPENDENCIES png jpeg deflate zip z EGL GLESv2 pthread ${CMAKE_DL_LIBS})
 set(VESK_SHARED_FILE ${CMAKE_SHARED_LIBRARY_PREFIX}vesk_edit_engine${CMAKE_SHARED_LIBRARY_SUFFIX})
 set(VESK_STATIC_FILE ${CMAKE_STATIC_LIBRARY_PREFIX}vesk_edit_engine${CMAKE_STATIC_LIBRARY_SUFFIX})
 

@@ -53,6 +53,7 @@ goals = [
     ("BM_IDPhotoReplay/3000/4000/0/manual_time", "x_copies", 8, "whole chain re-run (copies)"),
     ("BM_IDPhotoFirstRenderFromSourceMessage/iterations:2", "x_copies", 20, "first render from the source message (copies)"),
     ("BM_IDPhotoIdleFrame/3000/4000/manual_time", "draws", 0, "idle frame (draws)"),
+    ("BM_Landmarks/2/1/real_time", "x_dlib", 0.1, "host landmarks, first photo (x dlib)"),
 ]
 print("\nGoals at 3000 x 4000 (llvmpipe; ratios against one finished full-target copy)")
 print(f"{'':48} {'measured':>9} {'goal':>7}         time")

@@ -3,14 +3,14 @@
 # app's Gradle module takes it:
 #   out/android/jniLibs/<abi>/libvesk_edit_engine.so
 #   out/android/java/org/vesk/edit/VeskEngine.java   (the Java API, compiled with the app)
-# Needs ANDROID_NDK_HOME (NDK r25 or later) and, for each ABI, libpng and libjpeg-turbo
-# built for it in $VESK_ANDROID_DEPS/<abi> (include/ and lib/). VESK_ANDROID_ABIS picks the
+# Needs ANDROID_NDK_HOME (NDK r25 or later) and, for each ABI, libpng, libdeflate and
+# libjpeg-turbo built for it in $VESK_ANDROID_DEPS/<abi> (include/ and lib/). VESK_ANDROID_ABIS picks the
 # ABIs (default: arm64-v8a armeabi-v7a x86_64), VESK_ANDROID_API the minimum API level
 # (default 24).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 : "${ANDROID_NDK_HOME:?set ANDROID_NDK_HOME to the Android NDK}"
-: "${VESK_ANDROID_DEPS:?set VESK_ANDROID_DEPS to the folder holding <abi>/ builds of libpng and libjpeg-turbo}"
+: "${VESK_ANDROID_DEPS:?set VESK_ANDROID_DEPS to the folder holding <abi>/ builds of libpng, libdeflate and libjpeg-turbo}"
 read -r -a abis <<< "${VESK_ANDROID_ABIS:-arm64-v8a armeabi-v7a x86_64}"
 api=${VESK_ANDROID_API:-24}
 jobs=${VESK_JOBS:-4}

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri   # EGL + GLES 3 on Mesa (surfaceless)
   libpng-dev libjpeg62-turbo-dev zlib1g-dev             # image codecs
+  libdeflate-dev                                        # fast whole-picture PNG inflate
   libgtest-dev libgmock-dev libbenchmark-dev            # tests and benchmarks
   clang libclang-rt-14-dev                              # fuzz targets
   libdlib-dev libdlib-data libopencv-dev                # reference host: landmarks, pose, mask

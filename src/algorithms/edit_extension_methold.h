@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "platform/graphics/render_texture.h"
+#include "platform/io/image.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/graphics/texture_format.h"
 #include "platform/math/color.h"
@@ -115,6 +117,9 @@ class EditExtensionMethold {
   static std::unique_ptr<vesk::Texture2D> ImagePathToTexture2D(const std::string& path,
                                                                vesk::TextureWrapMode wrapMode,
                                                                vesk::FilterMode filterMode);
+  // The same file's pixels, decoded only: nothing for the same reasons, with the same log
+  // lines.
+  static std::optional<vesk::Image> ImagePathToImage(const std::string& path);
   // A texture whose bytes are the file's bytes as bare pixels of that size and format.
   // Null for an empty path, a missing or empty file, or one whose length does not fill
   // the texture exactly.

@@ -242,4 +242,11 @@ std::string floatToStringValue(float value) {
   return out;
 }
 
+// Appended piece by piece: "(" + std::string&& trips a false -Wrestrict in GCC 12.
+std::string Vector2ToText(vesk::Vector2 value) {
+  std::string text = "(";
+  text.append(floatToStringValue(value.x)).append(", ").append(floatToStringValue(value.y)).append(")");
+  return text;
+}
+
 }  // namespace VeskEditEngine::Common::ExtensionMethold

@@ -52,6 +52,8 @@ vesk::Color ColorValue(std::string_view text);
 // Shortest text that reads back to the same float, in the general format: plain digits
 // for decimal exponents -4..8, otherwise "d.dddE+XX"; "NaN", "Infinity", "-Infinity".
 std::string floatToStringValue(float value);
+// "(x, y)" with each number as floatToStringValue writes it.
+std::string Vector2ToText(vesk::Vector2 value);
 // Upper-case hex of each channel times 255, rounded half to even, at least two digits per
 // channel; not clamped (above 1 gives three digits, negative gives eight).
 std::string ColorToHex(vesk::Color color, bool needAlpha);

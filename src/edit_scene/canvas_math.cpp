@@ -10,14 +10,9 @@
 namespace VeskEditEngine::Message::CanvasMath {
 namespace {
 
-using Common::ExtensionMethold::floatToStringValue;
+using Common::ExtensionMethold::Vector2ToText;
 
-// Appended piece by piece: "(" + std::string&& trips a false -Wrestrict in this compiler.
-std::string Text(Vector2 v) {
-  std::string text = "(";
-  text.append(floatToStringValue(v.x)).append(", ").append(floatToStringValue(v.y)).append(")");
-  return text;
-}
+std::string Text(Vector2 v) { return Vector2ToText(v); }
 
 void Refuse(const char* what, const std::string& detail) {
   vesk::log::warning(std::string(what) + " refused: " + detail);

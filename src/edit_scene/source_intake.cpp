@@ -23,6 +23,7 @@
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/io/image_codec.h"
+#include "platform/io/wipe.h"
 #include "platform/log/vesk_logger.h"
 #include "platform/runtime/screen.h"
 
@@ -32,13 +33,6 @@ namespace EM = Common::ExtensionMethold;
 using vesk::Vector2;
 
 namespace {
-
-// Appended piece by piece: "(" + std::string&& trips a false -Wrestrict in this compiler.
-std::string SizeText(Vector2 size) {
-  std::string text = "(";
-  text.append(EM::floatToStringValue(size.x)).append(", ").append(EM::floatToStringValue(size.y)).append(")");
-  return text;
-}
 
 bool IsQuarterTurn(int32_t degrees) { return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270; }
 
@@ -126,11 +120,18 @@ void SourceIntake::SetEditSourceTexture(std::string_view textureStr) {
                            std::to_string(maxSize) + " is not possible; the source picture is unchanged");
       return;
     }
-    source = GetTextureFromPath(std::string(fields.at(3)), width, height);
-    if (!source) return;  // the loader has logged why
+    if (rotateDegree == 0) {
+      // Unturned: the decoded rows go straight into the working image when they fit.
+      std::optional<vesk::Image> picture = EditExtensionMethold::ImagePathToImage(std::string(fields.at(3)));
+      if (!picture) return;  // the loader has logged why
+      if (!TakeDecodedPicture(*picture, maxSize, source)) return;
+    } else {
+      source = GetTextureFromPath(std::string(fields.at(3)), width, height);
+      if (!source) return;  // the loader has logged why
+    }
   }
 
-  if (!SetEditMainSourceTextureWithAndroid(source.get(), false, maxSize, rotateDegree)) return;
+  if (source && !SetEditMainSourceTextureWithAndroid(source.get(), false, maxSize, rotateDegree)) return;
   source.reset();  // the host's own texture is not touched
 
   const vesk::Color white = vesk::Color::white();
@@ -162,13 +163,47 @@ bool SourceIntake::SetEditMainSourceTextureWithAndroid(vesk::Texture* localTex, 
     Vector2 fitted = EditExtensionMethold::SizeWithMaxSideLength(size, maxLength);
     // A very thin picture must keep at least one pixel across.
     fitted = {std::max(1.0f, std::trunc(fitted.x)), std::max(1.0f, std::trunc(fitted.y))};
-    VeskLogger::Log("传入图片尺寸超过最大尺寸 " + EM::floatToStringValue(maxLength) + ", 设置图片由 " + SizeText(size) +
-                    " 缩放至 " + SizeText(fitted) + " ");
+    VeskLogger::Log("传入图片尺寸超过最大尺寸 " + EM::floatToStringValue(maxLength) + ", 设置图片由 " + EM::Vector2ToText(size) +
+                    " 缩放至 " + EM::Vector2ToText(fitted) + " ");
     size = fitted;
   }
-  const int w = static_cast<int>(size.x);
-  const int h = static_cast<int>(size.y);
+  if (!MakeWorkingImage(static_cast<int>(size.x), static_cast<int>(size.y))) return false;
 
+  if (vesk::Material* rotateMaterial = parts_.scene.rotateMaterial) {
+    rotateMaterial->SetFloat(EditSceneMessageController::Rotate, static_cast<float>(360 - rotateDegree));
+    vesk::Graphics::Blit(localTex, currentTexture_.get(), rotateMaterial);
+  } else {
+    if (rotateDegree != 0)
+      VeskLogger::LogError("SetEditMainSourceTextureWithAndroid: no rotate material, copied unturned");
+    vesk::Graphics::Blit(localTex, currentTexture_.get());
+  }
+  WorkingImageTaken(size, {localTex->width(), localTex->height()});
+  return true;
+}
+
+bool SourceIntake::TakeDecodedPicture(vesk::Image& picture, int32_t maxSize,
+                                      std::unique_ptr<vesk::Texture2D>& texture) {
+  const int maxLength = static_cast<int>(std::min<int64_t>(vesk::gl::MaxTextureSize(), maxSize));
+  if (std::max(picture.width, picture.height) > maxLength) {
+    // To be scaled down on the GPU like any other picture.
+    texture = std::make_unique<vesk::Texture2D>(picture.width, picture.height);
+    texture->SetFilterMode(vesk::FilterMode::Point);
+    texture->SetWrapMode(vesk::TextureWrapMode::Clamp);
+    const bool loaded = texture->LoadRawTextureData(picture.rgba);
+    vesk::WipeBytes(picture.rgba);
+    if (!loaded) return false;
+    texture->Apply();
+    return true;
+  }
+  const bool loaded = MakeWorkingImage(picture.width, picture.height) && currentTexture_->LoadPixels(picture.rgba);
+  vesk::WipeBytes(picture.rgba);  // the user's photo: nothing left in freed memory
+  if (!loaded) return false;
+  const Vector2 size{static_cast<float>(picture.width), static_cast<float>(picture.height)};
+  WorkingImageTaken(size, {picture.width, picture.height});
+  return true;
+}
+
+bool SourceIntake::MakeWorkingImage(int w, int h) {
   if (!currentTexture_) {
     currentTexture_ = std::make_unique<vesk::RenderTexture>(w, h, 0, vesk::RenderTextureFormat::ARGB32);
     currentTexture_->name = "Current-Android";
@@ -182,20 +217,13 @@ bool SourceIntake::SetEditMainSourceTextureWithAndroid(vesk::Texture* localTex, 
     return false;
   }
   orgTextureSize_ = {w, h};
+  return true;
+}
 
-  if (vesk::Material* rotateMaterial = parts_.scene.rotateMaterial) {
-    rotateMaterial->SetFloat(EditSceneMessageController::Rotate, static_cast<float>(360 - rotateDegree));
-    vesk::Graphics::Blit(localTex, currentTexture_.get(), rotateMaterial);
-  } else {
-    if (rotateDegree != 0)
-      VeskLogger::LogError("SetEditMainSourceTextureWithAndroid: no rotate material, copied unturned");
-    vesk::Graphics::Blit(localTex, currentTexture_.get());
-  }
-
+void SourceIntake::WorkingImageTaken(Vector2 size, vesk::Vector2Int sourceSize) {
   parts_.canvas->PrepareCameraViewPort(
       size, {static_cast<float>(vesk::Screen::width()), static_cast<float>(vesk::Screen::height())});
-  VeskLogger::Log("收到编辑主数据：" + std::to_string(localTex->width()) + "," + std::to_string(localTex->height()));
-  return true;
+  VeskLogger::Log("收到编辑主数据：" + std::to_string(sourceSize.x) + "," + std::to_string(sourceSize.y));
 }
 
 std::unique_ptr<vesk::Texture2D> SourceIntake::GetTextureFromPath(const std::string& path, int32_t /*width*/,

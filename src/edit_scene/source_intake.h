@@ -9,6 +9,7 @@
 #include "platform/runtime/task.h"
 
 namespace vesk {
+struct Image;
 class Material;
 class RenderTexture;
 class Texture;
@@ -52,6 +53,13 @@ class SourceIntake {
 
  private:
   vesk::Task SetTavoEditMainSourcePrepared();
+  // A decoded, unturned picture file: uploaded straight into the working image when it
+  // fits, otherwise handed back as `texture` to be scaled down like any other source.
+  bool TakeDecodedPicture(vesk::Image& picture, int32_t maxSize, std::unique_ptr<vesk::Texture2D>& texture);
+  // The working image at w x h, made or resized in place; false, logged, without memory.
+  bool MakeWorkingImage(int w, int h);
+  // Fits the canvas to the new working image of `size`, taken from a `sourceSize` picture.
+  void WorkingImageTaken(vesk::Vector2 size, vesk::Vector2Int sourceSize);
 
   EditSceneParts& parts_;
   std::unique_ptr<vesk::RenderTexture> currentTexture_;

@@ -48,8 +48,8 @@ ChainPlan::ChainPlan(std::vector<ChainStage::Declaration> stages, std::vector<Ch
   }
 
   // Each image's life ends at its last reader, or at the end of the chain when kept.
-  std::array<int, kChainImageCount> lastRead;
-  lastRead.fill(-1);
+  lastRead_.fill(-1);
+  auto& lastRead = lastRead_;
   for (int k = 0; k < stageCount(); ++k) {
     for (ChainImage r : stages_[k].reads) lastRead[int(RootOf(r))] = std::max(lastRead[int(RootOf(r))], k);
   }
@@ -62,14 +62,13 @@ ChainPlan::ChainPlan(std::vector<ChainStage::Declaration> stages, std::vector<Ch
   for (int k = 0; k < stageCount(); ++k) {
     const ChainStage::Declaration& s = stages_[k];
     if (s.passThrough) continue;
-    for (ChainImage w : s.writes) {
+    for (size_t i = 0; i < s.writes.size(); ++i) {
+      const ChainImage w = s.writes[i];
       const ChainImageSize size = SizeOf(w);
       int chosen = -1;
-      for (int slot = 0; slot < slotCount(); ++slot) {
-        if (slotSizes_[slot] == size && slotFreeFrom[slot] <= k) {
-          chosen = slot;
-          break;
-        }
+      if (i == 0 && DrawsOverItsInput(k)) chosen = slot_[int(RootOf(s.reads[0]))];
+      for (int slot = 0; slot < slotCount() && chosen < 0; ++slot) {
+        if (slotSizes_[slot] == size && slotFreeFrom[slot] <= k) chosen = slot;
       }
       if (chosen < 0) {
         chosen = slotCount();
@@ -102,11 +101,40 @@ bool ChainPlan::Holds(ChainImage image) const {
   return slot == kExternal || holder_[slot] == int(RootOf(image));
 }
 
+bool ChainPlan::DrawsOverItsInput(int k) const {
+  const ChainStage::Declaration& s = stages_[k];
+  if (!s.inPlace || s.reads.empty() || s.writes.empty()) return false;
+  const ChainImage input = RootOf(s.reads[0]);
+  return producer_[int(input)] != kExternal && SizeOf(input) == SizeOf(s.writes[0]) && lastRead_[int(input)] == k;
+}
+
+bool ChainPlan::HoldsAt(ChainImage image, int k, int start) const {
+  const int slot = SlotOf(image);
+  if (slot == kExternal) return true;
+  const int maker = producer_[int(RootOf(image))];
+  if (maker >= k) return false;
+  if (maker >= start) return true;
+  // Made by an earlier run: still there unless this run has drawn another image into it.
+  for (int j = std::max(start, 0); j < k; ++j) {
+    if (stages_[j].passThrough || stages_[j].onRequest) continue;
+    for (ChainImage w : stages_[j].writes) {
+      if (slot_[int(w)] == slot) return false;
+    }
+  }
+  return Holds(image);
+}
+
+bool ChainPlan::KeepsItsInput(int k, ChainImage image) const {
+  if (!DrawsOverItsInput(k) || RootOf(image) != RootOf(stages_[k].reads[0])) return false;
+  const ChainImage output = stages_[k].writes[0];
+  return holder_[SlotOf(output)] == int(output);
+}
+
 int ChainPlan::RunStart(const std::vector<bool>& changed, const std::vector<ChainImage>& changedInputs,
                         int first) const {
   int start = -1;
   for (int k = std::max(first, 0); k < stageCount() && start < 0; ++k) {
-    if (stages_[k].passThrough) continue;
+    if (stages_[k].passThrough || stages_[k].onRequest) continue;
     bool due = k < int(changed.size()) && changed[k];
     for (ChainImage input : changedInputs) due = due || Reads(k, input);
     if (due) start = k;
@@ -116,8 +144,11 @@ int ChainPlan::RunStart(const std::vector<bool>& changed, const std::vector<Chai
   for (bool moved = true; moved;) {
     moved = false;
     for (int k = start; k < stageCount() && !moved; ++k) {
+      if (stages_[k].onRequest) continue;
       for (ChainImage r : stages_[k].reads) {
         const int maker = producer_[int(RootOf(r))];
+        // A stage drawing in place over its own older output starts from what it kept.
+        if (k == start && KeepsItsInput(k, r)) continue;
         if (maker != kExternal && maker < start && !Holds(r)) {
           start = maker;
           moved = true;
@@ -130,7 +161,16 @@ int ChainPlan::RunStart(const std::vector<bool>& changed, const std::vector<Chai
 }
 
 void ChainPlan::MarkRan(int start) {
-  for (int k = std::max(start, 0); k < stageCount(); ++k) MarkStageRan(k);
+  for (int k = std::max(start, 0); k < stageCount(); ++k) {
+    if (!stages_[k].onRequest) {
+      MarkStageRan(k);
+      continue;
+    }
+    // Not drawn in a run: what it made before no longer matches its inputs.
+    for (ChainImage w : stages_[k].writes) {
+      if (holder_[slot_[int(w)]] == int(w)) holder_[slot_[int(w)]] = -1;
+    }
+  }
 }
 
 void ChainPlan::MarkStageRan(int k) {

@@ -14,7 +14,9 @@ namespace VeskEditEngine::IDPhoto {
 // Targets ("slots") are shared between images whose lives do not overlap: an image lives
 // from the stage that writes it to the last stage that reads it, or to the end of the
 // chain when it is kept (the displayed picture, what the saved picture reads). So no
-// stage can overwrite an image that is still to be read in the same run.
+// stage can overwrite an image that is still to be read in the same run. A stage that
+// draws in place gets its input's target for its output when it is the input's last
+// reader.
 //
 // A later run may start in the middle of the chain. It then reads images that earlier
 // runs made; an image whose slot has been taken over by a later image since is gone, and
@@ -54,9 +56,18 @@ class ChainPlan {
 
   // Does stage k read `image` (after pass-throughs)?
   bool Reads(int stage, ChainImage image) const;
+  // Whether `image` holds its content when stage k of a run from `start` draws.
+  bool HoldsAt(ChainImage image, int k, int start) const;
+  // Stage k draws its first output over its first input, in the input's target.
+  bool DrawsOverItsInput(int k) const;
 
  private:
+  // Stage k draws in place and its target holds its own output: it can start a run
+  // without `image`, its input, being made again.
+  bool KeepsItsInput(int k, ChainImage image) const;
+
   std::vector<ChainStage::Declaration> stages_;
+  std::array<int, kChainImageCount> lastRead_{};  // last stage reading the root image; end when kept
   std::array<ChainImage, kChainImageCount> root_{};
   std::array<int, kChainImageCount> slot_{};
   std::array<int, kChainImageCount> producer_{};  // stage writing the root image; -1 external

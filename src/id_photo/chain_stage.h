@@ -51,9 +51,10 @@ class ChainTextures;
 //   Rules: write each image once, in the chain only one stage writes it; write only
 //   what you declared (ChainTextures refuses anything else); draw a written image whole
 //   (copy the input first when you only draw over part of it), since its target may
-//   hold an older picture; read your inputs through ChainTextures, never by keeping
-//   pointers between recordings (targets may be replaced, and the recorded list runs
-//   once, in the frame it was recorded).
+//   hold an older picture, unless the stage draws in place (Declaration::inPlace) and
+//   Read and Write hand it the same target; read your inputs through ChainTextures,
+//   never by keeping pointers between recordings (targets may be replaced, and the
+//   recorded list runs once, in the frame it was recorded).
 //
 // A stage not built yet is a PassThroughStage: each written image simply is the read
 // one, no draw, so nothing of its predecessors' work can be lost.
@@ -65,6 +66,13 @@ class ChainStage {
     std::vector<ChainImage> writes;
     // writes[i] is reads[i], unchanged: the stage draws nothing.
     bool passThrough = false;
+    // The stage draws writes[0] over reads[0] in the same target when no later stage
+    // reads reads[0] (Read and Write then hand out the same target). It keeps what it
+    // draws over, so it can run again on its own output without its input being remade.
+    bool inPlace = false;
+    // Drawn only when asked for (IDPhotoChain::RecordOnly), never in a run: the saved
+    // picture, composed when a save needs it.
+    bool onRequest = false;
   };
 
   virtual ~ChainStage() = default;
@@ -105,6 +113,10 @@ class ChainTextures {
   // A read image may be absent (null): the person mask before the host sent one.
   virtual vesk::Texture* Read(ChainImage image) const = 0;
   virtual vesk::RenderTexture* Write(ChainImage image) const = 0;
+  // Whether `image` holds its content when this stage's draws run: made earlier in the
+  // same run or kept from an earlier one. An in-place stage that starts a run finds its
+  // own older output in its target instead.
+  virtual bool Holds(ChainImage image) const = 0;
 
  protected:
   ~ChainTextures() = default;

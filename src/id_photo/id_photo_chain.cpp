@@ -23,8 +23,9 @@ bool Contains(const std::vector<ChainImage>& images, ChainImage image) {
 // The view of the chain one stage records with: only what it declared.
 class IDPhotoChain::StageTextures final : public ChainTextures {
  public:
-  StageTextures(const IDPhotoChain& chain, ChainStage::Declaration declaration)
-      : chain_(chain), declaration_(std::move(declaration)) {}
+  // The view of stage `k` in a run that starts at stage `start`.
+  StageTextures(const IDPhotoChain& chain, ChainStage::Declaration declaration, int k, int start)
+      : chain_(chain), declaration_(std::move(declaration)), k_(k), start_(start) {}
 
   vesk::Texture* Read(ChainImage image) const override {
     if (!Contains(declaration_.reads, image)) Refuse(image, "reads");
@@ -33,6 +34,11 @@ class IDPhotoChain::StageTextures final : public ChainTextures {
   vesk::RenderTexture* Write(ChainImage image) const override {
     if (!Contains(declaration_.writes, image)) Refuse(image, "writes");
     return chain_.TargetOf(image);
+  }
+  bool Holds(ChainImage image) const override {
+    if (!Contains(declaration_.reads, image)) Refuse(image, "reads");
+    if (chain_.plan_.IsExternal(image)) return chain_.TextureOf(image) != nullptr;
+    return chain_.plan_.HoldsAt(image, k_, start_);
   }
 
  private:
@@ -43,6 +49,7 @@ class IDPhotoChain::StageTextures final : public ChainTextures {
 
   const IDPhotoChain& chain_;
   ChainStage::Declaration declaration_;
+  int k_, start_;
 };
 
 IDPhotoChain::IDPhotoChain() = default;
@@ -77,13 +84,27 @@ bool IDPhotoChain::Prepare(int width, int height, vesk::Texture* fill) {
       Release();
       return false;
     }
-    if (fill != nullptr) vesk::Graphics::Blit(fill, target.get());
     targets_.back() = std::move(target);
   }
   for (ChainStage* s : stages_) s->MarkChanged();
   changedInputs_.clear();
   prepared_ = true;
+  if (fill != nullptr) FillKept(fill);
   return true;
+}
+
+void IDPhotoChain::FillKept(vesk::Texture* fill) {
+  // Only what is read from outside the chain (the canvas, a save) can be seen before the
+  // first run; every other target is drawn whole by its stage before anything reads it.
+  const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
+  for (int slot = 0; slot < int(targets_.size()); ++slot) {
+    if (targets_[slot] && HoldsKeptImage(slot)) vesk::Graphics::Blit(fill, targets_[slot].get());
+  }
+}
+
+bool IDPhotoChain::HoldsKeptImage(int slot) const {
+  return std::any_of(kept_.begin(), kept_.end(),
+                     [&](ChainImage image) { return !plan_.IsExternal(image) && plan_.SlotOf(image) == slot; });
 }
 
 void IDPhotoChain::Release() {
@@ -166,8 +187,9 @@ int IDPhotoChain::RecordFrom(int start, vesk::CommandBuffer& commands) {
   for (int k = start; k < int(stages_.size()); ++k) {
     ChainStage& stage = *stages_[k];
     ChainStage::Declaration declaration = stage.Declare();
+    if (declaration.onRequest) continue;  // keeps its changes for the request
     if (!declaration.passThrough) {
-      stage.Record(commands, StageTextures(*this, std::move(declaration)));
+      stage.Record(commands, StageTextures(*this, std::move(declaration), k, start));
       ++recorded;
     }
     stage.ClearChanged();
@@ -188,8 +210,10 @@ void IDPhotoChain::RecordOnly(ChainStage& stage, vesk::CommandBuffer& commands) 
   if (!prepared_ || it == stages_.end()) return;
   ChainStage::Declaration declaration = stage.Declare();
   if (declaration.passThrough) return;
-  stage.Record(commands, StageTextures(*this, std::move(declaration)));
-  plan_.MarkStageRan(int(it - stages_.begin()));
+  const int k = int(it - stages_.begin());
+  stage.Record(commands, StageTextures(*this, std::move(declaration), k, k));
+  stage.ClearChanged();
+  plan_.MarkStageRan(k);
 }
 
 }  // namespace VeskEditEngine::IDPhoto

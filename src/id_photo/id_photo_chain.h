@@ -43,10 +43,12 @@ class IDPhotoChain {
   // `image` must still hold its content at the end of the chain (the displayed picture).
   void Keep(ChainImage image);
 
-  // Plans the targets and makes the picture-size ones, each filled with `fill` when
-  // given. False, logged, when a target cannot be made; the chain is then empty.
+  // Plans the targets and makes the picture-size ones; those holding a kept image are
+  // filled with `fill` when given. False, logged, when a target cannot be made; the chain is then empty.
   // Throws std::logic_error for a declaration that cannot work.
   bool Prepare(int width, int height, vesk::Texture* fill = nullptr);
+  // Copies `fill` into the targets of the kept images, the ones seen before the first run.
+  void FillKept(vesk::Texture* fill);
   bool IsPrepared() const { return prepared_; }
   // Frees the targets and forgets the declaration.
   void Release();
@@ -79,6 +81,7 @@ class IDPhotoChain {
   int RecordFrom(int start, vesk::CommandBuffer& commands);
   // Makes or resizes the person-mask-size targets to the bound mask's size.
   bool FitMaskTargets();
+  bool HoldsKeptImage(int slot) const;
 
   std::vector<std::unique_ptr<ChainStage>> passThroughs_;
   std::vector<ChainStage*> stages_;

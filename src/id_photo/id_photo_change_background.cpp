@@ -69,7 +69,8 @@ IDPhotoChangeBackground::IDPhotoChangeBackground()
       modeId_(Id("_Mode")),
       color1Id_(Id("_Color1")),
       color2Id_(Id("_Color2")),
-      hasPortraitId_(Id("_HasPortrait")) {
+      hasPortraitId_(Id("_HasPortrait")),
+      hasBrushId_(Id("_HasBrush")) {
   Prepare();
 }
 
@@ -88,7 +89,10 @@ void IDPhotoChangeBackground::SetBGMaskTexture(vesk::Texture* PortraitMaskTextur
   BackgroundColorMaterial->SetTexture(portraitTexId_, PortraitMaskTexture);
   BackgroundColorMaterial->SetFloat(hasPortraitId_, PortraitMaskTexture != nullptr ? 1.0f : 0.0f);
   // An unset texture samples as black: no extra person area.
-  BackgroundColorMaterial->SetTexture(brushTexId_, isShowBrushMask ? burshMaskTexture : nullptr);
+  vesk::Texture* brush = isShowBrushMask ? burshMaskTexture : nullptr;
+  BackgroundColorMaterial->SetTexture(brushTexId_, brush);
+  // Without a brush mask the shader need not read one.
+  BackgroundColorMaterial->SetFloat(hasBrushId_, brush != nullptr ? 1.0f : 0.0f);
 }
 
 void IDPhotoChangeBackground::SetColorWithMode(int32_t mode, vesk::Color color1, vesk::Color color2) {

@@ -85,7 +85,7 @@ class IDPhotoChangeBackground : public vesk::Component, public ChainStage {
                    std::unique_ptr<vesk::RenderTexture>& maskPhotoOutputTexture);
 
   bool showBrushMask_ = true;
-  int mainTexId_, portraitTexId_, brushTexId_, modeId_, color1Id_, color2Id_, hasPortraitId_;
+  int mainTexId_, portraitTexId_, brushTexId_, modeId_, color1Id_, color2Id_, hasPortraitId_, hasBrushId_;
 };
 
 }  // namespace VeskEditEngine::IDPhoto

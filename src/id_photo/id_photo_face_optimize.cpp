@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "id_photo/face_region.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/shader.h"
@@ -45,6 +46,15 @@ void IDPhotoFaceOptimize::Prepare(vesk::Texture* guassBlurTexture, vesk::Texture
 
   faceOptimizeMaterials.clear();
   faceOptimizeMaterials.push_back(std::make_unique<vesk::Material>(m));
+  UpdateSkinWeights();
+}
+
+void IDPhotoFaceOptimize::UpdateSkinWeights() {
+  // Without a mask every tap weighs the same, as the opaque bilateral copy says.
+  vesk::Material* m = drawingMaterial();
+  vesk::Texture* bilateral = m->GetTexture("_BilateralTex");
+  vesk::Texture* weighted = skinWeighted_.Make(bilateral, m->GetTexture("_MaskTex"));
+  m->SetTexture("_SkinBilateralTex", weighted != nullptr ? weighted : bilateral);
 }
 
 void IDPhotoFaceOptimize::Reset() {
@@ -56,6 +66,7 @@ void IDPhotoFaceOptimize::Reset() {
 void IDPhotoFaceOptimize::SetFaceMaskTexture(vesk::Texture* faceMaskTexture) {
   MarkChanged();
   drawingMaterial()->SetTexture("_MaskTex", faceMaskTexture);
+  UpdateSkinWeights();
 }
 
 void IDPhotoFaceOptimize::SetALGOParames(const VeskCommomAlgo::SkinHueAndAvgStruct& avgSkin) {
@@ -99,18 +110,48 @@ void IDPhotoFaceOptimize::Repaint(vesk::CommandBuffer& commandBuffer, vesk::Rend
 void IDPhotoFaceOptimize::Cleanup() {
   MarkChanged();
   faceOptimizeMaterials.clear();
+  drawingMaterial()->SetMainTexture(nullptr);
+  drawingMaterial()->SetTexture("_SkinBilateralTex", nullptr);
+  keptInput_.reset();
+  skinWeighted_.Release();
 }
 
 ChainStage::Declaration IDPhotoFaceOptimize::Declare() const {
-  return {"face optimisation", {ChainImage::MadeUp}, {ChainImage::Retouched}};
+  return {.name = "face optimisation", .reads = {ChainImage::MadeUp}, .writes = {ChainImage::Retouched}, .inPlace = true};
+}
+
+vesk::RenderTexture* IDPhotoFaceOptimize::KeptInput(int width, int height) {
+  if (keptInput_ && keptInput_->width() == width && keptInput_->height() == height) return keptInput_.get();
+  keptInput_ = std::make_unique<vesk::RenderTexture>(width, height);
+  keptInput_->name = "IP_FaceOptimizeInput";
+  if (!keptInput_->Create()) {
+    vesk::log::error("IDPhotoFaceOptimize: no room for the picture under the face; face optimisation skipped");
+    keptInput_.reset();
+  }
+  return keptInput_.get();
 }
 
 void IDPhotoFaceOptimize::Record(vesk::CommandBuffer& commands, const ChainTextures& t) {
-  // The mesh covers the face only: the rest of the picture is the made-up one.
   vesk::Texture* madeUp = t.Read(ChainImage::MadeUp);
   vesk::RenderTexture* retouched = t.Write(ChainImage::Retouched);
-  commands.Blit(madeUp, retouched);
-  Repaint(commands, retouched, madeUp);
+  if (madeUp != retouched) {
+    // A target of its own: the mesh covers the face only, the rest is the made-up picture.
+    commands.Blit(madeUp, retouched);
+    Repaint(commands, retouched, madeUp);
+    return;
+  }
+  // In place: the mesh reads the face's part of the made-up picture from a copy kept
+  // here, so a run that starts here (a face setting changed) redraws from it, with no
+  // earlier stage drawn again. Outside the mesh the target already holds the picture.
+  vesk::RenderTexture* kept = KeptInput(retouched->width(), retouched->height());
+  if (kept == nullptr || faceMesh.get() == nullptr) return;
+  if (t.Holds(ChainImage::MadeUp)) {
+    // The shader reads a few pixels around each of its own (local means).
+    constexpr int kReach = 16;
+    const vesk::Rect uv = FaceBoundsUV(*faceMesh.get(), retouched->width(), retouched->height());
+    regionCopy_.Record(commands, retouched, kept, PixelsAround(uv, retouched->width(), retouched->height(), kReach));
+  }
+  Repaint(commands, retouched, kept);
 }
 
 }  // namespace VeskEditEngine::IDPhoto

@@ -8,6 +8,8 @@
 #include "face_model/vesk_face_feature.h"
 #include "id_photo/algo_skin.h"
 #include "id_photo/chain_stage.h"
+#include "id_photo/face_region.h"
+#include "id_photo/skin_weighted_copy.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh.h"
 #include "platform/graphics/tracked.h"
@@ -56,11 +58,19 @@ class IDPhotoFaceOptimize : public vesk::Component, public ChainStage {
   // Destroys the copy.
   void Cleanup();
 
-  // In the chain: the made-up picture with the face retouched over it.
+  // In the chain: the made-up picture with the face retouched over it, in place.
   Declaration Declare() const override;
   void Record(vesk::CommandBuffer& commands, const ChainTextures& textures) override;
 
  private:
+  // The bilateral copy with the mask's skin weight, for the shader's rings.
+  void UpdateSkinWeights();
+  // The made-up picture under the face, kept for drawing in place; made on first use.
+  vesk::RenderTexture* KeptInput(int width, int height);
+  std::unique_ptr<vesk::RenderTexture> keptInput_;
+  PixelRegionCopy regionCopy_;
+  SkinWeightedCopy skinWeighted_;
+
   // The copy when prepared, else the template (so settings before Prepare are not lost).
   vesk::Material* drawingMaterial() const;
 };

@@ -20,7 +20,11 @@ IDPhotoFinalComposite::~IDPhotoFinalComposite() = default;
 
 ChainStage::Declaration IDPhotoFinalComposite::Declare() const {
   using enum ChainImage;
-  return {"final composite", {Output, Warped, WarpedMask, BrushMask, StickerMask}, {Final}};
+  // Composed only when a save asks for it: the screen shows the output.
+  return {.name = "final composite",
+          .reads = {Output, Warped, WarpedMask, BrushMask, StickerMask},
+          .writes = {Final},
+          .onRequest = true};
 }
 
 void IDPhotoFinalComposite::Record(vesk::CommandBuffer& commands, const ChainTextures& t) {

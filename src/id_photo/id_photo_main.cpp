@@ -125,7 +125,6 @@ void IDPhotoMain::Prepare(vesk::RenderTexture* source, vesk::Camera* camera, ves
 
   initRendererCount = 0;
   orgTextureSize = {float(source->width()), float(source->height())};
-  Preprocessing->Prepare(source);
   orgTexture = source;
   mainCamera = camera;
   faceData = facedata[0];
@@ -176,10 +175,13 @@ bool IDPhotoMain::InitTargetsAndBlurCopies(vesk::RenderTexture& source, vesk::Ca
   camera.AddCommandBuffer(vesk::CameraEvent::AfterEverything, commandBuffer.get());
 
   const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
-  // Until the first render every target shows the source.
   chain_.Release();
   DeclareIDPhotoChain(chain_, stages_, makeupStage_.get(), reshapingStage_.get(), *finalComposite_);
-  if (!chain_.Prepare(source.width(), source.height(), &source)) return false;
+  if (!chain_.Prepare(source.width(), source.height())) return false;
+  // The levels correction works through the output target, which is filled right after:
+  // until the first render what the canvas shows and a save reads is the corrected source.
+  Preprocessing->Prepare(&source, chain_.TargetOf(ChainImage::Output));
+  chain_.FillKept(&source);
   chain_.Bind(ChainImage::Source, &source);
 
   const int w = kBlurCopyWidth;

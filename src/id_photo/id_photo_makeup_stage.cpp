@@ -1,6 +1,7 @@
 #include "id_photo/id_photo_makeup_stage.h"
 
 #include "face_model/vesk_face_feature.h"
+#include "id_photo/face_region.h"
 #include "makeup/id_photo_makeup.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/render_texture.h"
@@ -21,6 +22,11 @@ bool IDPhotoMakeupStage::Prepare(int width, int height, vesk::Texture* guassBlur
     unchanged_.reset();
     return false;
   }
+  // The items draw through the face mesh; the margin covers their soft edges.
+  constexpr int kMargin = 16;
+  face_ = faceMesh != nullptr ? PixelsAround(FaceBoundsUV(*faceMesh, width, height), width, height, kMargin)
+                              : vesk::Rect{};
+  drewItems_ = false;
   makeup_.Prepare(unchanged_.get(), guassBlurTexture, faceMesh, faceData, halfFarClipPlane);
   MarkChanged();
   return true;
@@ -32,20 +38,33 @@ void IDPhotoMakeupStage::Cleanup() {
 }
 
 ChainStage::Declaration IDPhotoMakeupStage::Declare() const {
-  return {"makeup", {ChainImage::Smoothed}, {ChainImage::MadeUp}};
+  return {.name = "makeup", .reads = {ChainImage::Smoothed}, .writes = {ChainImage::MadeUp}, .inPlace = true};
 }
 
 void IDPhotoMakeupStage::Record(vesk::CommandBuffer& commands, const ChainTextures& textures) {
   vesk::Texture* smoothed = textures.Read(ChainImage::Smoothed);
   vesk::RenderTexture* madeUp = textures.Write(ChainImage::MadeUp);
-  if (!unchanged_ || makeup_.enabledItems() == 0) {
+  const bool items = unchanged_ && makeup_.enabledItems() > 0;
+  if (smoothed != madeUp) {
+    // A target of its own: the smoothed picture, then the items over it.
     commands.Blit(smoothed, madeUp);
+    if (items) {
+      regionCopy_.Record(commands, smoothed, unchanged_.get(), face_);
+      makeup_.DrawItems(commands, madeUp);
+    }
+    drewItems_ = false;
     return;
   }
-  commands.Blit(smoothed, unchanged_.get());
-  commands.Blit(unchanged_.get(), madeUp);
+  // In place. The copy under the face holds the smoothed picture whenever items were
+  // drawn over it; without items the target itself is the smoothed picture.
+  if (textures.Holds(ChainImage::Smoothed)) {
+    if (items) regionCopy_.Record(commands, madeUp, unchanged_.get(), face_);
+  } else if (drewItems_) {
+    regionCopy_.Record(commands, unchanged_.get(), madeUp, face_);  // the items of the last run off again
+  }
   // The items draw over the made-up picture, the complexion reading the unchanged copy.
-  makeup_.DrawItems(commands, madeUp);
+  if (items) makeup_.DrawItems(commands, madeUp);
+  drewItems_ = items;
 }
 
 }  // namespace VeskEditEngine::IDPhoto

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "id_photo/chain_stage.h"
+#include "id_photo/face_region.h"
+#include "platform/math/vector.h"
 
 namespace vesk {
 class Mesh;
@@ -18,11 +20,11 @@ namespace VeskEditEngine::IDPhoto {
 
 class IDPhotoMakeup;
 
-// Style makeup in the chain: the smoothed picture with the enabled makeup items drawn over
-// it. The items sample "the face without makeup" from a texture they are given once, when
-// their packages load, while the chain may move the smoothed picture between targets; so
-// the stage keeps a copy of its own that always holds the smoothed picture. Without an
-// enabled item it is a plain copy.
+// Style makeup in the chain: the enabled makeup items drawn over the smoothed picture, in
+// its target. The items sample "the face without makeup" from a texture they are given
+// once, when their packages load; so the stage keeps a copy of its own of the smoothed
+// picture under the face, which also lets it take its items off again when it runs on
+// its own. Without an enabled item it draws nothing.
 class IDPhotoMakeupStage final : public ChainStage {
  public:
   explicit IDPhotoMakeupStage(IDPhotoMakeup& makeup);
@@ -39,7 +41,10 @@ class IDPhotoMakeupStage final : public ChainStage {
 
  private:
   IDPhotoMakeup& makeup_;
-  std::unique_ptr<vesk::RenderTexture> unchanged_;
+  std::unique_ptr<vesk::RenderTexture> unchanged_;  // the smoothed picture under the face
+  vesk::Rect face_;                                 // pixels the items may draw over
+  PixelRegionCopy regionCopy_;
+  bool drewItems_ = false;                          // the target holds items of the last run
 };
 
 }  // namespace VeskEditEngine::IDPhoto

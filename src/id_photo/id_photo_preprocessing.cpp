@@ -20,7 +20,7 @@ IDPhotoPreprocessing::IDPhotoPreprocessing()
 
 IDPhotoPreprocessing::~IDPhotoPreprocessing() = default;
 
-void IDPhotoPreprocessing::Prepare(vesk::RenderTexture* orgTexture) {
+void IDPhotoPreprocessing::Prepare(vesk::RenderTexture* orgTexture, vesk::RenderTexture* scratch) {
   if (orgTexture == nullptr || orgTexture->width() <= 0 || orgTexture->height() <= 0) {
     VeskLogger::LogError("IDPhotoPreprocessing.Prepare: no picture to correct");
     return;
@@ -30,15 +30,20 @@ void IDPhotoPreprocessing::Prepare(vesk::RenderTexture* orgTexture) {
   AutoLevelMaterial->SetColor(levelRangeMaxId_, r.MaxRGBA());
 
   const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
-  vesk::TemporaryRenderTexture t(orgTexture->width(), orgTexture->height());
-  if (!t) {
+  // A scratch target of the picture's size saves making (and paging in) one more.
+  const bool scratchFits = scratch != nullptr && scratch != orgTexture && scratch->width() == orgTexture->width() &&
+                           scratch->height() == orgTexture->height() && scratch->Create();
+  vesk::TemporaryRenderTexture t = scratchFits ? vesk::TemporaryRenderTexture()
+                                               : vesk::TemporaryRenderTexture(orgTexture->width(), orgTexture->height());
+  vesk::RenderTexture* copy = scratchFits ? scratch : t.get();
+  if (copy == nullptr) {
     VeskLogger::LogError("IDPhotoPreprocessing.Prepare: no room for a working copy; picture left as it is");
     return;
   }
   AutoLevelMaterial->SetMainTexture(orgTexture);
-  vesk::Graphics::Blit(orgTexture, t.get(), AutoLevelMaterial.get(), 0);
-  RedClearMaterial->SetMainTexture(t.get());
-  vesk::Graphics::Blit(t.get(), orgTexture, RedClearMaterial.get(), 0);
+  vesk::Graphics::Blit(orgTexture, copy, AutoLevelMaterial.get(), 0);
+  RedClearMaterial->SetMainTexture(copy);
+  vesk::Graphics::Blit(copy, orgTexture, RedClearMaterial.get(), 0);
   t.reset();
   // The materials must not keep naming a pooled target that others will reuse.
   AutoLevelMaterial->SetMainTexture(nullptr);

@@ -30,7 +30,9 @@ class IDPhotoPreprocessing : public vesk::Component {
   std::unique_ptr<vesk::Material> RedClearMaterial;
 
   // Corrects `orgTexture` in place. A null or empty picture is logged and left alone.
-  void Prepare(vesk::RenderTexture* orgTexture);
+  // `scratch`, when given at the picture's size, holds the intermediate picture instead of
+  // a temporary target; its content is lost.
+  void Prepare(vesk::RenderTexture* orgTexture, vesk::RenderTexture* scratch = nullptr);
 
  private:
   int levelRangeMinId_, levelRangeMaxId_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "id_photo/face_region.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/mesh.h"
 #include "platform/graphics/render_texture.h"
@@ -17,18 +18,6 @@ int Id(std::string_view name) { return vesk::Shader::PropertyToID(name); }
 
 vesk::Vector4 Row(vesk::Vector3 v) { return {v.x, v.y, v.z, 0}; }
 
-// Whole pixels of a w x h target around a uv region, widened by `margin` pixels; empty
-// when the region is empty.
-vesk::Rect PixelsAround(const vesk::Rect& uv, int w, int h, int margin) {
-  if (uv.width <= 0 || uv.height <= 0) return {};
-  const int x0 = std::clamp(int(std::floor(uv.x * w)) - margin, 0, w);
-  const int y0 = std::clamp(int(std::floor(uv.y * h)) - margin, 0, h);
-  const int x1 = std::clamp(int(std::ceil(uv.xMax() * w)) + margin, 0, w);
-  const int y1 = std::clamp(int(std::ceil(uv.yMax() * h)) + margin, 0, h);
-  if (x1 <= x0 || y1 <= y0) return {};
-  return {float(x0), float(y0), float(x1 - x0), float(y1 - y0)};
-}
-
 }  // namespace
 
 IDPhotoSoftSkin::IDPhotoSoftSkin()
@@ -36,6 +25,7 @@ IDPhotoSoftSkin::IDPhotoSoftSkin()
       mainTexId_(vesk::Material::MainTexId()),
       maskTexId_(Id("_MaskTex")),
       bilateralTexId_(Id("_BilateralTex")),
+      skinBilateralTexId_(Id("_SkinBilateralTex")),
       gassBlurTexId_(Id("_GassBlurTex")),
       blurRadiusId_(Id("_BlurRadius")),
       linerOpacityId_(Id("_LinerOpacity")),
@@ -77,11 +67,20 @@ void IDPhotoSoftSkin::Prepare(vesk::Texture* inputTex, vesk::Texture* bilateralT
   m.SetFloat(blurRadiusId_, blurWidth);
   m.SetTexture(bilateralTexId_, bilateralTexture);
   m.SetTexture(gassBlurTexId_, guassTexture);
+  UpdateSkinWeights();
+}
+
+void IDPhotoSoftSkin::UpdateSkinWeights() {
+  // Without a mask every tap weighs the same, as the opaque bilateral copy says.
+  vesk::Texture* bilateral = SoftSkinMaterial->GetTexture(bilateralTexId_);
+  vesk::Texture* weighted = skinWeighted_.Make(bilateral, SoftSkinMaterial->GetTexture(maskTexId_));
+  SoftSkinMaterial->SetTexture(skinBilateralTexId_, weighted != nullptr ? weighted : bilateral);
 }
 
 void IDPhotoSoftSkin::SetFaceMaskTexture(vesk::Texture* faceMaskTexture) {
   MarkChanged();
   SoftSkinMaterial->SetTexture(maskTexId_, faceMaskTexture);
+  UpdateSkinWeights();
 }
 
 void IDPhotoSoftSkin::SetALGOParames(const VeskCommomAlgo::SkinHueAndAvgStruct& avgSkin,
@@ -101,17 +100,7 @@ void IDPhotoSoftSkin::SetFaceRegion(const vesk::Rect& uvRegion) {
 }
 
 vesk::Rect IDPhotoSoftSkin::FaceRegion(const vesk::Mesh& faceMesh, int width, int height) {
-  const auto& vertices = faceMesh.vertices();
-  if (vertices.empty() || width <= 0 || height <= 0) return {};
-  float x0 = vertices[0].x, x1 = x0, y0 = vertices[0].y, y1 = y0;
-  for (const vesk::Vector3& v : vertices) {
-    x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
-    y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
-  }
-  const float w = float(width), h = float(height);
-  const float u0 = std::clamp(x0 / w + 0.5f, 0.0f, 1.0f), u1 = std::clamp(x1 / w + 0.5f, 0.0f, 1.0f);
-  const float v0 = std::clamp(y0 / h + 0.5f, 0.0f, 1.0f), v1 = std::clamp(y1 / h + 0.5f, 0.0f, 1.0f);
-  return {u0, v0, u1 - u0, v1 - v0};
+  return FaceBoundsUV(faceMesh, width, height);
 }
 
 void IDPhotoSoftSkin::SetSoftSkinValue(std::string_view name, float value) {
@@ -152,7 +141,10 @@ void IDPhotoSoftSkin::Repaint(vesk::CommandBuffer& commandBuffer, vesk::Texture*
   commandBuffer.BlitRegion(InputTex, OutputTex, pixels, SoftSkinMaterial.get());
 }
 
-void IDPhotoSoftSkin::Cleanup() {}
+void IDPhotoSoftSkin::Cleanup() {
+  SoftSkinMaterial->SetTexture(skinBilateralTexId_, nullptr);
+  skinWeighted_.Release();
+}
 
 ChainStage::Declaration IDPhotoSoftSkin::Declare() const {
   return {"skin smoothing", {ChainImage::Source}, {ChainImage::Smoothed}};

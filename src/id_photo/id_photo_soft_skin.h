@@ -5,6 +5,7 @@
 
 #include "id_photo/algo_skin.h"
 #include "id_photo/chain_stage.h"
+#include "id_photo/skin_weighted_copy.h"
 #include "platform/graphics/material.h"
 #include "platform/scene/component.h"
 
@@ -55,8 +56,11 @@ class IDPhotoSoftSkin : public vesk::Component, public ChainStage {
   void Record(vesk::CommandBuffer& commands, const ChainTextures& textures) override;
 
  private:
+  // The bilateral copy with the mask's skin weight, for the shader's disc of taps.
+  void UpdateSkinWeights();
   vesk::Rect faceRegion_;
-  int mainTexId_, maskTexId_, bilateralTexId_, gassBlurTexId_, blurRadiusId_;
+  SkinWeightedCopy skinWeighted_;
+  int mainTexId_, maskTexId_, bilateralTexId_, skinBilateralTexId_, gassBlurTexId_, blurRadiusId_;
   int linerOpacityId_, skinWhiteId_, shapenId_, colorSkinAdjustId_, skinTemperatureId_;
   int avgSkinId_, avgYellowSkinId_, skinAdjustRId_, skinAdjustGId_, skinAdjustBId_;
 };

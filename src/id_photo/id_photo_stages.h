@@ -35,8 +35,8 @@ struct IDPhotoStages {
 };
 
 // The chain in order, one line a stage. Levels run before it, once per preparation,
-// on the working image itself. The saved picture is composed with every run, so a save
-// only reads it back.
+// on the working image itself. The saved picture is composed only when a save asks for
+// it (one blit before the read-back); a run draws only what the screen shows.
 // `makeup` and `reshaping` are null when the template has no such stage.
 void DeclareIDPhotoChain(IDPhotoChain& chain, const IDPhotoStages& stages, IDPhotoMakeupStage* makeup,
                          IDPhotoReshapingStage* reshaping, IDPhotoFinalComposite& finalComposite);

@@ -133,6 +133,77 @@ TEST(ChainPlan, BeforeAnyRunEverythingRunsWhateverChanged) {
   EXPECT_EQ(plan.RunStart({false, false, false, false, true}, {}, 4), 0);
 }
 
+// The chain as the template declares it: makeup and face optimisation drawing in place,
+// reshaping built, the saved picture composed on request.
+std::vector<Declaration> InPlaceShape() {
+  return {{.name = "smoothing", .reads = {Source}, .writes = {Smoothed}},
+          {.name = "makeup", .reads = {Smoothed}, .writes = {MadeUp}, .inPlace = true},
+          {.name = "face", .reads = {MadeUp}, .writes = {Retouched}, .inPlace = true},
+          {.name = "reshaping", .reads = {Retouched, PersonMask}, .writes = {Warped, WarpedMask}},
+          {.name = "background", .reads = {Warped, WarpedMask, BrushMask}, .writes = {Background}},
+          {.name = "sticker", .reads = {Background}, .writes = {Output, StickerMask}},
+          {.name = "final",
+           .reads = {Output, Warped, WarpedMask, BrushMask, StickerMask},
+           .writes = {Final},
+           .onRequest = true}};
+}
+
+TEST(ChainPlan, InPlaceStagesShareTheirInputsTargetAndCanStartARunOverTheirOwnOutput) {
+  ChainPlan plan(InPlaceShape(), kKept);
+  EXPECT_EQ(plan.SlotOf(MadeUp), plan.SlotOf(Smoothed));
+  EXPECT_EQ(plan.SlotOf(Retouched), plan.SlotOf(Smoothed));
+  EXPECT_NE(plan.SlotOf(Warped), plan.SlotOf(Retouched));
+  // Within a run the face stage finds the made-up picture; starting the run itself, it
+  // finds its own older output there.
+  EXPECT_TRUE(plan.HoldsAt(MadeUp, 2, 0));
+  plan.MarkRan(0);
+  EXPECT_FALSE(plan.HoldsAt(MadeUp, 2, 2));
+  EXPECT_TRUE(plan.HoldsAt(Warped, 4, 4));
+
+  // The background takes the shared target after reshaping: a face change, and a
+  // reshaping change, must begin with the smoothing again.
+  EXPECT_EQ(plan.SlotOf(Background), plan.SlotOf(Smoothed));
+  EXPECT_EQ(plan.RunStart({false, false, true}, {}, 0), 0);
+  EXPECT_EQ(plan.RunStart({false, false, false, true}, {}, 0), 0);
+
+  // With reshaping passing the picture on, the shared target keeps the retouched picture
+  // to the end: a face change starts at the face stage, a makeup change (its output is
+  // drawn over) at the smoothing.
+  std::vector<Declaration> unwarped = InPlaceShape();
+  unwarped[3].passThrough = true;
+  ChainPlan kept(unwarped, kKept);
+  kept.MarkRan(0);
+  EXPECT_EQ(kept.RunStart({false, false, true}, {}, 0), 2);
+  EXPECT_EQ(kept.RunStart({false, true}, {}, 0), 0);
+}
+
+TEST(ChainPlan, AnInPlaceStageWhoseInputIsStillReadGetsATargetOfItsOwn) {
+  std::vector<Declaration> stages = InPlaceShape();
+  stages[3].reads.push_back(MadeUp);  // reshaping reads the made-up picture too
+  ChainPlan plan(stages, kKept);
+  EXPECT_EQ(plan.SlotOf(MadeUp), plan.SlotOf(Smoothed));
+  EXPECT_NE(plan.SlotOf(Retouched), plan.SlotOf(MadeUp));
+  EXPECT_FALSE(plan.DrawsOverItsInput(2));
+  EXPECT_TRUE(plan.DrawsOverItsInput(1));
+}
+
+TEST(ChainPlan, AStageOnRequestIsLeftOutOfRunsAndItsOutputGoesStaleWithThem) {
+  ChainPlan plan(InPlaceShape(), kKept);
+  plan.MarkRan(0);
+  EXPECT_FALSE(plan.Holds(Final));
+  EXPECT_EQ(plan.RunStart({false, false, false, false, false, false, true}, {}, 0), -1);
+  plan.MarkStageRan(6);  // composed for a save
+  EXPECT_TRUE(plan.Holds(Final));
+  // It took the background's target: a sticker change starts at the background, and the
+  // saved picture must be composed again.
+  ASSERT_EQ(plan.RunStart({false, false, false, false, false, true}, {}, 0), 4);
+  plan.MarkRan(4);
+  EXPECT_FALSE(plan.Holds(Final));
+  plan.MarkStageRan(6);
+  plan.MarkRan(5);  // a run that leaves its target alone
+  EXPECT_FALSE(plan.Holds(Final));
+}
+
 TEST(ChainPlan, RefusesDeclarationsThatCannotWork) {
   const std::vector<std::vector<Declaration>> broken = {
       {{"a", {Source}, {Smoothed}}, {"b", {Source}, {Smoothed}}},                // written twice

@@ -3,7 +3,9 @@
 #include <zlib.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ int maxDifference(const Image& a, const Image& b, bool withAlpha) {
 }
 
 struct PngCase {
-  const char* name;
+  std::string name;
   test::PngLayout layout;
   // The expected pixel at (x, y counted from the top), as the picture is meant.
   std::function<Rgba(int x, int y)> expected;
@@ -105,6 +107,25 @@ std::vector<PngCase> pngCases() {
         return x == 2 ? Rgba{7, 7, 7, 0} : Rgba{uint8_t(x * 40), uint8_t(x * 40 + 1), uint8_t(x * 40 + 2), 255};
       });
   keyed->layout.key = std::array<uint16_t, 3>{7, 7, 7};
+  // The layouts of photographs, decoded without libpng: every row filter (the sample's
+  // steps make each predict something), in several image data chunks.
+  const std::pair<const char*, int> filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},
+                                                 {"up", PNG_FILTER_UP},     {"average", PNG_FILTER_AVG},
+                                                 {"paeth", PNG_FILTER_PAETH}, {"mixed", PNG_ALL_FILTERS}};
+  for (const auto& [filterName, filter] : filters) {
+    for (const bool alpha : {false, true}) {
+      const auto sample = [](int x, int y, int c) { return uint32_t((x * 71 + y * y * 29 + c * 97) % 256); };
+      const std::string name = std::string(alpha ? "rgba8 " : "rgb8 ") + filterName;
+      PngCase* direct = add(
+          "", alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, 8, sample, [sample, alpha](int x, int y) {
+            return Rgba{uint8_t(sample(x, y, 0)), uint8_t(sample(x, y, 1)), uint8_t(sample(x, y, 2)),
+                        alpha ? uint8_t(sample(x, y, 3)) : uint8_t(255)};
+          });
+      direct->name = name;
+      direct->layout.filters = filter;
+      direct->layout.idatBytes = 16;
+    }
+  }
   return cases;
 }
 
@@ -124,6 +145,32 @@ TEST(ImageCodec, DecodesEveryPngLayoutToRgba8BottomRowFirst) {
         EXPECT_EQ(at(*image, x, c.layout.height - 1 - y), c.expected(x, y)) << x << "," << y;
       }
     }
+  }
+}
+
+TEST(ImageCodec, TheSamplePhotoDecodesExactlyAsLibpngReadsIt) {
+  // A real photograph (RGB, the filters its encoder chose), against libpng's own reading.
+  std::FILE* file = std::fopen(VESK_SOURCE_DIR "/out/samples/astronaut.png", "rb");
+  if (file == nullptr) GTEST_SKIP() << "no sample photo (scripts/fetch_sample.sh)";
+  std::vector<uint8_t> bytes;
+  for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(uint8_t(c));
+  std::fclose(file);
+
+  png_image reference{};
+  reference.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&reference, bytes.data(), bytes.size()));
+  reference.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> expected(PNG_IMAGE_SIZE(reference));
+  ASSERT_TRUE(png_image_finish_read(&reference, nullptr, expected.data(), 0, nullptr));
+
+  const auto image = DecodeImage(bytes, {}, "sample");
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width, int(reference.width));
+  ASSERT_EQ(image->height, int(reference.height));
+  const size_t row = size_t(image->width) * 4;
+  for (int y = 0; y < image->height; ++y) {
+    const uint8_t* want = expected.data() + size_t(image->height - 1 - y) * row;
+    ASSERT_EQ(std::memcmp(image->pixel(0, y), want, row), 0) << "row " << y << " from the bottom";
   }
 }
 

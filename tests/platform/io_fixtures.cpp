@@ -76,6 +76,8 @@ bool writePng(png_structp png, png_infop info, const PngLayout& layout, std::vec
   } else if (layout.key) {
     png_set_tRNS(png, info, nullptr, 0, key);
   }
+  if (layout.filters != 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, layout.filters);
+  if (layout.idatBytes != 0) png_set_compression_buffer_size(png, layout.idatBytes);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);

@@ -33,6 +33,8 @@ struct PngLayout {
   int colorType = 0;  // PNG_COLOR_TYPE_*
   int bitDepth = 8;
   bool interlaced = false;
+  int filters = 0;         // PNG_FILTER_* the writer may use; 0 leaves the choice to libpng
+  size_t idatBytes = 0;    // the image data's chunk size; 0 for libpng's
   std::vector<std::array<uint8_t, 3>> palette;
   std::vector<uint8_t> paletteAlpha;           // tRNS for palette images
   std::optional<std::array<uint16_t, 3>> key;  // tRNS colour key for grey (first) or RGB

@@ -34,6 +34,7 @@ TEST(IdPhotoOptions, DefaultsMakeAWhiteBackgroundWithLightRetouch) {
   EXPECT_EQ(options.retouch, (Retouch{{"mopi", 0.5f}, {"meibai", 0.2f}}));
   EXPECT_EQ(options.enhance, 0);
   EXPECT_EQ(options.segmenter, "auto");
+  EXPECT_EQ(options.landmarksModel, "dlib");
   EXPECT_TRUE(options.compare.empty());
 }
 
@@ -62,7 +63,8 @@ TEST(IdPhotoOptions, BackgroundsAndRetouch) {
   IdPhotoOptions options;
   std::string error;
   ASSERT_TRUE(Parse("p.jpg -o o.JPEG --smooth 0.8 --whiten -0.1 --retouch liangyan=0.3 --retouch mopi=0.1 "
-                    "--max-size 640 --enhance 15 --compare c.png --landmarks l.png --mask m.png --segmenter grabcut",
+                    "--max-size 640 --enhance 15 --compare c.png --landmarks l.png --mask m.png --segmenter grabcut "
+                    "--landmarks-model network",
                     options, error))
       << error;
   EXPECT_EQ(options.retouch, (Retouch{{"mopi", 0.1f}, {"meibai", -0.1f}, {"liangyan", 0.3f}}))
@@ -80,6 +82,8 @@ TEST(IdPhotoOptions, BackgroundsAndRetouch) {
   EXPECT_EQ(options.compare, "c.png");
   EXPECT_EQ(options.mask, "m.png");
   EXPECT_EQ(options.segmenter, "grabcut");
+  EXPECT_EQ(options.landmarksModel, "network");
+  EXPECT_NE(IdPhotoUsage().find("--landmarks-model M"), std::string::npos);
 }
 
 TEST(IdPhotoOptions, FormatsSheetsAndBatches) {
@@ -160,6 +164,7 @@ TEST(IdPhotoOptions, RefusesWhatItCannotTake) {
       {"p.jpg -o o.png --enhance -1", "from 0 to 512"},
       {"p.jpg -o o.png --segmenter fast", "--segmenter takes auto, network or grabcut"},
       {"p.jpg -o o.png --segmenter", "--segmenter needs a value"},
+      {"p.jpg -o o.png --landmarks-model mesh", "--landmarks-model takes dlib or network"},
       {"p.jpg -o p.jpg", "overwrite the photo"},
       {"p.jpg -o o.png --compare ./o.png", "same file"},
   };

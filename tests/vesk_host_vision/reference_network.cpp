@@ -47,7 +47,7 @@ class Interpreter {
  public:
   explicit Interpreter(const TfliteModel& m) : m_(m) {}
 
-  bool Run(const std::vector<float>& input, std::vector<float>& output, std::string& error) {
+  bool Run(const std::vector<float>& input, std::vector<std::vector<float>>& outputs, std::string& error) {
     values_[m_.Inputs()[0]] = {m_.Tensors()[m_.Inputs()[0]].shape, input};
     for (const TfliteOperator& op : m_.Operators()) {
       Tensor out{m_.Tensors()[op.outputs[0]].shape, {}};
@@ -58,7 +58,7 @@ class Interpreter {
       }
       values_[op.outputs[0]] = std::move(out);
     }
-    output = values_[m_.Outputs()[0]].data;
+    for (int index : m_.Outputs()) outputs.push_back(values_[index].data);
     return true;
   }
 
@@ -94,7 +94,12 @@ class Interpreter {
         Map(op, out, [](float v) { return v * std::clamp(v + 3.0f, 0.0f, 6.0f) / 6.0f; });
         return true;
       case TfliteBuiltin::kLogistic: Map(op, out, [](float v) { return 1.0f / (1.0f + std::exp(-v)); }); return true;
-      case TfliteBuiltin::kAveragePool2d: Pool(op, out); return true;
+      case TfliteBuiltin::kAveragePool2d: Pool(op, out, false); return true;
+      case TfliteBuiltin::kMaxPool2d: Pool(op, out, true); return true;
+      case TfliteBuiltin::kPad: Pad(op, out); return true;
+      case TfliteBuiltin::kReshape: out.data = In(op.inputs[0]).data; return true;
+      case TfliteBuiltin::kPrelu: Prelu(op, out); return true;
+      case TfliteBuiltin::kConcatenation: Concatenate(op, out); return true;
       case TfliteBuiltin::kResizeBilinear: Resize(op, out); return true;
       case TfliteBuiltin::kCustom:
         if (op.custom != "Convolution2DTransposeBias") return false;
@@ -158,7 +163,54 @@ class Interpreter {
         }
   }
 
-  void Pool(const TfliteOperator& op, Tensor& out) {
+  // Zeros around the tensor: the output element at i reads the input at i - before.
+  void Pad(const TfliteOperator& op, Tensor& out) {
+    const Tensor& in = In(op.inputs[0]);
+    const TfliteTensor& counts = m_.Tensors()[op.inputs[1]];
+    const size_t rank = in.shape.size();
+    std::vector<int32_t> before(rank);
+    for (size_t a = 0; a < rank; ++a) std::memcpy(&before[a], counts.data.data() + 8 * a, 4);
+    for (size_t i = 0; i < out.data.size(); ++i) {
+      size_t rest = i, source = 0, stride = 1;
+      bool inside = true;
+      for (size_t a = rank; a-- > 0;) {
+        const int at = static_cast<int>(rest % out.shape[a]) - before[a];
+        rest /= out.shape[a];
+        inside = inside && at >= 0 && at < in.shape[a];
+        source += static_cast<size_t>(std::max(at, 0)) * stride;
+        stride *= in.shape[a];
+      }
+      out.data[i] = inside ? in.data[source] : 0.0f;
+    }
+  }
+
+  // Slopes broadcast over the input from its last axes, numpy style.
+  void Prelu(const TfliteOperator& op, Tensor& out) {
+    const Tensor& in = In(op.inputs[0]);
+    const Tensor& slope = In(op.inputs[1]);
+    const size_t n = slope.data.size();
+    for (size_t i = 0; i < out.data.size(); ++i) {
+      const float v = in.data[i];
+      out.data[i] = v >= 0 ? v : v * slope.data[i % n];
+    }
+  }
+
+  void Concatenate(const TfliteOperator& op, Tensor& out) {
+    int axis = op.Option(0, 0);
+    if (axis < 0) axis += static_cast<int>(out.shape.size());
+    size_t outer = 1;
+    for (int a = 0; a < axis; ++a) outer *= out.shape[a];
+    size_t at = 0;
+    for (size_t o = 0; o < outer; ++o) {
+      for (int index : op.inputs) {
+        const Tensor& part = In(index);
+        const size_t inner = part.data.size() / outer;
+        for (size_t k = 0; k < inner; ++k) out.data[at++] = part.data[o * inner + k];
+      }
+    }
+  }
+
+  void Pool(const TfliteOperator& op, Tensor& out, bool max) {
     const Tensor& in = In(op.inputs[0]);
     const int sw = op.Option(1, 1), sh = op.Option(2, 1), fw = op.Option(3, 1), fh = op.Option(4, 1);
     const int ih = in.Dim(1), iw = in.Dim(2), c = in.Dim(3), oh = out.Dim(1), ow = out.Dim(2);
@@ -166,16 +218,18 @@ class Interpreter {
     for (int y = 0; y < oh; ++y)
       for (int x = 0; x < ow; ++x)
         for (int k = 0; k < c; ++k) {
-          double sum = 0;
-          int count = 0;  // the padding is not averaged in
+          double sum = 0, largest = -INFINITY;
+          int count = 0;  // the padding is not averaged in, nor can it be the largest
           for (int ky = 0; ky < fh; ++ky)
             for (int kx = 0; kx < fw; ++kx) {
               const int sy = y * sh - top + ky, sx = x * sw - left + kx;
               if (sy < 0 || sy >= ih || sx < 0 || sx >= iw) continue;
               sum += in.data[(sy * iw + sx) * c + k];
+              largest = std::max(largest, static_cast<double>(in.data[(sy * iw + sx) * c + k]));
               ++count;
             }
-          out.data[(y * ow + x) * c + k] = Activate(static_cast<float>(sum / std::max(count, 1)), op.Option(5, 0));
+          const double v = max ? largest : sum / std::max(count, 1);
+          out.data[(y * ow + x) * c + k] = Activate(static_cast<float>(v), op.Option(5, 0));
         }
   }
 
@@ -242,11 +296,17 @@ class Interpreter {
 
 }  // namespace
 
-std::vector<float> RunReferenceNetwork(const TfliteModel& model, const std::vector<float>& input, std::string& error) {
-  std::vector<float> output;
+std::vector<std::vector<float>> RunReferenceNetworkOutputs(const TfliteModel& model, const std::vector<float>& input,
+                                                           std::string& error) {
+  std::vector<std::vector<float>> outputs;
   Interpreter interpreter(model);
-  if (!interpreter.Run(input, output, error)) output.clear();
-  return output;
+  if (!interpreter.Run(input, outputs, error)) outputs.clear();
+  return outputs;
+}
+
+std::vector<float> RunReferenceNetwork(const TfliteModel& model, const std::vector<float>& input, std::string& error) {
+  std::vector<std::vector<float>> outputs = RunReferenceNetworkOutputs(model, input, error);
+  return outputs.empty() ? std::vector<float>() : std::move(outputs[0]);
 }
 
 }  // namespace vesk::host::vision::test

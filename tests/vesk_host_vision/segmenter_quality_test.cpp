@@ -32,25 +32,6 @@ std::string FileName(std::string name) {
   return name;
 }
 
-// What the network's mask must reach: IoU 0.97 and a mean alpha error of 0.015, except
-// where a row below says otherwise and why.
-struct Bound {
-  const char* composite;
-  double minIoU, maxError;
-  const char* reason;
-};
-constexpr Bound kBounds[] = {
-    {"astronaut over busy gravel", 0.97, 0.016,
-     "the held helmet's white rim against grey gravel: the network is sure it is background, and no colour "
-     "model tells white-grey rim from white-grey stones (about 3000 pixels of the rim are lost)"},
-};
-Bound BoundFor(const std::string& composite) {
-  for (const Bound& b : kBounds) {
-    if (composite == b.composite) return b;
-  }
-  return {"", 0.97, 0.015, ""};
-}
-
 // The network's mask on composites with an exact alpha, beside GrabCut's on the same
 // pictures: the table is printed for the record, the network's figures are asserted.
 TEST(SegmenterQuality, CompositesWithAnExactAlpha) {
@@ -74,9 +55,8 @@ TEST(SegmenterQuality, CompositesWithAnExactAlpha) {
       const Score net = Measure(c, faces, SegmenterChoice::kNetwork, file + "_network.png");
       const Score grabcut = Measure(c, faces, SegmenterChoice::kGrabCut, file + "_grabcut.png");
       std::printf("%-34s %8.4f %8.4f %8.4f %8.4f\n", c.name.c_str(), net.iou, net.error, grabcut.iou, grabcut.error);
-      const Bound bound = BoundFor(c.name);
-      EXPECT_GE(net.iou, bound.minIoU) << bound.reason;
-      EXPECT_LE(net.error, bound.maxError) << bound.reason;
+      EXPECT_GE(net.iou, 0.97);
+      EXPECT_LE(net.error, 0.015);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "sample_photo.h"
 #include "vision/person_network.h"
 #include "vision/person_segmentation.h"
+#include "vision/silhouette_prior.h"
 
 namespace vesk::host::vision {
 namespace {
@@ -61,6 +62,58 @@ TEST(Silhouette, DropsBlobsFillsHolesAndDecidesUnsurePatchesWhole) {
   EXPECT_GT(test::MaskIoU(mask, fig.truth), 0.97);
 }
 
+// The drawn figure's head (skull with its hair) and neck, without the shoulders.
+cv::Mat HeadAndNeck(const test::Figure& fig) {
+  cv::Mat head = fig.truth.clone();
+  head.rowRange(300, head.rows).setTo(0);
+  return head;
+}
+
+// The same skull with the face in it turned or leant: the prior must still claim the whole
+// head and neck as person and none of it as background. The pose ignored, it misses the
+// back of a turned head and the side of a leant neck.
+TEST(Silhouette, TheLandmarkPriorFollowsTheHeadsTurnAndLean) {
+  const test::Figure fig = test::DrawFigure({400, 480}, 1.0f);
+  const cv::Point2f centre(200, 175);
+  struct Case {
+    const char* name;
+    float yaw, roll;
+  };
+  for (const Case& c : {Case{"frontal", 0.0f, 0.0f}, Case{"turned right", 0.7f, 0.0f}, Case{"turned left", -0.7f, 0.0f},
+                        Case{"leant", 0.0f, 0.45f}}) {
+    SCOPED_TRACE(c.name);
+    // Turned: the face narrows by cos(yaw) and slides off the skull's centre towards
+    // where it looks. Leant: face and head rotate together about the face's centre.
+    FaceLandmarks face = fig.face;
+    cv::Mat truth = HeadAndNeck(fig);
+    const float frontalWidth = 104.0f;
+    for (cv::Point2f& p : face.points) {
+      p.x = centre.x + (p.x - centre.x) * std::cos(c.yaw) + 0.3f * frontalWidth * std::sin(c.yaw);
+    }
+    if (c.roll != 0.0f) {
+      const cv::Mat turn = cv::getRotationMatrix2D(centre, c.roll * 180.0 / CV_PI, 1.0);
+      std::vector<cv::Point2f> points(face.points.begin(), face.points.end());
+      cv::transform(points, points, turn);
+      std::copy(points.begin(), points.end(), face.points.begin());
+      cv::warpAffine(truth, truth, turn, truth.size(), cv::INTER_NEAREST);
+    }
+    face.pose.yaw = c.yaw;
+    face.pose.roll = c.roll;
+    const FaceFrame posed = MeasureFace(face, 1.0f);
+    FaceFrame ignored = posed;
+    ignored.yaw = ignored.roll = 0;
+    const auto claimed = [&](const FaceFrame& f, float value) {
+      const cv::Mat prior = LandmarkPrior(truth.size(), {f});
+      return static_cast<double>(cv::countNonZero((prior == value) & truth)) / cv::countNonZero(truth);
+    };
+    EXPECT_GT(claimed(posed, 1.0f), 0.85);
+    EXPECT_EQ(claimed(posed, 0.0f), 0.0);
+    if (c.yaw != 0.0f || c.roll != 0.0f) {
+      EXPECT_LT(claimed(ignored, 1.0f), 0.85) << "the case needs the pose";
+    }
+  }
+}
+
 TEST(Silhouette, RefusesWhatItCannotUse) {
   const test::Figure fig = test::DrawFigure({400, 480}, 1.0f);
   const cv::Mat probability(64, 64, CV_32FC1, cv::Scalar(0.5f));
@@ -106,6 +159,9 @@ TEST(Silhouette, TheSamplePortraitIsOnePersonWithoutGhosts) {
   cv::imwrite(test::TestOutputDir() + "/astronaut_network_mask.png", mask);
   EXPECT_EQ(EnclosedHoles(mask), 0);
   EXPECT_LT(test::PersonShare(mask, {0, 0, 70, 220}), 0.01) << "the flag";
+  // The red stripe beside her left arm, down to the frame: 950 of these pixels were once
+  // taken for her sleeve; about 300 remain, where the network is sure of them.
+  EXPECT_LT(cv::countNonZero(mask(cv::Rect(0, 380, 20, 132)) >= 128), 400) << "the flag beside the arm";
   EXPECT_GT(test::PersonShare(mask, {150, 300, 150, 150}), 0.99) << "the torso";
   EXPECT_GT(test::PersonShare(mask, {190, 190, 60, 40}), 0.99) << "inside the collar ring";
   EXPECT_EQ(GhostPixels(mask, 3), 0);

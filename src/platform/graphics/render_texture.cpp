@@ -116,6 +116,17 @@ void RenderTexture::DiscardContents() {
   gl::state::BindFramebuffer(previous);
 }
 
+bool RenderTexture::LoadPixels(std::span<const uint8_t> rgba) {
+  if (rgba.size() != size_t(width_) * size_t(height_) * 4 ||
+      gl::RenderableFormat(ToPixelFormat(format_)) != gl::PixelFormat::RGBA8) {
+    log::error(Describe(*this) + ": " + std::to_string(rgba.size()) + " bytes of RGBA pixels do not fit");
+    return false;
+  }
+  if (!Create()) return false;
+  gl::UploadTexture(color_, width_, height_, gl::PixelFormat::RGBA8, rgba.data());
+  return true;
+}
+
 uint32_t RenderTexture::nativeTextureId() { return Create() ? color_.id() : 0; }
 
 uint32_t RenderTexture::framebufferId() { return Create() ? framebuffer_.id() : 0; }

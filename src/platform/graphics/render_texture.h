@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/gl/objects.h"
 #include "platform/graphics/texture.h"
@@ -32,6 +33,10 @@ class RenderTexture final : public Texture {
   bool IsCreated() const { return static_cast<bool>(color_); }
   // The content is not needed any more: lets a tiling GPU skip loading it.
   void DiscardContents();
+  // Replaces the content with 8-bit RGBA pixels, bottom row first, width * height * 4
+  // bytes: a picture goes to the GPU once, with no texture and no copy in between. False,
+  // logged, for another size, a float target or no GPU memory.
+  bool LoadPixels(std::span<const uint8_t> rgba);
 
   uint32_t nativeTextureId() override;
   // The framebuffer name (created on demand); 0 when it cannot be made.

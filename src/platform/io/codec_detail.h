@@ -24,6 +24,10 @@ bool EncodableImage(const Image& image, const char* format);
 
 std::optional<Image> DecodePng(std::span<const uint8_t> bytes, const DecodeLimits& limits,
                                const std::string& what);
+// 8-bit RGB or RGBA PNGs that are not interlaced, of the size the header gave, decoded
+// without libpng and several times faster. Nothing, and no log line, for any other layout
+// or a damaged file: the caller then decodes with libpng, which logs why it cannot.
+std::optional<Image> DecodePngDirect(std::span<const uint8_t> bytes, int64_t width, int64_t height);
 std::optional<Image> DecodeJpeg(std::span<const uint8_t> bytes, const DecodeLimits& limits,
                                 const std::string& what);
 

@@ -192,6 +192,7 @@ std::optional<Image> DecodePng(std::span<const uint8_t> bytes, const DecodeLimit
     return std::nullopt;
   }
   if (!WithinLimits(width, height, limits, what)) return std::nullopt;
+  if (std::optional<Image> direct = DecodePngDirect(bytes, width, height)) return direct;
 
   PngFailure failure;
   PngReadStruct reader(&failure);

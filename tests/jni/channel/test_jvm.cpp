@@ -1,22 +1,11 @@
 #include "channel/test_jvm.h"
 
-#include <string>
+#include "support/embedded_jvm.h"
 
 namespace vesk::test {
 
 JNIEnv* TestJvm() {
-  static JNIEnv* env = [] {
-    std::string classPath = "-Djava.class.path=" VESK_PROBE_JAR;
-    JavaVMOption options[] = {{classPath.data(), nullptr}};
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = 1;
-    args.options = options;
-    JavaVM* vm = nullptr;
-    void* created = nullptr;
-    return JNI_CreateJavaVM(&vm, &created, &args) == JNI_OK ? static_cast<JNIEnv*>(created)
-                                                            : nullptr;
-  }();
+  static JNIEnv* env = StartEmbeddedJvm(VESK_PROBE_JAR);
   return env;
 }
 

@@ -31,7 +31,7 @@ int RunIdPhotoCommand(int argc, char** argv) {
     std::cerr << "idphoto: " << error << "\n";
     return kIdPhotoWriteFailed;
   }
-  const PhotoAnalyzer analyzer = MakeVisionAnalyzer(options.segmenter);
+  const PhotoAnalyzer analyzer = MakeVisionAnalyzer(options.segmenter, options.landmarksModel);
   if (options.batch) return RunIdPhotoBatch(options, analyzer, std::cout, std::cerr);
   return RunIdPhotoJob(options, analyzer, std::cout, std::cerr);
 }

@@ -262,6 +262,7 @@ int RunIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, 
         << "); editing face " << job.choice.number << (job.choice.number == 1 ? ", the largest" : "") << "\n";
     // The engine edits every face it hears of: it hears only the chosen one.
     analysis.faces = {job.choice.face};
+    if (!analysis.landmarks.empty()) out << "idphoto: landmarks by " << analysis.landmarks << "\n";
     if (!analysis.segmenter.empty()) {
       out << "idphoto: person mask by " << analysis.segmenter;
       if (!analysis.fallback.empty()) out << " (the network is unavailable: " << analysis.fallback << ")";

@@ -241,6 +241,13 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
         return false;
       }
       options.segmenter = text;
+    } else if (arg == "--landmarks-model") {
+      if (!value(text)) return false;
+      if (text != "dlib" && text != "network") {
+        error = "--landmarks-model takes dlib or network, not \"" + text + "\"";
+        return false;
+      }
+      options.landmarksModel = text;
     } else if (!arg.empty() && arg[0] == '-') {
       error = "unknown option " + arg;
       return false;
@@ -347,7 +354,8 @@ std::string IdPhotoUsage() {
   std::string reshapeNames = "  reshaping names:";
   lineStart = 0;
   for (std::string_view n : VeskEditEngine::IDPhoto::DeformationSettingNames()) {
-    const std::string item = " " + std::string(n);
+    std::string item = " ";  // appended: " " + a temporary trips a false -Wrestrict in GCC 12
+    item += n;
     if (reshapeNames.size() - lineStart + item.size() > 88) {
       lineStart = reshapeNames.size() + 1;
       reshapeNames += "\n   ";
@@ -399,6 +407,8 @@ std::string IdPhotoUsage() {
          "  --format png|jpg  the type of the results in a FOLDER; default png\n"
          "  --segmenter S     who finds the person: network, grabcut, or auto (default: the\n"
          "                    network, GrabCut when the network file is unavailable)\n"
+         "  --landmarks-model M  who finds the faces: dlib (default) or network (the face\n"
+         "                    networks: 50 x faster; dlib when their files are unavailable)\n"
          "  --max-size N      longest side the photo is edited at, 64..16384, default 2048\n"
          "  --enhance N       the engine refines the person mask over N pixels (0..512; default\n"
          "                    0 uses the host's mask as it is)\n"

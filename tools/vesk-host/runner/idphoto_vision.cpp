@@ -7,14 +7,17 @@
 
 namespace vesk::host {
 
-PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter) {
+PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter, const std::string& landmarks) {
 #ifdef VESK_HOST_HAS_VISION
   vision::SegmenterChoice choice = vision::SegmenterChoice::kAuto;
-  if (!vision::ParseSegmenterChoice(segmenter, choice)) return {};
-  return [choice](const cv::Mat& bgr, PhotoAnalysis& analysis, std::string& error) {
+  vision::LandmarkModel model = vision::LandmarkModel::kDlib;
+  if (!vision::ParseSegmenterChoice(segmenter, choice) || !vision::ParseLandmarkModel(landmarks, model)) return {};
+  return [choice, model](const cv::Mat& bgr, PhotoAnalysis& analysis, std::string& error) {
     analysis = PhotoAnalysis{};
     std::vector<vision::FaceLandmarks> found;
-    if (!vision::DetectFaceLandmarks(bgr, found, error)) return false;
+    vision::LandmarkModel ran = model;
+    if (!vision::DetectFaceLandmarks(bgr, found, error, model, &ran)) return false;
+    analysis.landmarks = vision::LandmarkModelName(ran);
     if (found.empty()) return true;
     vision::PersonSegmentation person;
     if (!vision::SegmentPerson(bgr, found, choice, person, error)) return false;
@@ -29,6 +32,7 @@ PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter) {
   };
 #else
   (void)segmenter;
+  (void)landmarks;
   return {};
 #endif
 }

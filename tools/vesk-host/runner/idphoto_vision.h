@@ -16,14 +16,16 @@ struct PhotoAnalysis {
   cv::Mat mask;                 // 8-bit person mask of the photo's size; empty with no face
   std::string segmenter;        // who made the mask ("network", "grabcut"); empty with none
   std::string fallback;         // why the network did not run, when GrabCut stood in for it
+  std::string landmarks;        // who found the faces ("dlib", "network")
 };
 
 // Analyses an upright 8-bit BGR photo. False with `error` set only when the detector or
 // the segmentation cannot run.
 using PhotoAnalyzer = std::function<bool(const cv::Mat& bgr, PhotoAnalysis& analysis, std::string& error)>;
 
-// The host's own face detector and person segmentation (`segmenter` as the idphoto
-// option takes it: auto, network or grabcut); empty when this build has none.
-PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter = "auto");
+// The host's own face detector and person segmentation (`segmenter` and `landmarks` as
+// the idphoto options take them: auto, network or grabcut; dlib or network); empty when
+// this build has none or a choice is unknown.
+PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter = "auto", const std::string& landmarks = "dlib");
 
 }  // namespace vesk::host

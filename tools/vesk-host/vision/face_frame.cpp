@@ -20,6 +20,7 @@ FaceFrame MeasureFace(const FaceLandmarks& face, float scale) {
   f.height = std::max(f.chinY - f.browY, 1.0f);
   f.headTop = f.browY - 0.9f * f.height;
   f.roll = face.pose.roll;
+  f.yaw = face.pose.yaw;
 
   std::vector<cv::Point2f> hull;
   cv::convexHull(outline, hull);

@@ -18,6 +18,7 @@ struct FaceFrame {
   float chinY = 0;
   float headTop = 0;  // a guess: hair is taken as reaching about a face height above the brows
   float roll = 0;     // the head's lean, radians, counter-clockwise in the picture
+  float yaw = 0;      // the head's turn, radians, > 0 when the nose turns to the picture's right
   std::vector<cv::Point> core;  // the inner face, surely skin
 };
 

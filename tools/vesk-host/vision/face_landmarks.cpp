@@ -3,8 +3,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "vision/face_detector.h"
+#include "vision/face_network.h"
 #include "vision/head_pose.h"
 #include "vision/landmark_mapping.h"
+#include "vision/mesh_landmark_mapping.h"
 
 namespace vesk::host::vision {
 namespace {
@@ -12,21 +14,19 @@ namespace {
 // Larger than any photo a phone takes; keeps width * height * 4 far from overflowing.
 constexpr int64_t kMaxPixels = int64_t{1} << 27;
 
-}  // namespace
+// The networks fall back to dlib when their files are missing.
+LandmarkModel Resolved(LandmarkModel model) {
+  std::string ignored;
+  return model == LandmarkModel::kNetwork && FaceNetworksAvailable(ignored) ? LandmarkModel::kNetwork
+                                                                            : LandmarkModel::kDlib;
+}
 
-bool DetectFaceLandmarks(const cv::Mat& picture, std::vector<FaceLandmarks>& faces,
-                         std::string& error) {
-  faces.clear();
-  if (picture.empty() || picture.depth() != CV_8U) {
-    error = "face detection needs an 8-bit picture";
-    return false;
-  }
+bool DetectWithDlib(const cv::Mat& picture, std::vector<FaceLandmarks>& faces, std::string& error) {
   cv::Mat grey;
   switch (picture.channels()) {
     case 1: grey = picture; break;
     case 3: cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY); break;
-    case 4: cv::cvtColor(picture, grey, cv::COLOR_BGRA2GRAY); break;
-    default: error = "face detection needs a grey, BGR or BGRA picture"; return false;
+    default: cv::cvtColor(picture, grey, cv::COLOR_BGRA2GRAY); break;
   }
   std::vector<DetectorFace> found;
   if (!FaceDetector::Shared().Detect(grey, kMaxHostFaces, found, error)) return false;
@@ -34,9 +34,62 @@ bool DetectFaceLandmarks(const cv::Mat& picture, std::vector<FaceLandmarks>& fac
     FaceLandmarks face;
     face.box = d.box;
     face.points = MapLandmarks68To106(d.points);
-    EstimateHeadPose(face.points, picture.size(), face.pose);  // a failed fit leaves yaw, pitch 0
     faces.push_back(face);
   }
+  return true;
+}
+
+bool DetectWithNetworks(const cv::Mat& picture, std::vector<FaceLandmarks>& faces, std::string& error) {
+  cv::Mat bgr;
+  switch (picture.channels()) {
+    case 1: cv::cvtColor(picture, bgr, cv::COLOR_GRAY2BGR); break;
+    case 3: bgr = picture; break;
+    default: cv::cvtColor(picture, bgr, cv::COLOR_BGRA2BGR); break;
+  }
+  std::vector<MeshFace> found;
+  if (!FindMeshFaces(bgr, kMaxHostFaces, found, error)) return false;
+  for (const MeshFace& m : found) {
+    FaceLandmarks face;
+    face.box = m.box;
+    face.points = MapMeshTo106(m.points);
+    faces.push_back(face);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseLandmarkModel(const std::string& text, LandmarkModel& model) {
+  if (text == "network") model = LandmarkModel::kNetwork;
+  else if (text == "dlib") model = LandmarkModel::kDlib;
+  else return false;
+  return true;
+}
+
+std::string LandmarkModelName(LandmarkModel model) {
+  return Resolved(model) == LandmarkModel::kNetwork ? "network" : "dlib";
+}
+
+bool DetectFaceLandmarks(const cv::Mat& picture, std::vector<FaceLandmarks>& faces,
+                         std::string& error, LandmarkModel model, LandmarkModel* ran) {
+  faces.clear();
+  if (picture.empty() || picture.depth() != CV_8U) {
+    error = "face detection needs an 8-bit picture";
+    return false;
+  }
+  if (picture.channels() != 1 && picture.channels() != 3 && picture.channels() != 4) {
+    error = "face detection needs a grey, BGR or BGRA picture";
+    return false;
+  }
+  const LandmarkModel used = Resolved(model);
+  if (ran) *ran = used;
+  if (!(used == LandmarkModel::kNetwork ? DetectWithNetworks(picture, faces, error)
+                                        : DetectWithDlib(picture, faces, error))) {
+    faces.clear();
+    return false;
+  }
+  // A failed fit leaves yaw and pitch 0.
+  for (FaceLandmarks& face : faces) EstimateHeadPose(face.points, picture.size(), face.pose);
   return true;
 }
 
@@ -61,7 +114,7 @@ std::vector<HostFace> ToHostFaces(const std::vector<FaceLandmarks>& faces, cv::S
 }
 
 bool DetectHostFaces(const uint8_t* rgba, int width, int height, std::vector<HostFace>& faces,
-                     std::string& error) {
+                     std::string& error, LandmarkModel model) {
   faces.clear();
   if (rgba == nullptr || width <= 0 || height <= 0 ||
       static_cast<int64_t>(width) * height > kMaxPixels) {
@@ -70,12 +123,12 @@ bool DetectHostFaces(const uint8_t* rgba, int width, int height, std::vector<Hos
     return false;
   }
   const cv::Mat bottomUp(height, width, CV_8UC4, const_cast<uint8_t*>(rgba));
-  cv::Mat grey;
-  cv::cvtColor(bottomUp, grey, cv::COLOR_RGBA2GRAY);
-  cv::flip(grey, grey, 0);
+  cv::Mat bgr;
+  cv::cvtColor(bottomUp, bgr, cv::COLOR_RGBA2BGR);
+  cv::flip(bgr, bgr, 0);
   std::vector<FaceLandmarks> found;
-  if (!DetectFaceLandmarks(grey, found, error)) return false;
-  faces = ToHostFaces(found, grey.size());
+  if (!DetectFaceLandmarks(bgr, found, error, model)) return false;
+  faces = ToHostFaces(found, bgr.size());
   return true;
 }
 

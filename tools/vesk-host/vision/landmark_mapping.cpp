@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "vision/polyline.h"
+
 namespace vesk::host::vision {
 namespace {
 
@@ -12,24 +14,6 @@ float Length(cv::Point2f v) { return std::hypot(v.x, v.y); }
 cv::Point2f Normalised(cv::Point2f v) {
   const float length = Length(v);
   return length > 0 ? v * (1.0f / length) : cv::Point2f(0, 0);
-}
-
-// `count` points spread evenly by arc length along the polyline, ends included.
-std::vector<cv::Point2f> ResampleByArcLength(const std::vector<cv::Point2f>& line, int count) {
-  std::vector<float> along(line.size(), 0.0f);
-  for (size_t i = 1; i < line.size(); ++i) along[i] = along[i - 1] + Length(line[i] - line[i - 1]);
-  const float total = along.back();
-  std::vector<cv::Point2f> out;
-  out.reserve(count);
-  size_t segment = 1;
-  for (int k = 0; k < count; ++k) {
-    const float target = total * k / (count - 1);
-    while (segment + 1 < line.size() && along[segment] < target) ++segment;
-    const float span = along[segment] - along[segment - 1];
-    const float t = span > 0 ? (target - along[segment - 1]) / span : 0.0f;
-    out.push_back(line[segment - 1] + (line[segment] - line[segment - 1]) * std::clamp(t, 0.0f, 1.0f));
-  }
-  return out;
 }
 
 // Point of a lid at the middle of the eye. The lid is modelled as a parabola over the
@@ -80,6 +64,18 @@ std::array<cv::Point2f, 4> LowerBrowEdge(const std::vector<cv::Point2f>& upper, 
 
 }  // namespace
 
+void AddNoseSides(Landmarks106& L) {
+  // The face's x axis: from the picture-left pupil to the picture-right one.
+  const cv::Point2f across = L[77] != L[74] ? Normalised(L[77] - L[74]) : cv::Point2f(1, 0);
+  const float noseWidth = Length(L[51] - L[47]);
+  L[78] = L[44] - across * (0.3f * noseWidth);
+  L[79] = L[44] + across * (0.3f * noseWidth);
+  L[80] = L[45] - across * (0.36f * noseWidth);
+  L[81] = L[45] + across * (0.36f * noseWidth);
+  L[82] = L[46] - across * (0.5f * noseWidth);
+  L[83] = L[46] + across * (0.5f * noseWidth);
+}
+
 Landmarks106 MapLandmarks68To106(const Landmarks68& p) {
   Landmarks106 L{};
 
@@ -107,9 +103,6 @@ Landmarks106 MapLandmarks68To106(const Landmarks68& p) {
   const cv::Point2f leftEye = Mean(p, 36, 6);
   const cv::Point2f rightEye = Mean(p, 42, 6);
   const float eyeDistance = Length(rightEye - leftEye);
-  // Unit vector from the picture-left eye to the picture-right eye: the face's x axis.
-  const cv::Point2f across = eyeDistance > 0 ? (rightEye - leftEye) * (1.0f / eyeDistance)
-                                             : cv::Point2f(1, 0);
 
   // Lower brow edges, about a seventh of the eye distance below the upper edge at most.
   const float browThickness = 0.14f * eyeDistance;
@@ -128,14 +121,7 @@ Landmarks106 MapLandmarks68To106(const Landmarks68& p) {
   L[104] = L[74];
   L[105] = L[77];
 
-  // Nose sides, offset across the face from the bridge by fractions of the nose width.
-  const float noseWidth = Length(p[35] - p[31]);
-  L[78] = p[28] - across * (0.3f * noseWidth);
-  L[79] = p[28] + across * (0.3f * noseWidth);
-  L[80] = p[29] - across * (0.36f * noseWidth);
-  L[81] = p[29] + across * (0.36f * noseWidth);
-  L[82] = p[30] - across * (0.5f * noseWidth);
-  L[83] = p[30] + across * (0.5f * noseWidth);
+  AddNoseSides(L);
 
   // Lips: outer 48..59 and inner 60..67 are already in the engine's order.
   for (int i = 0; i < 12; ++i) L[84 + i] = p[48 + i];

@@ -15,4 +15,8 @@ namespace vesk::host::vision {
 // brow lower edges, lid centres, pupils and nose sides.
 Landmarks106 MapLandmarks68To106(const Landmarks68& p);
 
+// The nose sides (78..83), offset across the face (along the pupils' line, 74 -> 77) from
+// the bridge points 44, 45 and the tip 46 by fractions of the nose width (47 -> 51).
+void AddNoseSides(Landmarks106& L);
+
 }  // namespace vesk::host::vision

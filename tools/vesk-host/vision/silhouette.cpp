@@ -8,6 +8,7 @@
 #include "vision/face_frame.h"
 #include "vision/guided_filter.h"
 #include "vision/mask_cleanup.h"
+#include "vision/silhouette_prior.h"
 
 namespace vesk::host::vision {
 namespace {
@@ -18,6 +19,15 @@ constexpr float kSurePerson = 0.9f;
 // How far the colour model and the landmark prior may move an unsure probability.
 constexpr float kColourWeight = 0.6f;
 constexpr float kPriorWeight = 0.7f;
+// The fringe beside the network's person: its width (a share of the photo's longer side),
+// how sure of person its colour must be, and the probability it is then given.
+constexpr float kReachShare = 0.045f;
+constexpr float kDecisiveColour = 0.9f;
+constexpr float kFringePerson = 0.75f;
+// A patch the cut took in is dropped when its colour leans this far to background; the
+// patches counted are at least this thick (a share of the photo's longer side).
+constexpr float kForeignColour = 0.5f;
+constexpr float kPatchShare = 0.006f;
 // Colour histogram: levels per channel.
 constexpr int kLevels = 16;
 // Holes the person encloses up to this share of its area are filled (the collar ring,
@@ -38,11 +48,12 @@ int Bin(const cv::Vec3b& c) {
 
 // Probability of person by colour alone, learnt from the pixels the network is sure of.
 // 0.5 (no opinion) where the picture offers too few sure pixels of either side.
-cv::Mat ColourModel(const cv::Mat& bgr, const cv::Mat& probability) {
+cv::Mat ColourModel(const cv::Mat& bgr, const cv::Mat& probability, const cv::Mat& notBackground) {
   const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5));
   cv::Mat person, background;
   cv::erode(probability > kSurePerson, person, kernel);
   cv::erode(probability < kSureBackground, background, kernel);
+  background &= ~notBackground;
   std::vector<float> fg(kLevels * kLevels * kLevels, 0.0f), bg(fg.size(), 0.0f);
   double nf = 0, nb = 0;
   for (int y = 0; y < bgr.rows; ++y) {
@@ -72,42 +83,48 @@ cv::Mat ColourModel(const cv::Mat& bgr, const cv::Mat& probability) {
   return model;
 }
 
-// The head-and-shoulders prior: 1 where the landmarks say person, 0 where they say
-// background, 0.5 where they say nothing. A second face's person wins over the first
-// face's background.
-cv::Mat LandmarkPrior(cv::Size size, const std::vector<FaceFrame>& frames) {
-  cv::Mat background(size, CV_8UC1, cv::Scalar(255));
-  cv::Mat person(size, CV_8UC1, cv::Scalar(0));
-  for (const FaceFrame& f : frames) {
-    const float c = f.centreX, w = f.width, h = f.height;
-    // Background: above the hair and beside the head, down to the shoulder line.
-    cv::Mat far(size, CV_8UC1, cv::Scalar(0));
-    const float shoulderY = f.chinY + 0.45f * h;
-    const int above = static_cast<int>(f.headTop - 0.25f * h);
-    if (above > 0) far(cv::Rect(0, 0, size.width, std::min(above, size.height))) = 255;
-    const int bottom = std::clamp(static_cast<int>(shoulderY - 0.2f * h), 0, size.height);
-    const int left = std::clamp(static_cast<int>(c - 1.5f * w), 0, size.width);
-    const int right = std::clamp(static_cast<int>(c + 1.5f * w), 0, size.width);
-    if (bottom > 0) {
-      far(cv::Rect(0, 0, left, bottom)) = 255;
-      far(cv::Rect(right, 0, size.width - right, bottom)) = 255;
-    }
-    background &= far;
+// The pixels within `reach` of the network's person and outside it.
+cv::Mat BandBeside(const cv::Mat& networkPerson, int reach) {
+  cv::Mat near;
+  cv::dilate(networkPerson, near,
+             cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * reach + 1, 2 * reach + 1)));
+  return near & ~networkPerson;
+}
 
-    // Person: the head with a hair margin, the neck and the top of the shoulders.
-    const cv::Point head = At(c, (f.headTop + f.chinY) * 0.5f);
-    const cv::Size axes(At(0.6f * w, 0.5f * (f.chinY - f.headTop)));
-    cv::ellipse(person, head, axes, f.roll * -180.0f / static_cast<float>(CV_PI), 0, 360, 255, cv::FILLED);
-    cv::rectangle(person, At(c - 0.28f * w, f.chinY - 0.2f * h), At(c + 0.28f * w, shoulderY), 255, cv::FILLED);
-    const std::vector<cv::Point> shoulders = {At(c - 0.5f * w, shoulderY - 0.15f * h), At(c + 0.5f * w, shoulderY - 0.15f * h),
-                                              At(c + 1.2f * w, shoulderY + 0.5f * h), At(c + 1.2f * w, shoulderY + 1.5f * h),
-                                              At(c - 1.2f * w, shoulderY + 1.5f * h), At(c - 1.2f * w, shoulderY + 0.5f * h)};
-    cv::fillConvexPoly(person, shoulders, 255);
+// The network's answer is a blur at its own coarse size: just outside its person, even a
+// sure "background" may be a thin part of the person or of what she holds (a white rim
+// beside a dark helmet). The fringe is the patches there of a colour the sure person has
+// and the background farther out lacks; only patches that end within the band count: one
+// that runs on beyond it is a background object of that colour, not a fringe the network
+// blurred away.
+cv::Mat Fringe(const cv::Mat& bgr, const cv::Mat& p) {
+  const cv::Mat networkPerson = p >= 0.5f;
+  const int reach = std::max(2, static_cast<int>(std::lround(kReachShare * std::max(p.cols, p.rows))));
+  const cv::Mat beside = BandBeside(networkPerson, reach);
+  const cv::Mat wider = BandBeside(networkPerson, reach + 2);
+  const cv::Mat colour = ColourModel(bgr, p, beside);
+  // Opened first: single pixels of a person colour in a busy background bridge nothing.
+  cv::Mat candidate;
+  cv::morphologyEx((colour >= kDecisiveColour) & wider, candidate, cv::MORPH_OPEN,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+  cv::Mat labels;
+  const int count = cv::connectedComponents(candidate, labels, 8, CV_32S);
+  std::vector<uint8_t> ends(count, 1);
+  ends[0] = 0;
+  for (int y = 0; y < p.rows; ++y) {
+    const int* l = labels.ptr<int>(y);
+    const uint8_t* b = beside.ptr<uint8_t>(y);
+    for (int x = 0; x < p.cols; ++x) {
+      if (l[x] && !b[x]) ends[l[x]] = 0;
+    }
   }
-  cv::Mat prior(size, CV_32FC1, cv::Scalar(0.5f));
-  prior.setTo(0.0f, background);
-  prior.setTo(1.0f, person);
-  return prior;
+  cv::Mat fringe(p.size(), CV_8UC1);
+  for (int y = 0; y < p.rows; ++y) {
+    const int* l = labels.ptr<int>(y);
+    uint8_t* f = fringe.ptr<uint8_t>(y);
+    for (int x = 0; x < p.cols; ++x) f[x] = ends[l[x]] ? 255 : 0;
+  }
+  return fringe;
 }
 
 // Moves `p` towards `witness` by up to `weight`, most where `p` is least sure.
@@ -150,6 +167,41 @@ cv::Mat CutAlongEdges(const cv::Mat& bgr, const cv::Mat& p, const cv::Mat& seeds
   return ((trimap & 1) != 0) | seeds;  // GC_FGD and GC_PR_FGD are odd
 }
 
+// The cut follows colours: a patch of background beside the person in a colour the person
+// also wears (a red stripe of a flag beside an orange sleeve) can join her. Such a patch is
+// dropped whole where `doubtful` says three witnesses agree: the network was unsure of it,
+// its colour leans to background, and the landmarks place no head or shoulders there.
+// Only solid patches on the outline go (an opening takes off thin seams), so the outline
+// is otherwise left where the cut put it.
+void DropForeignPatches(cv::Mat& person, const cv::Mat& doubtful) {
+  const cv::Mat foreign = person & doubtful;
+  const int radius = std::max(1, static_cast<int>(std::lround(kPatchShare * std::max(person.cols, person.rows))));
+  cv::Mat solid;
+  cv::morphologyEx(foreign, solid, cv::MORPH_OPEN,
+                   cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * radius + 1, 2 * radius + 1)));
+  cv::Mat outside;
+  // Beyond the photo's frame counts as outside: a patch running off the edge is on the outline.
+  cv::dilate(person == 0, outside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * radius + 3, 2 * radius + 3)),
+             cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(255));
+  cv::Mat labels;
+  const int count = cv::connectedComponents(solid, labels, 8, CV_32S);
+  std::vector<uint8_t> onOutline(count, 0);
+  for (int y = 0; y < labels.rows; ++y) {
+    const int* l = labels.ptr<int>(y);
+    const uint8_t* o = outside.ptr<uint8_t>(y);
+    for (int x = 0; x < labels.cols; ++x) {
+      if (l[x] && o[x]) onOutline[l[x]] = 1;
+    }
+  }
+  for (int y = 0; y < labels.rows; ++y) {
+    const int* l = labels.ptr<int>(y);
+    uint8_t* v = person.ptr<uint8_t>(y);
+    for (int x = 0; x < labels.cols; ++x) {
+      if (onOutline[l[x]]) v[x] = 0;
+    }
+  }
+}
+
 }  // namespace
 
 bool RefineSilhouette(const cv::Mat& bgr, const std::vector<FaceLandmarks>& faces, const cv::Mat& probability,
@@ -177,11 +229,19 @@ bool RefineSilhouette(const cv::Mat& bgr, const std::vector<FaceLandmarks>& face
     cv::Mat p;
     cv::resize(probability, p, work.size(), 0, 0, cv::INTER_LINEAR);
     cv::min(cv::max(p, 0.0f), 1.0f, p);
-    Consult(p, ColourModel(work, p), kColourWeight);
-    Consult(p, LandmarkPrior(work.size(), frames), kPriorWeight);
+    // The fringe the network blurred away is probably person, and it does not teach the
+    // colour model what background looks like.
+    const cv::Mat fringe = Fringe(work, p);
+    const cv::Mat network = p.clone();
+    const cv::Mat colour = ColourModel(work, p, fringe);
+    Consult(p, colour, kColourWeight);
+    p.setTo(kFringePerson, fringe & (p < kFringePerson));
+    const cv::Mat prior = LandmarkPrior(work.size(), frames);
+    Consult(p, prior, kPriorWeight);
 
     const cv::Mat seeds = Seeds(work.size(), frames);
     cv::Mat person = CutAlongEdges(work, p, seeds);
+    DropForeignPatches(person, (network < kCutSurePerson) & (colour < kForeignColour) & (prior < 1.0f));
     person = KeepSeededRegions(person, seeds);
     FillEnclosedHoles(person, kHoleShare);
 

@@ -34,6 +34,9 @@ const std::map<int32_t, std::vector<size_t>>& OptionLayouts() {
       {static_cast<int32_t>(TfliteBuiltin::kDepthwiseConv2d), {1, 4, 4, 4, 1, 4, 4}},
       // padding, stride w, stride h, filter w, filter h, activation
       {static_cast<int32_t>(TfliteBuiltin::kAveragePool2d), {1, 4, 4, 4, 4, 1}},
+      {static_cast<int32_t>(TfliteBuiltin::kMaxPool2d), {1, 4, 4, 4, 4, 1}},
+      // axis, activation
+      {static_cast<int32_t>(TfliteBuiltin::kConcatenation), {4, 1}},
       // activation, power-of-two int16 scale
       {static_cast<int32_t>(TfliteBuiltin::kAdd), {1, 1}},
       // activation

@@ -21,15 +21,20 @@ enum class TfliteType : int8_t { kFloat32 = 0, kFloat16 = 1, kInt32 = 2 };
 enum class TfliteBuiltin : int32_t {
   kAdd = 0,
   kAveragePool2d = 1,
+  kConcatenation = 2,
   kConv2d = 3,
   kDepthwiseConv2d = 4,
   kDequantize = 6,
   kLogistic = 14,
+  kMaxPool2d = 17,
   kMul = 18,
   kRelu = 19,
   kRelu6 = 21,
+  kReshape = 22,
   kResizeBilinear = 23,
   kCustom = 32,
+  kPad = 34,
+  kPrelu = 54,
   kHardSwish = 117,
 };
 

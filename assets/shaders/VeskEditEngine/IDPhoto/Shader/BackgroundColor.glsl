@@ -4,6 +4,7 @@
 //   _MainTex          the retouched picture
 //   _PortraitTexture  the prepared person mask: coverage in red (1 = person)
 //   _BrushTex         the brush mask: red marks extra person area (black: no change)
+//   _HasBrush         0 when no brush mask is set: it is not read
 //   _HasPortrait      0 until a person mask has arrived: the picture then passes unchanged
 //   _Mode             0 keeps the original background
 //                     1 solid _Color1
@@ -21,6 +22,7 @@ uniform vec4 _MainTex_TexelSize;
 uniform sampler2D _PortraitTexture;
 uniform sampler2D _BrushTex;
 uniform float _HasPortrait;
+uniform float _HasBrush;
 uniform int _Mode;
 uniform vec4 _Color1;
 uniform vec4 _Color2;
@@ -39,11 +41,14 @@ vec3 Background(vec2 uv) {
 in vec2 uv;
 out vec4 fragColor;
 void main() {
-  vec4 picture = texture(_MainTex, uv);
+  // The picture has the target's size: its own texel, without filtering.
+  ivec2 size = ivec2(_MainTex_TexelSize.zw);
+  vec4 picture = texelFetch(_MainTex, clamp(ivec2(gl_FragCoord.xy), ivec2(0), size - 1), 0);
   if (_HasPortrait < 0.5 || _Mode < 1 || _Mode > 3) {
     fragColor = picture;
     return;
   }
-  float person = max(texture(_PortraitTexture, uv).r, texture(_BrushTex, uv).r);
+  float person = texture(_PortraitTexture, uv).r;
+  if (_HasBrush > 0.5) person = max(person, texture(_BrushTex, uv).r);
   fragColor = vec4(mix(Background(uv), picture.rgb, clamp(person, 0.0, 1.0)), picture.a);
 }

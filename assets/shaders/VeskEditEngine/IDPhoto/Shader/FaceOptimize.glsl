@@ -9,7 +9,8 @@
 // Surroundings are sampled on rings of twelve taps around the pixel from the small
 // bilateral copy "_BilateralTex", sized by "_FaceWidth" (the face's size in picture pixels,
 // set by the stage from its mesh), weighted by the skin mask (brows, eyes and lips say
-// nothing about the skin) and against the darker taps (to fill dark blemishes) or the
+// nothing about the skin; "_SkinBilateralTex" is the copy with that weight in its alpha,
+// made by the stage, so a tap is one fetch) and against the darker taps (to fill dark blemishes) or the
 // brighter ones (to find the skin under a highlight). A fill takes its luminance from the
 // brighter surroundings and its colour from all of them, and backs off where the ring is
 // uneven or not enclosing (beside an edge, where it would leave a halo).
@@ -45,6 +46,8 @@ uniform sampler2D _MainTex;
 uniform vec4 _MainTex_TexelSize;
 uniform sampler2D _GassTex;
 uniform sampler2D _BilateralTex;
+uniform sampler2D _SkinBilateralTex;
+uniform vec4 _SkinBilateralTex_TexelSize;
 uniform sampler2D _MaskTex;
 uniform vec4 _MaskTex_TexelSize;
 uniform vec4 _AvgSkin;
@@ -76,6 +79,8 @@ out vec4 fragColor;
 
 #include "VeskEditEngine/Common/Include/LocalMean.glsl"
 
+#include "VeskEditEngine/IDPhoto/Include/SkinTap.glsl"
+
 struct Ring {
   vec3 colour;   // the surroundings, without the taps on the discounted side
   vec3 mean;     // the surroundings, every skin tap
@@ -101,11 +106,11 @@ RingTaps FetchRing(vec2 p, float radiusPx) {
   vec2 ringStep = _MainTex_TexelSize.xy * radiusPx;
   RingTaps t;
   for (int i = 0; i < 12; ++i) {
-    vec2 q = p + kRing[i] * ringStep;
-    t.taps[i] = texture(_BilateralTex, q).rgb;
-    // Taps on brows, eyes, lips or off the face say nothing about the skin here.
-    float m = SkinMaskAt(q);
-    t.skinWeights[i] = m * m * m + 1e-3;
+    // The colour and, in alpha, the skin weight: taps on brows, eyes, lips or off the
+    // face say nothing about the skin here.
+    vec4 tap = SkinTap(p + kRing[i] * ringStep);
+    t.taps[i] = tap.rgb;
+    t.skinWeights[i] = tap.a * tap.a * tap.a + 1e-3;
   }
   return t;
 }

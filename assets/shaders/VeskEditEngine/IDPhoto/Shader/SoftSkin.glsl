@@ -14,7 +14,8 @@
 // "_LinerOpacity" (0..1) smoothing. The picture is split into three bands:
 //   base   the coarse picture: a disc of taps of the small bilateral copy "_BilateralTex"
 //          (1 % of the picture width), weighted by the skin mask so features and the
-//          background do not bleed in, and against the local luminance so deep creases and
+//          background do not bleed in ("_SkinBilateralTex", made by the stage, is the
+//          copy with that weight in its alpha: one fetch a tap), and against the local luminance so deep creases and
 //          highlights do not pull the skin beside them; the same taps of the full picture
 //          correct the small copy's bias, so the removed detail has no mean and the skin
 //          keeps its colour;
@@ -51,6 +52,8 @@ uniform sampler2D _MaskTex;
 uniform vec4 _MaskTex_TexelSize;
 uniform sampler2D _BilateralTex;
 uniform vec4 _BilateralTex_TexelSize;
+uniform sampler2D _SkinBilateralTex;
+uniform vec4 _SkinBilateralTex_TexelSize;
 uniform float _BlurRadius;
 uniform float _LinerOpacity;
 uniform float _SkinWhite;
@@ -73,6 +76,8 @@ out vec4 fragColor;
 #include "VeskEditEngine/Common/Include/YCbCr.glsl"
 
 #include "VeskEditEngine/Common/Include/FaceMaskPanels.glsl"
+
+#include "VeskEditEngine/IDPhoto/Include/SkinTap.glsl"
 
 float Hue(vec3 c) {
   float mx = max(c.r, max(c.g, c.b)), mn = min(c.r, min(c.g, c.b));
@@ -167,12 +172,14 @@ Surroundings Surround(vec2 p, float referenceY) {
   float total = 0.0, fineMean = 0.0;
   for (int i = 0; i < 17; ++i) {
     vec2 q = p + kDisc[i] * discStep;
-    colours[i] = texture(_BilateralTex, q).rgb;
+    // The colour and, in alpha, the skin weight of the face mask.
+    vec4 tap = SkinTap(q);
+    colours[i] = tap.rgb;
     // On a pixel corner, so each full-size tap is the mean of 2 x 2 pixels.
     vec3 full = texture(_MainTex, (floor(q * _MainTex_TexelSize.zw + 0.5)) * _MainTex_TexelSize.xy).rgb;
     ys[i] = Luma(colours[i]);
     fineYs[i] = Luma(full);
-    float m = SkinMaskAt(q);
+    float m = tap.a;
     weights[i] = kDiscWeight[i] * (m * m * m + 1e-3);
     equal[i] = 1.0;
     sum += colours[i] * weights[i];

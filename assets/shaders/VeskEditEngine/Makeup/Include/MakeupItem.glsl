@@ -1,8 +1,7 @@
 // What every makeup item reads: its style texture inside its region of the face, the
 // original picture under it, its strength and the eye's openness. The including shader
-// declares `uniform sampler2D _MainTex;`, `uniform sampler2D _OrgTex;`,
-// `uniform vec4 _OrgTex_TexelSize;`, `uniform vec4 _ClipRect;`,
-// `uniform float _MakeupOpacity;` and the fragment inputs `faceUV` and `pictureUV`.
+// declares the uniforms of MakeupItemUniforms.glsl and the fragment inputs `faceUV` and
+// `pictureUV`.
 #ifndef VESK_INCLUDE_MAKEUP_ITEM
 #define VESK_INCLUDE_MAKEUP_ITEM
 

@@ -2,14 +2,7 @@
 // to the skin panel away from eyes and lips. The item is drawn twice, so the texture's
 // alpha is half the intended depth of colour.
 //   _MainTex  blush colour (rgb) and spread (alpha) in the item's region
-uniform sampler2D _MainTex;
-uniform sampler2D _OrgTex;
-uniform vec4 _OrgTex_TexelSize;
-uniform sampler2D _MaskTex;
-uniform vec4 _MaskTex_TexelSize;
-uniform vec4 _ClipRect;
-uniform float _MakeupOpacity;
-uniform int _Mode;
+#include "VeskEditEngine/Makeup/Include/MakeupItemUniforms.glsl"
 
 #pass Blusher
 #blend SrcAlpha OneMinusSrcAlpha, Zero One

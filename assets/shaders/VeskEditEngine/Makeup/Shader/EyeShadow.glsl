@@ -1,14 +1,7 @@
 // Eye shadow: a soft multiply of the style's shadow colour over the lids and the crease,
 // with a faint sheen on the lid's lit part; never over the eye itself (panel 3 blue).
 //   _MainTex  shadow colour (rgb) and its spread (alpha) in the item's region
-uniform sampler2D _MainTex;
-uniform sampler2D _OrgTex;
-uniform vec4 _OrgTex_TexelSize;
-uniform sampler2D _MaskTex;
-uniform vec4 _MaskTex_TexelSize;
-uniform vec4 _ClipRect;
-uniform float _MakeupOpacity;
-uniform int _Mode;
+#include "VeskEditEngine/Makeup/Include/MakeupItemUniforms.glsl"
 
 #pass EyeShadow
 #blend SrcAlpha OneMinusSrcAlpha, Zero One

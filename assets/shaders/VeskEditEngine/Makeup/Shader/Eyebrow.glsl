@@ -1,14 +1,7 @@
 // Eyebrow fill and shape: the style's brow colour multiplied into the picture, so skin
 // between the hairs darkens to the brow tone while the hairs keep their own detail.
 //   _MainTex  brow colour (rgb) and shape with hair strokes (alpha) in the item's region
-uniform sampler2D _MainTex;
-uniform sampler2D _OrgTex;
-uniform vec4 _OrgTex_TexelSize;
-uniform sampler2D _MaskTex;
-uniform vec4 _MaskTex_TexelSize;
-uniform vec4 _ClipRect;
-uniform float _MakeupOpacity;
-uniform int _Mode;
+#include "VeskEditEngine/Makeup/Include/MakeupItemUniforms.glsl"
 
 #pass Eyebrow
 #blend SrcAlpha OneMinusSrcAlpha, Zero One

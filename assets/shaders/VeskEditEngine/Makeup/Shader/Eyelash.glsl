@@ -2,14 +2,7 @@
 // the liner they fade with a closing eye.
 //   _MainTex          lash colour (rgb) and strokes (alpha) in the item's region
 //   _DynamicStrength  (left eye openness, right eye openness, 0, 0), 0..1
-uniform sampler2D _MainTex;
-uniform sampler2D _OrgTex;
-uniform vec4 _OrgTex_TexelSize;
-uniform sampler2D _MaskTex;
-uniform vec4 _MaskTex_TexelSize;
-uniform vec4 _ClipRect;
-uniform float _MakeupOpacity;
-uniform int _Mode;
+#include "VeskEditEngine/Makeup/Include/MakeupItemUniforms.glsl"
 uniform vec4 _DynamicStrength;
 #pass Eyelash
 #blend SrcAlpha OneMinusSrcAlpha, Zero One

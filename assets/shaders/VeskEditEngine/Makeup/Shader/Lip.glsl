@@ -10,19 +10,12 @@
 //   _GassTex        the blurred small copy of the picture: the lips' mean light, against
 //                   which their shading is measured
 //   _MakeupOpacity  strength; 0 leaves the picture exactly as it is
-uniform sampler2D _MainTex;
-uniform sampler2D _OrgTex;
-uniform vec4 _OrgTex_TexelSize;
+#include "VeskEditEngine/Makeup/Include/MakeupItemUniforms.glsl"
 uniform sampler2D _GassTex;
 uniform sampler2D _ReflectTex;
-uniform sampler2D _MaskTex;
-uniform vec4 _MaskTex_TexelSize;
-uniform vec4 _ClipRect;
 uniform vec4 _MakeupColor2;
 uniform float _Saturate;
 uniform int _LipMode;
-uniform float _MakeupOpacity;
-uniform int _Mode;
 
 #pass Lip
 #blend SrcAlpha OneMinusSrcAlpha, Zero One

@@ -1,14 +1,7 @@
 // T-zone highlight: a screen of the style's highlight colour over the forehead centre,
 // the nose bridge and the chin, kept to the skin panel.
 //   _MainTex  highlight colour (rgb) and spread (alpha) in the item's region
-uniform sampler2D _MainTex;
-uniform sampler2D _OrgTex;
-uniform vec4 _OrgTex_TexelSize;
-uniform sampler2D _MaskTex;
-uniform vec4 _MaskTex_TexelSize;
-uniform vec4 _ClipRect;
-uniform float _MakeupOpacity;
-uniform int _Mode;
+#include "VeskEditEngine/Makeup/Include/MakeupItemUniforms.glsl"
 
 #pass TArea
 #blend SrcAlpha OneMinusSrcAlpha, Zero One

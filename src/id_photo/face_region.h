@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/math/vector.h"
+
+namespace vesk {
+class CommandBuffer;
+class Material;
+class Mesh;
+class RenderTexture;
+class Texture;
+}  // namespace vesk
+
+namespace VeskEditEngine::IDPhoto {
+
+// The face-bound stages draw only over the face: these say where that is and copy just
+// that part of a picture.
+
+// The bounds of a face mesh (canvas pixels, origin at the picture's centre) in the uv of
+// a width x height picture (from the bottom left); empty for an empty mesh.
+vesk::Rect FaceBoundsUV(const vesk::Mesh& faceMesh, int width, int height);
+
+// Whole pixels of a w x h target around a uv region, widened by `margin` pixels and
+// clipped to the target; empty when the region is empty.
+vesk::Rect PixelsAround(const vesk::Rect& uv, int w, int h, int margin);
+
+// Records exact copies of a pixel region between two pictures of the same size.
+class PixelRegionCopy {
+ public:
+  static constexpr const char* kShaderName = "VeskEditEngine/IDPhoto/Shader/PixelCopy";
+
+  PixelRegionCopy();
+  ~PixelRegionCopy();
+
+  // `pixels` of `from` into the same pixels of `to`; an empty region copies the whole.
+  void Record(vesk::CommandBuffer& commands, vesk::Texture* from, vesk::RenderTexture* to,
+              const vesk::Rect& pixels) const;
+
+ private:
+  std::unique_ptr<vesk::Material> material_;
+};
+
+}  // namespace VeskEditEngine::IDPhoto

@@ -1,0 +1,65 @@
+// Stages that draw in place over the picture: the run after one of their settings changed
+// must give the very picture a whole run with the new setting gives, and the saved
+// picture, composed only on request, must follow every change.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "id_photo/id_photo_main.h"
+#include "main_test_fixture.h"
+#include "platform/io/image_file.h"
+
+namespace idphoto_test {
+namespace {
+
+class IDPhotoInPlaceTest : public ComponentFixture {};
+
+TEST_F(IDPhotoInPlaceTest, AFaceSettingChangedAloneGivesThePictureOfAWholeRun) {
+  const vesk::Image portrait = RealPortrait().value_or(SyntheticPortrait());
+  Prepare(portrait);
+  main->SetRenderingParams("mopi,0.6|quban,0.9|yandai,0.8|youguang,0.7###");
+  Frames(2);
+  main->SetStrengthWithMode(2, "quban", 0.2f, true);
+  main->SetStrengthWithMode(2, "yandai", 0.1f, true);
+  Frames(2);
+  const vesk::Image stepped = ReadChain(ChainImage::Output);
+
+  Prepare(portrait);
+  main->SetRenderingParams("mopi,0.6|quban,0.2|yandai,0.1|youguang,0.7###");
+  Frames(2);
+  const vesk::Image direct = ReadChain(ChainImage::Output);
+  const Difference d = Compare(stepped, direct);
+  if (d.max != 0) vesk::test::WriteForReview("idphoto_in_place_stepped", stepped);
+  EXPECT_EQ(d.max, 0) << "mean " << d.mean;
+}
+
+TEST_F(IDPhotoInPlaceTest, TheSavedPictureFollowsAChangeMadeAfterAnEarlierSave) {
+  Prepare(SyntheticPortrait());
+  // All background, so the replaced colour shows everywhere.
+  const std::string maskPath = OutputPath("background.png");
+  ASSERT_TRUE(vesk::ImageFile::WritePng(maskPath, vesk::test::SolidImage(64, 64, 0, 0, 0)));
+  main->SetBackgroundMaskTexture(maskPath, 64, 64, 0);
+  main->SetRenderingParams("mopi,0.5###1,0000FF,0000FF");
+  Frames(2);
+  // JPEG: the colours as shown, without the cut-out's alpha.
+  const std::string first = OutputPath("first.jpg"), second = OutputPath("second.jpg");
+  main->RequestFinalTexture(first, true);
+  ASSERT_TRUE(FramesUntil("onEditImagedSavedSuccess", 1));
+
+  // A background change runs the end of the chain only; the next save must show it.
+  main->SetChangeBackground(1, {1, 0, 0, 1}, {1, 0, 0, 1});
+  Frames(2);
+  main->RequestFinalTexture(second, true);
+  ASSERT_TRUE(FramesUntil("onEditImagedSavedSuccess", 2));
+  const auto a = vesk::ImageFile::Read(first), b = vesk::ImageFile::Read(second);
+  ASSERT_TRUE(a && b);
+  const uint8_t* before = a->pixel(4, 4);
+  const uint8_t* after = b->pixel(4, 4);
+  EXPECT_GE(before[2], 240);
+  EXPECT_LE(before[0], 15);
+  EXPECT_GE(after[0], 240);
+  EXPECT_LE(after[2], 15);
+}
+
+}  // namespace
+}  // namespace idphoto_test

@@ -1,0 +1,207 @@
+// The face networks: their operators against the plain reference, the detector's decoding,
+// and the landmarks they give on the sample portrait against dlib's.
+#include "vision/face_network.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "reference_network.h"
+#include "sample_photo.h"
+#include "vision/face_anchors.h"
+#include "vision/face_landmarks.h"
+#include "vision/tflite_network.h"
+
+namespace vesk::host::vision {
+namespace {
+
+#define VESK_REQUIRE_FACE_NETWORKS()                                                             \
+  do {                                                                                           \
+    std::string why;                                                                             \
+    if (!FaceNetworksAvailable(why)) GTEST_SKIP() << why << ": run scripts/fetch_model.sh";       \
+  } while (0)
+
+std::optional<TfliteModel> ReadModel(const std::string& name, std::string& error) {
+  std::ifstream file(FaceNetworkFolder() + "/" + name, std::ios::binary);
+  return TfliteModel::Parse({std::istreambuf_iterator<char>(file), {}}, error);
+}
+
+// The runtime's answer for every output of both networks (channel padding, max pooling,
+// per-channel slopes, reshapes and the joined outputs among them) against the plain
+// reference, on the sample's face region scaled to each network's input.
+TEST(FaceNetworks, MatchThePlainReference) {
+  VESK_REQUIRE_FACE_NETWORKS();
+  VESK_REQUIRE_PORTRAIT();
+  for (const char* name : {"face_detection_short_range.tflite", "face_landmark.tflite"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    const std::optional<TfliteModel> model = ReadModel(name, error);
+    ASSERT_TRUE(model) << error;
+    const auto net = TfliteNetwork::Create(*model, error);
+    ASSERT_TRUE(net) << error;
+    const int side = net->InputShape()[1];
+    cv::Mat crop, input;
+    cv::resize(test::SamplePortrait()(cv::Rect(150, 50, 160, 160)), crop, cv::Size(side, side), 0, 0, cv::INTER_AREA);
+    crop.convertTo(input, CV_32FC3, 2.0 / 255.0, -1.0);
+    const std::vector<float> in(input.ptr<float>(), input.ptr<float>() + input.total() * 3);
+    const std::vector<std::vector<float>> plain = test::RunReferenceNetworkOutputs(*model, in, error);
+    ASSERT_EQ(plain.size(), net->OutputCount()) << error;
+    std::vector<std::vector<float>> fast;
+    std::vector<std::span<float>> spans;
+    for (const auto& p : plain) fast.emplace_back(p.size(), NAN);
+    for (auto& f : fast) spans.emplace_back(f);
+    ASSERT_TRUE(net->Run(in, spans, error)) << error;
+    for (size_t k = 0; k < plain.size(); ++k) {
+      float worst = 0, largest = 0;
+      for (size_t i = 0; i < plain[k].size(); ++i) {
+        worst = std::max(worst, std::abs(fast[k][i] - plain[k][i]));
+        largest = std::max(largest, std::abs(plain[k][i]));
+      }
+      EXPECT_LT(worst, 1e-3f * std::max(largest, 1.0f)) << "output " << k;
+      std::printf("%s output %zu: runtime vs reference %.2g (values up to %.3g)\n", name, k, worst, largest);
+    }
+    const std::span<float> tooFew[] = {spans[0]};
+    EXPECT_FALSE(net->Run(in, tooFew, error)) << "one output buffer for two outputs";
+  }
+}
+
+// Scores and values for the detector's anchors: a face at `anchor` with a box of
+// `size` input pixels moved by `dx` input pixels.
+void PutFace(std::vector<float>& scores, std::vector<float>& values, int anchor, float logit, float dx, float size) {
+  scores[anchor] = logit;
+  float* v = &values[anchor * kDetectorValues];
+  v[0] = dx, v[1] = 0, v[2] = size, v[3] = size;
+  for (int k = 0; k < kDetectorKeyPoints; ++k) v[4 + 2 * k] = dx + k, v[5 + 2 * k] = -k;
+}
+
+TEST(FaceAnchors, DecodingMergesOverlapsByScore) {
+  const std::vector<cv::Point2f>& anchors = DetectorAnchors();
+  ASSERT_EQ(anchors.size(), static_cast<size_t>(kDetectorAnchors));
+  EXPECT_EQ(anchors[0], cv::Point2f(0.5f / 16, 0.5f / 16));
+  EXPECT_EQ(anchors[1], anchors[0]);                           // two per cell on the fine grid
+  EXPECT_EQ(anchors[512], cv::Point2f(0.5f / 8, 0.5f / 8));    // then six per cell on the coarse one
+  EXPECT_EQ(anchors[895], cv::Point2f(7.5f / 8, 7.5f / 8));
+
+  std::vector<float> scores(kDetectorAnchors, -10.0f), values(kDetectorAnchors * kDetectorValues, 0.0f);
+  // Two answers for one face (scores 0.75 and 0.25 as logits), one far away, one too weak.
+  const float strong = std::log(3.0f), weak = std::log(1.0f / 3.0f);
+  PutFace(scores, values, 600, strong, 0.0f, 32.0f);
+  PutFace(scores, values, 601, strong + 0.0001f, 4.0f, 32.0f);
+  PutFace(scores, values, 700, 2.0f, 0.0f, 16.0f);
+  PutFace(scores, values, 800, -1.0f, 0.0f, 16.0f);
+  const std::vector<DetectedFace> faces = DecodeFaces(scores, values, 0.5f, 0.3f);
+  ASSERT_EQ(faces.size(), 2u);
+  EXPECT_NEAR(faces[0].score, 1.0f / (1.0f + std::exp(-2.0f)), 1e-5);
+  EXPECT_NEAR(faces[1].score, 0.75f, 1e-4);
+  // The merged face is the mean of its two (equal weights): moved by 2 input pixels.
+  const cv::Point2f centre = anchors[600] + cv::Point2f(2.0f / kDetectorInput, 0);
+  EXPECT_NEAR(faces[1].box.x + faces[1].box.width / 2, centre.x, 1e-5);
+  EXPECT_NEAR(faces[1].box.width, 32.0f / kDetectorInput, 1e-5);
+  EXPECT_NEAR(faces[1].keyPoints[2].x, centre.x + 2.0f / kDetectorInput, 1e-5);
+  (void)weak;
+  // Buffers of the wrong size decode to nothing rather than read past them.
+  EXPECT_TRUE(DecodeFaces(std::span(scores).first(10), values, 0.5f, 0.3f).empty());
+}
+
+float MeanDistance(const Landmarks106& a, const Landmarks106& b) {
+  float sum = 0;
+  for (int i = 0; i < kLandmarkCount; ++i) sum += static_cast<float>(cv::norm(a[i] - b[i]));
+  return sum / kLandmarkCount;
+}
+
+// On the portrait and its mirror image the networks' 106 points lie where dlib's do (a
+// point mapped from the wrong mesh index lands a feature away), and their poses agree.
+TEST(FaceNetworks, AgreeWithDlibOnThePortraitAndItsMirror) {
+  VESK_REQUIRE_FACE_NETWORKS();
+  VESK_REQUIRE_PORTRAIT();
+  for (bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored ? "mirror" : "portrait");
+    cv::Mat photo = test::SamplePortrait();
+    if (mirrored) cv::flip(photo, photo, 1);
+    std::vector<FaceLandmarks> network, dlib;
+    std::string error;
+    LandmarkModel ran = LandmarkModel::kDlib;
+    ASSERT_TRUE(DetectFaceLandmarks(photo, network, error, LandmarkModel::kNetwork, &ran)) << error;
+    EXPECT_EQ(ran, LandmarkModel::kNetwork);
+    ASSERT_TRUE(DetectFaceLandmarks(photo, dlib, error, LandmarkModel::kDlib)) << error;
+    ASSERT_EQ(network.size(), 1u);
+    ASSERT_EQ(dlib.size(), 1u);
+    const Landmarks106& a = network[0].points;
+    const Landmarks106& b = dlib[0].points;
+    const float pupils = static_cast<float>(cv::norm(b[77] - b[74]));
+    const float mean = MeanDistance(a, b);
+    std::printf("%s: network vs dlib %.2f px mean = %.3f of the pupil distance\n", mirrored ? "mirror" : "portrait",
+                mean, mean / pupils);
+    EXPECT_LT(mean, 0.1f * pupils);
+    for (int i = 0; i < kLandmarkCount; ++i) EXPECT_LT(cv::norm(a[i] - b[i]), 0.25 * pupils) << "landmark " << i;
+    EXPECT_NEAR(network[0].pose.roll, dlib[0].pose.roll, 0.05);
+    EXPECT_NEAR(network[0].pose.yaw, dlib[0].pose.yaw, 0.15);
+    EXPECT_NEAR(network[0].pose.pitch, dlib[0].pose.pitch, 0.15);
+  }
+}
+
+// Several faces, largest first; a face too small for the detector's whole-picture view is
+// found on a quarter; a picture without faces has none.
+TEST(FaceNetworks, FindSeveralSmallOrNoFaces) {
+  VESK_REQUIRE_FACE_NETWORKS();
+  VESK_REQUIRE_PORTRAIT();
+  const cv::Mat& portrait = test::SamplePortrait();
+  std::string error;
+  std::vector<MeshFace> faces;
+
+  cv::Mat pair(512, 896, CV_8UC3, cv::Scalar(90, 90, 90));
+  portrait(cv::Rect(100, 0, 384, 384)).copyTo(pair(cv::Rect(0, 64, 384, 384)));
+  cv::Mat smaller;
+  cv::resize(portrait(cv::Rect(100, 0, 384, 384)), smaller, cv::Size(288, 288), 0, 0, cv::INTER_AREA);
+  smaller.copyTo(pair(cv::Rect(560, 100, 288, 288)));
+  ASSERT_TRUE(FindMeshFaces(pair, 3, faces, error)) << error;
+  ASSERT_EQ(faces.size(), 2u);
+  EXPECT_LT(faces[0].points[1].x, 384.0f) << "the larger face first";
+  EXPECT_GT(faces[1].points[1].x, 560.0f);
+  ASSERT_TRUE(FindMeshFaces(pair, 1, faces, error)) << error;
+  EXPECT_EQ(faces.size(), 1u);
+
+  // The portrait's face (90 pixels) in a picture of 1200: 10 pixels of the whole view.
+  std::vector<MeshFace> alone;
+  ASSERT_TRUE(FindMeshFaces(portrait, 1, alone, error)) << error;
+  ASSERT_EQ(alone.size(), 1u);
+  cv::Mat wide(1200, 1200, CV_8UC3, cv::Scalar(200, 200, 200));
+  portrait.copyTo(wide(cv::Rect(680, 680, 512, 512)));
+  ASSERT_TRUE(FindMeshFaces(wide, 3, faces, error)) << error;
+  ASSERT_EQ(faces.size(), 1u) << "a small face in a large picture";
+  EXPECT_NEAR(faces[0].points[1].x, 680 + alone[0].points[1].x, 4);
+  EXPECT_NEAR(faces[0].points[1].y, 680 + alone[0].points[1].y, 4);
+
+  cv::Mat gradient(300, 500, CV_8UC3);
+  for (int y = 0; y < gradient.rows; ++y) gradient.row(y).setTo(cv::Scalar(y * 255 / 300, 100, 40));
+  ASSERT_TRUE(FindMeshFaces(gradient, 3, faces, error)) << error;
+  EXPECT_TRUE(faces.empty());
+  EXPECT_FALSE(FindMeshFaces(cv::Mat(4, 4, CV_8UC1), 3, faces, error));
+}
+
+// A face cut by the picture's edge still gets its points, those inside the picture where
+// they were in the whole photo.
+TEST(FaceNetworks, FindAFaceAtThePicturesEdge) {
+  VESK_REQUIRE_FACE_NETWORKS();
+  VESK_REQUIRE_PORTRAIT();
+  const cv::Mat& portrait = test::SamplePortrait();
+  std::string error;
+  std::vector<MeshFace> whole, cut;
+  ASSERT_TRUE(FindMeshFaces(portrait, 1, whole, error)) << error;
+  ASSERT_EQ(whole.size(), 1u);
+  const int left = static_cast<int>(whole[0].points[1].x) - 20;  // just left of the nose
+  ASSERT_TRUE(FindMeshFaces(portrait(cv::Rect(left, 0, portrait.cols - left, portrait.rows)).clone(), 1, cut, error))
+      << error;
+  ASSERT_EQ(cut.size(), 1u);
+  const float pupils = static_cast<float>(cv::norm(whole[0].points[263] - whole[0].points[33]));
+  for (int i : {1, 263, 291, 152}) {
+    EXPECT_LT(cv::norm(cut[0].points[i] + cv::Point2f(left, 0) - whole[0].points[i]), 0.3 * pupils) << i;
+  }
+}
+
+}  // namespace
+}  // namespace vesk::host::vision
