@@ -170,12 +170,20 @@ constexpr int kViewCount = 12;
 const std::vector<View> kViews = Views(kViewCount, 0);
 const std::vector<View> kOtherViews = Views(kViewCount, kViewCount);
 
+// The detector that measures: the host's default, or VESK_LANDMARK_MODEL ("dlib",
+// "network") to check the rules with the other one.
+vision::LandmarkModel MeasuringModel() {
+  vision::LandmarkModel model = vision::LandmarkModel::kDlib;
+  if (const char* name = std::getenv("VESK_LANDMARK_MODEL")) vision::ParseLandmarkModel(name, model);
+  return model;
+}
+
 // The faces of `picture` found nearest to `near` (the detector also sees faces in the
 // suit's folds), in picture pixels.
 std::optional<Points> DetectNear(const cv::Mat& picture, cv::Point2f near) {
   std::vector<vision::FaceLandmarks> faces;
   std::string error;
-  if (!vision::DetectFaceLandmarks(picture, faces, error) || faces.empty()) return std::nullopt;
+  if (!vision::DetectFaceLandmarks(picture, faces, error, MeasuringModel()) || faces.empty()) return std::nullopt;
   const auto distance = [&](const vision::FaceLandmarks& f) { return Dist(Mid(f.points[74], f.points[77]), near); };
   return std::min_element(faces.begin(), faces.end(),
                           [&](const auto& a, const auto& b) { return distance(a) < distance(b); })
