@@ -42,8 +42,8 @@ struct IdPhotoOptions {
   // Who finds the person: "auto" (the network, or GrabCut when it is unavailable),
   // "network" or "grabcut".
   std::string segmenter = "auto";
-  // Who finds the faces: "dlib" or "network" (dlib when the network files are missing).
-  std::string landmarksModel = "dlib";
+  // Who finds the faces: "network" (dlib when the network files are missing) or "dlib".
+  std::string landmarksModel = "network";
   // A PNG keeps the engine's cut-out (alpha = the person) only when asked; otherwise
   // both formats are opaque.
   bool keepAlpha = false;

@@ -2,6 +2,7 @@
 
 #ifdef VESK_HOST_HAS_VISION
 #include "vision/face_landmarks.h"
+#include "vision/face_network.h"
 #include "vision/person_segmentation.h"
 #endif
 
@@ -18,6 +19,10 @@ PhotoAnalyzer MakeVisionAnalyzer(const std::string& segmenter, const std::string
     vision::LandmarkModel ran = model;
     if (!vision::DetectFaceLandmarks(bgr, found, error, model, &ran)) return false;
     analysis.landmarks = vision::LandmarkModelName(ran);
+    std::string why;
+    if (model == vision::LandmarkModel::kNetwork && ran != model && !vision::FaceNetworksAvailable(why)) {
+      analysis.landmarks += " (the face networks are unavailable: " + why + ")";
+    }
     if (found.empty()) return true;
     vision::PersonSegmentation person;
     if (!vision::SegmentPerson(bgr, found, choice, person, error)) return false;
