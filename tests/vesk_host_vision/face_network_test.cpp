@@ -2,6 +2,7 @@
 // and the landmarks they give on the sample portrait against dlib's.
 #include "vision/face_network.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "composites.h"
 #include "reference_network.h"
 #include "sample_photo.h"
 #include "synthetic_face.h"
@@ -207,6 +209,46 @@ TEST(FaceNetworks, FindSeveralSmallOrNoFaces) {
   ASSERT_TRUE(FindMeshFaces(gradient, 3, faces, error)) << error;
   EXPECT_TRUE(faces.empty());
   EXPECT_FALSE(FindMeshFaces(cv::Mat(4, 4, CV_8UC1), 3, faces, error));
+}
+
+// The two portraits side by side, over each background and at two sizes, as one photo of
+// two people: exactly their two faces, each where it is found alone. Over the orange
+// saucer at half size the detector's loose box around the astronaut's face (twice its
+// size, too little overlap to merge) was read onto that face and counted twice.
+TEST(FaceNetworks, TwoPeopleSideBySideGiveOnlyTheirFaces) {
+  VESK_REQUIRE_FACE_NETWORKS();
+  if (test::Cutouts().size() < 2) GTEST_SKIP() << "portraits unavailable: run scripts/fetch_sample.sh";
+  std::string error;
+  for (const test::Background& background : test::Backgrounds()) {
+    const cv::Mat astronaut = test::Compose(test::Cutouts()[0], background).picture;
+    cv::Mat officer = test::Compose(test::Cutouts()[1], background).picture;
+    const double s = static_cast<double>(astronaut.rows) / officer.rows;
+    cv::resize(officer, officer, cv::Size(), s, s, cv::INTER_AREA);
+    std::vector<MeshFace> alone[2];
+    ASSERT_TRUE(FindMeshFaces(astronaut, 3, alone[0], error)) << error;
+    ASSERT_TRUE(FindMeshFaces(officer, 3, alone[1], error)) << error;
+    ASSERT_EQ(alone[0].size(), 1u) << background.name;
+    ASSERT_EQ(alone[1].size(), 1u) << background.name;
+    cv::Mat pair;
+    cv::hconcat(astronaut, officer, pair);
+    for (double scale : {0.5, 1.0}) {
+      SCOPED_TRACE(background.name + " at " + std::to_string(scale));
+      cv::Mat photo;
+      cv::resize(pair, photo, cv::Size(), scale, scale, cv::INTER_AREA);
+      std::vector<MeshFace> faces;
+      ASSERT_TRUE(FindMeshFaces(photo, 3, faces, error)) << error;
+      ASSERT_EQ(faces.size(), 2u);
+      for (int who = 0; who < 2; ++who) {
+        const MeshFace& expected = alone[who][0];
+        const auto at = [&](int i) { return (expected.points[i] + cv::Point2f(who * astronaut.cols, 0)) * scale; };
+        const float pupils = static_cast<float>(scale * cv::norm(expected.points[263] - expected.points[33]));
+        const auto match = std::find_if(faces.begin(), faces.end(),
+                                        [&](const MeshFace& f) { return cv::norm(f.points[1] - at(1)) < 0.3 * pupils; });
+        ASSERT_NE(match, faces.end()) << (who == 0 ? "the astronaut" : "the officer");
+        for (int i : {33, 263, 13, 152}) EXPECT_LT(cv::norm(match->points[i] - at(i)), 0.15 * pupils) << i;
+      }
+    }
+  }
 }
 
 // A face cut by the picture's edge still gets its points, those inside the picture where

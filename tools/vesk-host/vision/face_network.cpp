@@ -21,6 +21,14 @@ constexpr float kCropScale = 1.5f;
 constexpr int kMeshInput = 192;
 // Below this the landmark network says the crop holds no face (its second output, a logit).
 constexpr float kMinFacePresence = 0.5f;
+// A detection whose landmarks put an eye, the nose or the mouth further than this (in eye
+// distances) from the detector's key points is not that face: faces found on the sample
+// photos and composites, small, turned or cut by the edge, stay under 0.35.
+constexpr float kMostKeyPointDisagreement = 0.6f;
+// Two readings whose points' boxes overlap this much (intersection over union) are one face.
+constexpr float kSameFaceOverlap = 0.5f;
+// Detections read per face asked for, so that a duplicate read first cannot crowd out a face.
+constexpr int kCandidatesPerFace = 2;
 // Crops are read from a copy shrunk so that the crop is at most this many times the
 // network's input: bilinear sampling of a much larger crop would alias.
 constexpr float kMostCropOversampling = 1.5f;
@@ -196,6 +204,30 @@ bool Detect(TfliteNetwork& detector, const cv::Mat& bgr, const cv::Rect2f& view,
   return true;
 }
 
+// The box around a face's points.
+cv::Rect2f Extent(const MeshPoints& points) {
+  cv::Point2f lo = points[0], hi = points[0];
+  for (const cv::Point2f& p : points) lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  return {lo, hi};
+}
+
+// How far the detector's eyes, nose tip and mouth lie from the landmark network's, the
+// largest of the four in eye distances of the landmarks.
+float KeyPointDisagreement(const DetectedFace& detected, const MeshPoints& points) {
+  const auto mid = [&](int a, int b) { return (points[a] + points[b]) * 0.5f; };
+  const cv::Point2f rightEye = mid(33, 133), leftEye = mid(263, 362);
+  const std::pair<FaceKeyPoint, cv::Point2f> pairs[] = {{FaceKeyPoint::kRightEye, rightEye},
+                                                        {FaceKeyPoint::kLeftEye, leftEye},
+                                                        {FaceKeyPoint::kNoseTip, points[1]},
+                                                        {FaceKeyPoint::kMouth, mid(13, 14)}};
+  const float eyes = std::max(1.0f, static_cast<float>(cv::norm(leftEye - rightEye)));
+  float worst = 0;
+  for (const auto& [key, point] : pairs) {
+    worst = std::max(worst, static_cast<float>(cv::norm(detected.keyPoints[static_cast<int>(key)] - point)) / eyes);
+  }
+  return worst;
+}
+
 }  // namespace
 
 std::string FaceNetworkFolder() {
@@ -270,25 +302,45 @@ bool FindMeshFaces(const cv::Mat& bgr, int maxFaces, std::vector<MeshFace>& face
   const auto read = [&](const Crop& crop, MeshPoints& points, bool& failed) {
     return ReadMesh(*networks.mesh, bgr, crop, points, error, failed);
   };
+  // A detection is a face when both readings see one, the landmarks put the eyes, nose and
+  // mouth where the detector did, and it is not a face already found: a loose box beside
+  // a face (a badge below it, a box twice its size around it) is framed onto that face by
+  // the readings. Of two such, the one whose landmarks agree better with its detection
+  // stays; so a few more detections than asked for are read.
+  std::vector<float> disagreement;
   for (const DetectedFace& d : found) {
-    if (static_cast<int>(faces.size()) >= maxFaces) break;
+    if (static_cast<int>(faces.size()) >= maxFaces && &d - found.data() >= kCandidatesPerFace * maxFaces) break;
     MeshFace face;
     face.box = d.box;
     face.score = d.score;
     bool failed = false;
     const Crop first = CropFromDetection(d.box, d.keyPoints[static_cast<int>(FaceKeyPoint::kRightEye)],
                                          d.keyPoints[static_cast<int>(FaceKeyPoint::kLeftEye)]);
-    const bool seen = read(first, face.points, failed);
-    // The second reading keeps the first when it sees no face in its crop.
-    MeshPoints refined;
-    if (seen && read(CropFromPoints(face.points), refined, failed)) face.points = refined;
+    MeshPoints firstPoints;
+    const bool seen = read(first, firstPoints, failed) && read(CropFromPoints(firstPoints), face.points, failed);
     if (failed) {
       faces.clear();
       return false;
     }
     if (!seen) continue;
-    faces.push_back(face);
+    const float off = KeyPointDisagreement(d, face.points);
+    if (off > kMostKeyPointDisagreement) continue;
+    const cv::Rect2f extent = Extent(face.points);
+    const auto same = std::find_if(faces.begin(), faces.end(), [&](const MeshFace& f) {
+      const cv::Rect2f other = Extent(f.points);
+      const float common = (other & extent).area();
+      return common > kSameFaceOverlap * (other.area() + extent.area() - common);
+    });
+    if (same == faces.end()) {
+      faces.push_back(face);
+      disagreement.push_back(off);
+    } else if (const size_t k = same - faces.begin(); off < disagreement[k]) {
+      faces[k] = face;
+      disagreement[k] = off;
+    }
   }
+  std::stable_sort(faces.begin(), faces.end(), [](const MeshFace& a, const MeshFace& b) { return a.box.area() > b.box.area(); });
+  if (static_cast<int>(faces.size()) > maxFaces) faces.resize(maxFaces);
   return true;
 }
 
