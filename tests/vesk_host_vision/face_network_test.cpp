@@ -251,6 +251,35 @@ TEST(FaceNetworks, TwoPeopleSideBySideGiveOnlyTheirFaces) {
   }
 }
 
+// Each portrait turned in the picture's plane up to a quarter turn either way: one face,
+// its points the upright face's points turned. At 45 and 60 degrees a second reading sat
+// on the officer's cheek and chin, inside her face.
+TEST(FaceNetworks, FindRolledFacesOnce) {
+  VESK_REQUIRE_FACE_NETWORKS();
+  if (test::Cutouts().size() < 2) GTEST_SKIP() << "portraits unavailable: run scripts/fetch_sample.sh";
+  std::string error;
+  for (const test::Cutout& portrait : test::Cutouts()) {
+    std::vector<MeshFace> upright;
+    ASSERT_TRUE(FindMeshFaces(portrait.photo, 3, upright, error)) << error;
+    ASSERT_EQ(upright.size(), 1u);
+    const float pupils = static_cast<float>(cv::norm(upright[0].points[263] - upright[0].points[33]));
+    for (double angle : {-90.0, -60.0, -30.0, 30.0, 45.0, 60.0, 90.0}) {
+      SCOPED_TRACE(portrait.name + " turned by " + std::to_string(angle));
+      const cv::Matx23d turn = cv::getRotationMatrix2D(cv::Point2f(portrait.photo.cols / 2.0f, portrait.photo.rows / 2.0f), angle, 1.0);
+      cv::Mat photo;
+      cv::warpAffine(portrait.photo, photo, turn, portrait.photo.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+      std::vector<MeshFace> faces;
+      ASSERT_TRUE(FindMeshFaces(photo, 3, faces, error)) << error;
+      ASSERT_EQ(faces.size(), 1u);
+      for (int i : {33, 263, 1, 13, 152, 10, 234, 454}) {
+        const cv::Point2f p = upright[0].points[i];
+        const cv::Point2f turned(turn(0, 0) * p.x + turn(0, 1) * p.y + turn(0, 2), turn(1, 0) * p.x + turn(1, 1) * p.y + turn(1, 2));
+        EXPECT_LT(cv::norm(faces[0].points[i] - turned), 0.1 * pupils) << i;
+      }
+    }
+  }
+}
+
 // A face cut by the picture's edge still gets its points, those inside the picture where
 // they were in the whole photo.
 TEST(FaceNetworks, FindAFaceAtThePicturesEdge) {

@@ -25,7 +25,9 @@ constexpr float kMinFacePresence = 0.5f;
 // distances) from the detector's key points is not that face: faces found on the sample
 // photos and composites, small, turned or cut by the edge, stay under 0.35.
 constexpr float kMostKeyPointDisagreement = 0.6f;
-// Two readings whose points' boxes overlap this much (intersection over union) are one face.
+// Two readings whose points' boxes share this much of the smaller box are one face: faces
+// do not nest, and a false reading inside a face (the officer turned by 45 degrees gave
+// one on her cheek and chin) is smaller than the face it sits in.
 constexpr float kSameFaceOverlap = 0.5f;
 // Detections read per face asked for, so that a duplicate read first cannot crowd out a face.
 constexpr int kCandidatesPerFace = 2;
@@ -329,7 +331,7 @@ bool FindMeshFaces(const cv::Mat& bgr, int maxFaces, std::vector<MeshFace>& face
     const auto same = std::find_if(faces.begin(), faces.end(), [&](const MeshFace& f) {
       const cv::Rect2f other = Extent(f.points);
       const float common = (other & extent).area();
-      return common > kSameFaceOverlap * (other.area() + extent.area() - common);
+      return common > kSameFaceOverlap * std::min(other.area(), extent.area());
     });
     if (same == faces.end()) {
       faces.push_back(face);
