@@ -280,6 +280,33 @@ TEST(FaceNetworks, FindRolledFacesOnce) {
   }
 }
 
+// Three small faces in a large picture (boxes of about 60 of its 2048 pixels, the eyes
+// 24 apart: large enough to edit, but 6 pixels of the detector's view of a quarter): all
+// found, where each lies.
+TEST(FaceNetworks, FindTheSmallFacesOfAGroup) {
+  VESK_REQUIRE_FACE_NETWORKS();
+  VESK_REQUIRE_PORTRAIT();
+  std::string error;
+  std::vector<MeshFace> alone;
+  ASSERT_TRUE(FindMeshFaces(test::SamplePortrait(), 1, alone, error)) << error;
+  ASSERT_EQ(alone.size(), 1u);
+  const double scale = 0.6;
+  cv::Mat small;
+  cv::resize(test::SamplePortrait(), small, cv::Size(), scale, scale, cv::INTER_AREA);
+  cv::Mat group(1536, 2048, CV_8UC3, cv::Scalar(170, 180, 190));
+  const cv::Point corners[] = {{150, 900}, {900, 300}, {1600, 1100}};
+  for (const cv::Point& at : corners) small.copyTo(group(cv::Rect(at, small.size())));
+  std::vector<MeshFace> faces;
+  ASSERT_TRUE(FindMeshFaces(group, 3, faces, error)) << error;
+  ASSERT_EQ(faces.size(), 3u);
+  const float pupils = static_cast<float>(scale * cv::norm(alone[0].points[263] - alone[0].points[33]));
+  for (const cv::Point& at : corners) {
+    const cv::Point2f nose = cv::Point2f(at) + alone[0].points[1] * scale;
+    EXPECT_TRUE(std::any_of(faces.begin(), faces.end(), [&](const MeshFace& f) { return cv::norm(f.points[1] - nose) < 0.2 * pupils; }))
+        << "the face at " << at;
+  }
+}
+
 // A face cut by the picture's edge still gets its points, those inside the picture where
 // they were in the whole photo.
 TEST(FaceNetworks, FindAFaceAtThePicturesEdge) {
