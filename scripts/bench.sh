@@ -53,6 +53,8 @@ goals = [
     ("BM_IDPhotoReplay/3000/4000/0/manual_time", "x_copies", 8, "whole chain re-run (copies)"),
     ("BM_IDPhotoFirstRenderFromSourceMessage/iterations:2", "x_copies", 20, "first render from the source message (copies)"),
     ("BM_IDPhotoIdleFrame/3000/4000/manual_time", "draws", 0, "idle frame (draws)"),
+    ("BM_ReshapeWarp/3000/4000/iterations:5/manual_time", "warp_to_copy", 2, "reshaping warp, picture and mask (copies)"),
+    ("BM_ReshapeWarp/3000/4000/iterations:5/manual_time", "gpu_to_cpu_threads", 0.05, "reshaping warp against the CPU warp (time)"),
     ("BM_Landmarks/2/1/real_time", "x_dlib", 0.1, "host landmarks, first photo (x dlib)"),
 ]
 print("\nGoals at 3000 x 4000 (llvmpipe; ratios against one finished full-target copy)")
