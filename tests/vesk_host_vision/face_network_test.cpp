@@ -121,7 +121,7 @@ TEST(FaceNetworks, AgreeWithDlibOnThePortraitAndItsMirror) {
   VESK_REQUIRE_PORTRAIT();
   for (bool mirrored : {false, true}) {
     SCOPED_TRACE(mirrored ? "mirror" : "portrait");
-    cv::Mat photo = test::SamplePortrait();
+    cv::Mat photo = test::SamplePortrait().clone();  // the shared sample stays as it is
     if (mirrored) cv::flip(photo, photo, 1);
     std::vector<FaceLandmarks> network, dlib;
     std::string error;
