@@ -136,20 +136,16 @@ TEST_F(CommandLine, BatchWritesEachPhotoIntoTheFolder) {
 TEST_F(CommandLine, LandmarksFallBackToDlibWithoutTheNetworks) {
   const std::string sample = Sample();
   if (sample.empty()) GTEST_SKIP() << "sample portrait unavailable: run scripts/fetch_sample.sh";
+  const std::string why =
+      "by dlib (the face networks are unavailable: no face network at " + (dir_ / "home/.cache/vesk/models/").string();
   const HostRun run = Host("idphoto '" + sample + "' -o id.png --landmarks-model network");
   if (run.status == 5) GTEST_SKIP() << "this build has no face detection";
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("idphoto: landmarks by dlib (the face networks are unavailable: no face network at " +
-                         (dir_ / "home/.cache/vesk/models/").string()),
-            std::string::npos)
-      << run.out;
+  EXPECT_NE(run.out.find("idphoto: landmarks " + why), std::string::npos) << run.out;
   EXPECT_TRUE(fs::exists(dir_ / "id.png"));
   const HostRun faces = Host("landmarks '" + sample + "' -o faces.json --landmarks-model network");
   ASSERT_EQ(faces.status, 0) << faces.err;
-  EXPECT_NE(faces.out.find("by dlib (the face networks are unavailable: no face network at " +
-                           (dir_ / "home/.cache/vesk/models/").string()),
-            std::string::npos)
-      << faces.out;
+  EXPECT_NE(faces.out.find(why), std::string::npos) << faces.out;
   EXPECT_TRUE(fs::exists(dir_ / "faces.json"));
 }
 
