@@ -312,8 +312,9 @@ double CopySeconds(int width, int height) {
   return Median(times);
 }
 
-enum Stage { kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker };
-const char* const kStageNames[] = {"whole chain", "skin smoothing", "face optimisation", "background", "sticker"};
+enum Stage { kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker, kMakeup, kReshaping };
+const char* const kStageNames[] = {"whole chain", "skin smoothing", "face optimisation", "background", "sticker",
+                                   "makeup",      "reshaping"};
 
 // A stage's view of the component's chain images, as the chain hands them over.
 class BenchTextures final : public VeskEditEngine::IDPhoto::ChainTextures {
@@ -334,8 +335,9 @@ class BenchTextures final : public VeskEditEngine::IDPhoto::ChainTextures {
 void RecordStage(const IDPhotoMain& m, Stage stage, CommandBuffer& list) {
   const auto& s = m.stages();
   using VeskEditEngine::IDPhoto::ChainStage;
-  ChainStage* const stages[] = {s.SoftSkin, s.FaceOptimize, s.ChangeBackground, s.Sticker};
-  stages[stage - 1]->Record(list, BenchTextures(m));
+  ChainStage* const stages[] = {s.SoftSkin, s.FaceOptimize, s.ChangeBackground, s.Sticker, m.makeupStage(),
+                                m.reshapingStage()};
+  if (stages[stage - 1] != nullptr) stages[stage - 1]->Record(list, BenchTextures(m));
 }
 
 void BM_IDPhotoReplay(benchmark::State& state) {
@@ -559,7 +561,7 @@ void BM_IDPhotoFirstRenderFromSourceMessage(benchmark::State& state) {
   // that takes the source message (decode, upload, working image), the frames up to the
   // component's preparation (face detection, preparation, face mask), then the person
   // mask, the settings and the first full render.
-  double sourceSeconds = 0, preparedSeconds = 0, renderSeconds = 0;
+  double sourceSeconds = 0, preparedSeconds = 0, renderSeconds = 0, copySeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto channel = std::make_unique<RecordingHostChannel>();
@@ -607,6 +609,9 @@ void BM_IDPhotoFirstRenderFromSourceMessage(benchmark::State& state) {
     state.PauseTiming();
     const bool reported = seen(host, "reportInitRendererComplete");
     engine.reset();
+    // The copy is measured right after each run, so a shared machine's load weighs on
+    // both alike.
+    copySeconds += CopySeconds(3000, 4000);
     state.ResumeTiming();
     if (!reported) {
       state.SkipWithError("no reportInitRendererComplete");
@@ -616,7 +621,7 @@ void BM_IDPhotoFirstRenderFromSourceMessage(benchmark::State& state) {
   state.counters["frames"] = frames;
   if (state.iterations() > 0) {
     const double iterations = double(state.iterations());
-    const double copy = CopySeconds(3000, 4000);
+    const double copy = copySeconds / iterations;
     state.counters["x_copies"] = (total / iterations) / copy;
     state.counters["source_x"] = (sourceSeconds / iterations) / copy;
     state.counters["prepare_x"] = (preparedSeconds / iterations) / copy;
@@ -630,8 +635,8 @@ void BM_IDPhotoFirstRenderFromSourceMessage(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_IDPhotoReplay)
-    ->ArgsProduct({{1200}, {1600}, {kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker}})
-    ->ArgsProduct({{3000}, {4000}, {kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker}})
+    ->ArgsProduct({{1200}, {1600}, {kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker, kMakeup, kReshaping}})
+    ->ArgsProduct({{3000}, {4000}, {kTotal, kSoftSkin, kFaceOptimize, kBackground, kSticker, kMakeup, kReshaping}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IDPhotoIdleFrame)

@@ -35,6 +35,17 @@ vesk::Rect PixelsAround(const vesk::Rect& uv, int w, int h, int margin) {
   return {float(x0), float(y0), float(x1 - x0), float(y1 - y0)};
 }
 
+std::vector<vesk::Rect> PixelsOutside(const vesk::Rect& inner, int w, int h) {
+  const float x0 = inner.x, y0 = inner.y, x1 = inner.xMax(), y1 = inner.yMax();
+  const float W = float(w), H = float(h);
+  std::vector<vesk::Rect> strips;
+  for (const vesk::Rect& r : {vesk::Rect{0, 0, W, y0}, vesk::Rect{0, y1, W, H - y1}, vesk::Rect{0, y0, x0, y1 - y0},
+                              vesk::Rect{x1, y0, W - x1, y1 - y0}}) {
+    if (r.width > 0 && r.height > 0) strips.push_back(r);
+  }
+  return strips;
+}
+
 PixelRegionCopy::PixelRegionCopy() : material_(std::make_unique<vesk::Material>(vesk::Shader::Find(kShaderName))) {
   material_->name = "PixelRegionCopy";
 }

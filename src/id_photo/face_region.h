@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/math/vector.h"
 
@@ -24,6 +25,10 @@ vesk::Rect FaceBoundsUV(const vesk::Mesh& faceMesh, int width, int height);
 // Whole pixels of a w x h target around a uv region, widened by `margin` pixels and
 // clipped to the target; empty when the region is empty.
 vesk::Rect PixelsAround(const vesk::Rect& uv, int w, int h, int margin);
+
+// The pixels of a w x h target outside `inner` (pixels, inside the target), as up to
+// four strips: below, above, left and right of it.
+std::vector<vesk::Rect> PixelsOutside(const vesk::Rect& inner, int w, int h);
 
 // Records exact copies of a pixel region between two pictures of the same size.
 class PixelRegionCopy {

@@ -124,6 +124,7 @@ vesk::RenderTexture* IDPhotoFaceOptimize::KeptInput(int width, int height) {
   if (keptInput_ && keptInput_->width() == width && keptInput_->height() == height) return keptInput_.get();
   keptInput_ = std::make_unique<vesk::RenderTexture>(width, height);
   keptInput_->name = "IP_FaceOptimizeInput";
+  keptValid_ = false;
   if (!keptInput_->Create()) {
     vesk::log::error("IDPhotoFaceOptimize: no room for the picture under the face; face optimisation skipped");
     keptInput_.reset();
@@ -145,7 +146,9 @@ void IDPhotoFaceOptimize::Record(vesk::CommandBuffer& commands, const ChainTextu
   // earlier stage drawn again. Outside the mesh the target already holds the picture.
   vesk::RenderTexture* kept = KeptInput(retouched->width(), retouched->height());
   if (kept == nullptr || faceMesh.get() == nullptr) return;
-  if (t.Holds(ChainImage::MadeUp)) {
+  // Nothing kept yet: no earlier run drew here, so the target still holds the input.
+  if (t.Holds(ChainImage::MadeUp) || !keptValid_) {
+    keptValid_ = true;
     // The shader reads a few pixels around each of its own (local means).
     constexpr int kReach = 16;
     const vesk::Rect uv = FaceBoundsUV(*faceMesh.get(), retouched->width(), retouched->height());

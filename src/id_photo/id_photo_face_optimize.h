@@ -68,6 +68,7 @@ class IDPhotoFaceOptimize : public vesk::Component, public ChainStage {
   // The made-up picture under the face, kept for drawing in place; made on first use.
   vesk::RenderTexture* KeptInput(int width, int height);
   std::unique_ptr<vesk::RenderTexture> keptInput_;
+  bool keptValid_ = false;  // keptInput_ holds the input of the last run that drew
   PixelRegionCopy regionCopy_;
   SkinWeightedCopy skinWeighted_;
 

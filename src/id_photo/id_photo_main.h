@@ -173,6 +173,9 @@ class IDPhotoMain : public vesk::Component,
   const vesk::Material& bilateralMaterial() const { return *BilateralMaterial; }
   const VeskCommomAlgo::ALGO_Skin* skinAnalyser() const { return m_ALGO_Skin.get(); }
   const IDPhotoStages& stages() const { return stages_; }
+  // The chain's makeup and reshaping stages (null without the template's components).
+  ChainStage* makeupStage() const;
+  ChainStage* reshapingStage() const;
   BasicBrush::BasicBrushMode brushMode() const;
 
  protected:

@@ -15,6 +15,7 @@ IDPhotoMakeupStage::~IDPhotoMakeupStage() = default;
 
 bool IDPhotoMakeupStage::Prepare(int width, int height, vesk::Texture* guassBlurTexture, vesk::Mesh* faceMesh,
                                  const VeskFaceFeature& faceData, float halfFarClipPlane) {
+  drewItems_ = false;
   unchanged_ = std::make_unique<vesk::RenderTexture>(width, height);
   unchanged_->name = "IP_MakeupUnchanged";
   if (!unchanged_->Create()) {
@@ -26,7 +27,6 @@ bool IDPhotoMakeupStage::Prepare(int width, int height, vesk::Texture* guassBlur
   constexpr int kMargin = 16;
   face_ = faceMesh != nullptr ? PixelsAround(FaceBoundsUV(*faceMesh, width, height), width, height, kMargin)
                               : vesk::Rect{};
-  drewItems_ = false;
   makeup_.Prepare(unchanged_.get(), guassBlurTexture, faceMesh, faceData, halfFarClipPlane);
   MarkChanged();
   return true;
@@ -35,6 +35,7 @@ bool IDPhotoMakeupStage::Prepare(int width, int height, vesk::Texture* guassBlur
 void IDPhotoMakeupStage::Cleanup() {
   makeup_.Cleanup();
   unchanged_.reset();
+  drewItems_ = false;
 }
 
 ChainStage::Declaration IDPhotoMakeupStage::Declare() const {
@@ -59,7 +60,7 @@ void IDPhotoMakeupStage::Record(vesk::CommandBuffer& commands, const ChainTextur
   // drawn over it; without items the target itself is the smoothed picture.
   if (textures.Holds(ChainImage::Smoothed)) {
     if (items) regionCopy_.Record(commands, madeUp, unchanged_.get(), face_);
-  } else if (drewItems_) {
+  } else if (drewItems_ && unchanged_) {
     regionCopy_.Record(commands, unchanged_.get(), madeUp, face_);  // the items of the last run off again
   }
   // The items draw over the made-up picture, the complexion reading the unchanged copy.

@@ -123,7 +123,7 @@ void IDPhotoSoftSkin::Repaint(vesk::CommandBuffer& commandBuffer, vesk::Texture*
     return;
   }
   // The shader copies every pixel outside the face mask unchanged, so only the face's
-  // bounds need its work: a plain copy of the whole picture, then the material over the
+  // bounds need its work: plain copies of the picture around them, the material over the
   // face (it finds each pixel's place from the fragment's position, not the quad's uv).
   // The mask is far coarser than the picture (panels at most 200 texels wide) and read
   // bilinearly, so it reaches up to a texel beyond the mesh: widen by two of its texels.
@@ -137,7 +137,7 @@ void IDPhotoSoftSkin::Repaint(vesk::CommandBuffer& commandBuffer, vesk::Texture*
     commandBuffer.Blit(InputTex, OutputTex, SoftSkinMaterial.get());
     return;
   }
-  commandBuffer.Blit(InputTex, OutputTex);
+  for (const vesk::Rect& strip : PixelsOutside(pixels, w, h)) regionCopy_.Record(commandBuffer, InputTex, OutputTex, strip);
   commandBuffer.BlitRegion(InputTex, OutputTex, pixels, SoftSkinMaterial.get());
 }
 

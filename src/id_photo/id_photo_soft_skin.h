@@ -5,6 +5,7 @@
 
 #include "id_photo/algo_skin.h"
 #include "id_photo/chain_stage.h"
+#include "id_photo/face_region.h"
 #include "id_photo/skin_weighted_copy.h"
 #include "platform/graphics/material.h"
 #include "platform/scene/component.h"
@@ -60,6 +61,7 @@ class IDPhotoSoftSkin : public vesk::Component, public ChainStage {
   void UpdateSkinWeights();
   vesk::Rect faceRegion_;
   SkinWeightedCopy skinWeighted_;
+  PixelRegionCopy regionCopy_;
   int mainTexId_, maskTexId_, bilateralTexId_, skinBilateralTexId_, gassBlurTexId_, blurRadiusId_;
   int linerOpacityId_, skinWhiteId_, shapenId_, colorSkinAdjustId_, skinTemperatureId_;
   int avgSkinId_, avgYellowSkinId_, skinAdjustRId_, skinAdjustGId_, skinAdjustBId_;

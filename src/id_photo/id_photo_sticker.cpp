@@ -109,12 +109,16 @@ void IDPhotoSticker::RepaintInto(vesk::CommandBuffer& commandBuffer, vesk::Textu
   }
   VeskLogger::Log("贴纸渲染Mode:" + std::to_string(alphaMode()));
   commandBuffer.Blit(InputTex, OutputTex);
-  commandBuffer.SetRenderTarget(OutputTex);
-  commandBuffer.DrawMesh(defaultMesh.get(), matrix, stickerMaterial.get());
+  // Any other mode draws the sticker with no coverage: nothing to draw.
+  const bool shown = alphaMode() == 1;
+  if (shown) {
+    commandBuffer.SetRenderTarget(OutputTex);
+    commandBuffer.DrawMesh(defaultMesh.get(), matrix, stickerMaterial.get());
+  }
   // Transparent black, so the mask's alpha is the sticker's coverage alone.
   commandBuffer.SetRenderTarget(maskTex);
   commandBuffer.ClearRenderTarget(false, true, vesk::Color::clear());
-  commandBuffer.DrawMesh(defaultMesh.get(), matrix, stickerMaterial.get());
+  if (shown) commandBuffer.DrawMesh(defaultMesh.get(), matrix, stickerMaterial.get());
 }
 
 ChainStage::Declaration IDPhotoSticker::Declare() const {

@@ -124,6 +124,9 @@ TEST_F(CommandLine, BatchWritesEachPhotoIntoTheFolder) {
   EXPECT_TRUE(fs::exists(dir_ / "results/anna.jpg"));
   EXPECT_TRUE(fs::exists(dir_ / "results/ben.jpg"));
   EXPECT_FALSE(fs::exists(dir_ / "results/broken.jpg"));
+  // Each photo is read and examined while the engine works on the one before: the same
+  // photo still makes the same ID photo.
+  EXPECT_EQ(Read("results/anna.jpg"), Read("results/ben.jpg"));
 }
 
 // Without the face networks' files (the test's home folder has no model cache) the job

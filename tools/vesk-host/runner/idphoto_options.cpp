@@ -148,6 +148,8 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
       options.help = true;
     } else if (arg == "--verbose") {
       options.verbose = true;
+    } else if (arg == "--timings") {
+      options.timings = true;
     } else if (arg == "--keep-alpha") {
       options.keepAlpha = true;
     } else if (arg == "--level") {
@@ -417,6 +419,7 @@ std::string IdPhotoUsage() {
          "                    mode add or erase, photo pixels from the top left, size the diameter\n"
          "  --log FILE        write the engine's log to FILE (it is not shown otherwise)\n"
          "  --verbose         print the session script, every call the engine makes and its log\n"
+         "  --timings         print when each step ran (ms from the start + its length)\n"
          + names + "\n" + reshapeNames + "\n" + formats + "\n"
          "  exit: 0 written, 1 usage, 2 photo missing, unreadable, corrupt, too small or too\n"
          "        large, 3 no usable face (nothing written), 4 output not writable, 5 face\n"

@@ -59,6 +59,7 @@ struct IdPhotoOptions {
   std::string report; // the compliance report (*.json)
   std::string logFile;  // the engine's log; without it (and --verbose) the log is dropped
   bool verbose = false;
+  bool timings = false;  // print when each step of the job ran and how long it took
   bool help = false;
 
   // The DPI the result is made at: the one asked for, else 300.

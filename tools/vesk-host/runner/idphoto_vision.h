@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "runner/job_timings.h"
 #include "runner/session.h"
 
 namespace vesk::host {
@@ -17,6 +18,10 @@ struct PhotoAnalysis {
   std::string segmenter;        // who made the mask ("network", "grabcut"); empty with none
   std::string fallback;         // why the network did not run, when GrabCut stood in for it
   std::string landmarks;        // who found the faces ("network", or "dlib" and why)
+  std::vector<TimedStep> steps; // how long finding each took
+  // Set by the caller: the analyzer calls it with the faces as soon as it knows them, before
+  // it looks for the person, so that whoever waits for the faces alone can go on.
+  std::function<void(const std::vector<HostFace>& faces)> facesFound;
 };
 
 // Analyses an upright 8-bit BGR photo. False with `error` set only when the detector or

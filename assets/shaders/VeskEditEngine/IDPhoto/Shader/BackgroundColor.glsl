@@ -40,10 +40,12 @@ vec3 Background(vec2 uv) {
 #fragment
 in vec2 uv;
 out vec4 fragColor;
+
+#include "VeskEditEngine/IDPhoto/Include/OwnTexel.glsl"
+
 void main() {
   // The picture has the target's size: its own texel, without filtering.
-  ivec2 size = ivec2(_MainTex_TexelSize.zw);
-  vec4 picture = texelFetch(_MainTex, clamp(ivec2(gl_FragCoord.xy), ivec2(0), size - 1), 0);
+  vec4 picture = OwnTexel();
   if (_HasPortrait < 0.5 || _Mode < 1 || _Mode > 3) {
     fragColor = picture;
     return;

@@ -11,7 +11,6 @@ uniform vec4 _MainTex_TexelSize;
 in vec2 uv;
 out vec4 fragColor;
 
-void main() {
-  ivec2 size = ivec2(_MainTex_TexelSize.zw);
-  fragColor = texelFetch(_MainTex, clamp(ivec2(gl_FragCoord.xy), ivec2(0), size - 1), 0);
-}
+#include "VeskEditEngine/IDPhoto/Include/OwnTexel.glsl"
+
+void main() { fragColor = OwnTexel(); }

@@ -79,6 +79,8 @@ out vec4 fragColor;
 
 #include "VeskEditEngine/IDPhoto/Include/SkinTap.glsl"
 
+#include "VeskEditEngine/IDPhoto/Include/OwnTexel.glsl"
+
 float Hue(vec3 c) {
   float mx = max(c.r, max(c.g, c.b)), mn = min(c.r, min(c.g, c.b));
   float d = mx - mn;
@@ -227,9 +229,8 @@ vec3 ToneLift(vec3 c, float s, float weight) {
 void main() {
   // The output has the picture's size: the pixel's own place, whatever part of the target
   // the quad covers (the stage draws only over the face's bounds).
-  vec2 size = _MainTex_TexelSize.zw;
   vec2 p = gl_FragCoord.xy * _MainTex_TexelSize.xy;
-  vec4 source = texelFetch(_MainTex, clamp(ivec2(gl_FragCoord.xy), ivec2(0), ivec2(size) - 1), 0);
+  vec4 source = OwnTexel();
   vec3 c = source.rgb;
 
   vec4 features = Mask(2, p);
