@@ -5,6 +5,7 @@
 // the time of copying the same RGBA bytes, measured in the same run, so numbers compare
 // across machines.
 #include <benchmark/benchmark.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -114,8 +115,50 @@ void BM_EncodeJpeg(benchmark::State& state) {
   Report(state, timer, size);
 }
 
+// libpng reading the same file into RGBA on its own: the peer of the PNG decode.
+double LibpngDecodeSeconds(const std::vector<uint8_t>& file) {
+  double best = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return 0;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    // A negative stride writes the bottom row first, as the engine's decoder does.
+    const bool read = png_image_finish_read(&image, nullptr, pixels.data(), -int(PNG_IMAGE_ROW_STRIDE(image)), nullptr);
+    benchmark::DoNotOptimize(pixels.data());
+    if (!read) return 0;
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+// The picture as an RGB file, as most photographs are, written by libpng itself.
+std::vector<uint8_t> RgbPng(const vesk::Image& picture) {
+  std::vector<uint8_t> rgb(size_t(picture.width) * picture.height * 3);
+  for (size_t i = 0; i < rgb.size() / 3; ++i) std::memcpy(&rgb[3 * i], &picture.rgba[4 * i], 3);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = uint32_t(picture.width);
+  image.height = uint32_t(picture.height);
+  image.format = PNG_FORMAT_RGB;
+  size_t size = 0;
+  if (!png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr)) return {};
+  std::vector<uint8_t> file(size);
+  if (!png_image_write_to_memory(&image, file.data(), &size, 0, rgb.data(), 0, nullptr)) return {};
+  file.resize(size);
+  return file;
+}
+
+// An RGBA file at zlib level range(0) (the engine's own files), or with range(1) == 3 an
+// RGB one; "x_libpng" is the decode's time over libpng's own reading of the same file.
 void BM_DecodePng(benchmark::State& state) {
-  DecodeLoop(state, vesk::EncodePng(Photo(), int(state.range(0))));
+  const std::vector<uint8_t> file =
+      state.range(1) == 3 ? RgbPng(Photo()) : vesk::EncodePng(Photo(), int(state.range(0)));
+  DecodeLoop(state, file);
+  const double peer = LibpngDecodeSeconds(file);
+  if (peer > 0) state.counters["x_libpng"] = state.counters["x_memcpy"] * MemcpySeconds() / peer;
 }
 
 // The zlib level trade-off: file size against time, at the levels worth choosing from.
@@ -149,7 +192,7 @@ void BM_EncodePngFast(benchmark::State& state) {
 // Quality 95 is the final output's, 100 the history step files'.
 BENCHMARK(BM_DecodeJpeg)->Arg(95)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeJpeg)->Arg(95)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodePng)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodePng)->Args({6, 4})->Args({6, 3})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodePng)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodePngFast)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -9,9 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include <dlib/image_processing.h>
 #include <dlib/image_processing/frontal_face_detector.h>
@@ -49,13 +47,9 @@ double Seconds(const std::function<void()>& work) {
 
 // Fresh models, as a new process reads them. False when they cannot be read.
 bool LoadNetworks() {
-  for (const char* name : {"face_detection_short_range.tflite", "face_landmark.tflite"}) {
-    std::ifstream file(FaceNetworkFolder() + "/" + name, std::ios::binary);
-    std::string error;
-    const std::optional<TfliteModel> model = TfliteModel::Parse({std::istreambuf_iterator<char>(file), {}}, error);
-    if (!model || !TfliteNetwork::Create(*model, error)) return false;
-  }
-  return true;
+  std::string error;
+  return TfliteNetwork::Load(FaceNetworkFolder() + "/face_detection_short_range.tflite", "face network", error) &&
+         TfliteNetwork::Load(FaceNetworkFolder() + "/face_landmark.tflite", "face network", error);
 }
 
 bool LoadDlib() {

@@ -197,7 +197,9 @@ void BM_ReshapeWarp(benchmark::State& state) {
       return std::chrono::duration<double>(Clock::now() - start).count() / kRuns;
     };
     state.counters["cpu_1_thread_to_gpu"] = cpuSeconds(1) / pictureSeconds;
-    state.counters["cpu_threads_to_gpu"] = cpuSeconds(threads) / pictureSeconds;
+    const double cpuThreads = cpuSeconds(threads);
+    state.counters["cpu_threads_to_gpu"] = cpuThreads / pictureSeconds;
+    state.counters["gpu_to_cpu_threads"] = pictureSeconds / cpuThreads;
     state.counters["cpu_threads"] = threads;
     cv::setNumThreads(-1);
 

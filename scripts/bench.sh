@@ -53,6 +53,8 @@ goals = [
     ("BM_IDPhotoReplay/3000/4000/0/manual_time", "x_copies", 8, "whole chain re-run (copies)"),
     ("BM_IDPhotoFirstRenderFromSourceMessage/iterations:2", "x_copies", 20, "first render from the source message (copies)"),
     ("BM_IDPhotoIdleFrame/3000/4000/manual_time", "draws", 0, "idle frame (draws)"),
+    ("BM_ReshapeWarp/3000/4000/iterations:5/manual_time", "warp_to_copy", 2, "reshaping warp, picture and mask (copies)"),
+    ("BM_ReshapeWarp/3000/4000/iterations:5/manual_time", "gpu_to_cpu_threads", 0.05, "reshaping warp against the CPU warp (time)"),
     ("BM_Landmarks/2/1/real_time", "x_dlib", 0.1, "host landmarks, first photo (x dlib)"),
 ]
 print("\nGoals at 3000 x 4000 (llvmpipe; ratios against one finished full-target copy)")
@@ -67,6 +69,25 @@ for run, counter, goal, label in goals:
         print(f"{label:48} {v:9.2f} {'<= ' + str(goal):>7}  {verdict:6} {r['real_time']:7.3g} {r['time_unit']}")
     else:
         print(f"{label:48} {'-':>9} {'<= ' + str(goal):>7}  not run")
+
+# The reference host's idphoto job: wall time over its goal (a ratio of at most 1 meets it).
+host_goals = [
+    ("BM_IdPhotoCommand/512/0/iterations:2/real_time", 1, "vesk-host idphoto, 512 x 512 sample (< 1 s)"),
+    ("BM_IdPhotoCommand/512/1/iterations:2/real_time", 1, "  the same, --landmarks-model dlib"),
+    ("BM_IdPhotoCommand/3000/0/iterations:2/real_time", 1, "vesk-host idphoto, 3000 x 3000 photo (< 3 s)"),
+    ("BM_IdPhotoCommand/3000/1/iterations:2/real_time", 1, "  the same, --landmarks-model dlib"),
+    ("BM_IdPhotoBatchNext/iterations:2/manual_time", 1, "batch, each 512 x 512 photo after the first (< 0.5 s)"),
+]
+print("\nThe host's idphoto job (wall time over the goal)")
+for run, goal, label in host_goals:
+    r = runs.get(run, {})
+    if "error" in r:
+        print(f"{label:60} {'error':>9} {'<= ' + str(goal):>7}  {r['error']}")
+    elif "x_goal" in r:
+        v = r["x_goal"]
+        print(f"{label:60} {v:9.2f} {'<= ' + str(goal):>7}  {'met' if v <= goal else 'MISSED':6} {r['s']:7.3g} s")
+    else:
+        print(f"{label:60} {'-':>9} {'<= ' + str(goal):>7}  not run")
 
 if os.environ.get("BENCH_ALL") != "1":
     sys.exit(0)

@@ -20,8 +20,9 @@ namespace {
 // Picture bytes may be private (a user's photo): leave nothing behind in freed memory.
 void Wipe(std::vector<uint8_t>& bytes) { std::fill(bytes.begin(), bytes.end(), uint8_t{0}); }
 
-// The bytes of a picture file; nothing, logged, for a missing or unreadable one.
-std::optional<std::vector<uint8_t>> ReadPictureFile(const std::string& path) {
+}  // namespace
+
+std::optional<std::vector<uint8_t>> EditExtensionMethold::ReadImageFile(const std::string& path) {
   if (path.empty() || !vesk::FileSystem::FileExists(path)) {
     VeskLogger::LogError("Extension ImagePathToTexture2D , File Not Found : " + path);
     return std::nullopt;
@@ -29,17 +30,19 @@ std::optional<std::vector<uint8_t>> ReadPictureFile(const std::string& path) {
   return vesk::FileSystem::ReadFile(path);  // ReadFile logs why it cannot
 }
 
-}  // namespace
-
-std::optional<vesk::Image> EditExtensionMethold::ImagePathToImage(const std::string& path) {
-  std::optional<std::vector<uint8_t>> bytes = ReadPictureFile(path);
-  if (!bytes) return std::nullopt;
-  // The limits a texture loaded from the file would have.
+vesk::DecodeLimits EditExtensionMethold::ImageFileLimits() {
   vesk::DecodeLimits limits;
   if (vesk::gl::HasCurrentContext()) limits.maxDimension = vesk::gl::MaxTextureSize();
-  if (vesk::Graphics::maxImagePixels() > 0) limits.maxPixels = std::min(limits.maxPixels, vesk::Graphics::maxImagePixels());
-  std::optional<vesk::Image> image = vesk::DecodeImage(*bytes, limits, path);
-  Wipe(*bytes);
+  if (vesk::Graphics::maxImagePixels() > 0) {
+    limits.maxPixels = std::min(limits.maxPixels, vesk::Graphics::maxImagePixels());
+  }
+  return limits;
+}
+
+std::optional<vesk::Image> EditExtensionMethold::DecodeImageFile(std::vector<uint8_t>& bytes, const std::string& path,
+                                                                 const vesk::DecodeLimits& limits) {
+  std::optional<vesk::Image> image = vesk::DecodeImage(bytes, limits, path);
+  Wipe(bytes);
   if (image && image->empty()) return std::nullopt;
   return image;
 }
@@ -47,7 +50,7 @@ std::optional<vesk::Image> EditExtensionMethold::ImagePathToImage(const std::str
 std::unique_ptr<vesk::Texture2D> EditExtensionMethold::ImagePathToTexture2D(const std::string& path,
                                                                             vesk::TextureWrapMode wrapMode,
                                                                             vesk::FilterMode filterMode) {
-  std::optional<std::vector<uint8_t>> bytes = ReadPictureFile(path);
+  std::optional<std::vector<uint8_t>> bytes = ReadImageFile(path);
   if (!bytes) return nullptr;
   // The decoder gives the texture its real size and content.
   auto texture = std::make_unique<vesk::Texture2D>(2, 2);

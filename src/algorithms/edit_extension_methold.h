@@ -6,9 +6,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/render_texture.h"
 #include "platform/io/image.h"
+#include "platform/io/image_codec.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/graphics/texture_format.h"
 #include "platform/math/color.h"
@@ -117,9 +119,15 @@ class EditExtensionMethold {
   static std::unique_ptr<vesk::Texture2D> ImagePathToTexture2D(const std::string& path,
                                                                vesk::TextureWrapMode wrapMode,
                                                                vesk::FilterMode filterMode);
-  // The same file's pixels, decoded only: nothing for the same reasons, with the same log
-  // lines.
-  static std::optional<vesk::Image> ImagePathToImage(const std::string& path);
+  // The same in two steps, for a caller that does something else meanwhile: the file's
+  // bytes (nothing, logged the same way, for a missing or unreadable file), then its
+  // pixels (nothing, logged, when they do not decode); the bytes are wiped.
+  // The limits are those of a texture loaded from the file (the device's, the engine's
+  // pixel budget), taken on the engine's thread; the decode may run on any thread.
+  static std::optional<std::vector<uint8_t>> ReadImageFile(const std::string& path);
+  static vesk::DecodeLimits ImageFileLimits();
+  static std::optional<vesk::Image> DecodeImageFile(std::vector<uint8_t>& bytes, const std::string& path,
+                                                    const vesk::DecodeLimits& limits);
   // A texture whose bytes are the file's bytes as bare pixels of that size and format.
   // Null for an empty path, a missing or empty file, or one whose length does not fill
   // the texture exactly.

@@ -25,6 +25,7 @@
 #include "platform/io/image_codec.h"
 #include "platform/io/wipe.h"
 #include "platform/log/vesk_logger.h"
+#include "platform/runtime/beside.h"
 #include "platform/runtime/screen.h"
 
 namespace VeskEditEngine::Message {
@@ -122,7 +123,7 @@ void SourceIntake::SetEditSourceTexture(std::string_view textureStr) {
     }
     if (rotateDegree == 0) {
       // Unturned: the decoded rows go straight into the working image when they fit.
-      std::optional<vesk::Image> picture = EditExtensionMethold::ImagePathToImage(std::string(fields.at(3)));
+      std::optional<vesk::Image> picture = DecodeSourceFile(std::string(fields.at(3)), maxSize);
       if (!picture) return;  // the loader has logged why
       if (!TakeDecodedPicture(*picture, maxSize, source)) return;
     } else {
@@ -179,6 +180,30 @@ bool SourceIntake::SetEditMainSourceTextureWithAndroid(vesk::Texture* localTex, 
   }
   WorkingImageTaken(size, {localTex->width(), localTex->height()});
   return true;
+}
+
+std::optional<vesk::Image> SourceIntake::DecodeSourceFile(const std::string& path, int32_t maxSize) {
+  std::optional<std::vector<uint8_t>> bytes = EditExtensionMethold::ReadImageFile(path);
+  if (!bytes) return std::nullopt;
+  const vesk::DecodeLimits limits = EditExtensionMethold::ImageFileLimits();
+  // The first picture's working image is made while the file decodes, when the header
+  // tells a size that will be taken as it is: its memory is ready when the rows are.
+  int w = 0, h = 0;
+  const bool makeBeside = !currentTexture_ && vesk::PngHeaderSize(*bytes, &w, &h) &&
+                          std::max(w, h) <= std::min<int64_t>({vesk::gl::MaxTextureSize(), maxSize, limits.maxDimension}) &&
+                          int64_t{w} * h <= limits.maxPixels;
+  const vesk::Vector2Int previousSize = orgTextureSize_;
+  std::optional<vesk::Image> picture;
+  vesk::RunBeside([&] { picture = EditExtensionMethold::DecodeImageFile(*bytes, path, limits); },
+                  [&] {
+                    if (makeBeside) MakeWorkingImage(w, h);
+                  });
+  if (makeBeside && (!picture || picture->width != w || picture->height != h)) {
+    // A file that does not decode changes nothing.
+    DestroyRenderTarget(currentTexture_);
+    orgTextureSize_ = previousSize;
+  }
+  return picture;
 }
 
 bool SourceIntake::TakeDecodedPicture(vesk::Image& picture, int32_t maxSize,

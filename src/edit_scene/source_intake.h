@@ -2,14 +2,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/io/image.h"
 #include "platform/math/vector.h"
 #include "platform/runtime/task.h"
 
 namespace vesk {
-struct Image;
 class Material;
 class RenderTexture;
 class Texture;
@@ -53,6 +54,8 @@ class SourceIntake {
 
  private:
   vesk::Task SetTavoEditMainSourcePrepared();
+  // The pixels of a picture file; nothing, logged, when it is missing or does not decode.
+  std::optional<vesk::Image> DecodeSourceFile(const std::string& path, int32_t maxSize);
   // A decoded, unturned picture file: uploaded straight into the working image when it
   // fits, otherwise handed back as `texture` to be scaled down like any other source.
   bool TakeDecodedPicture(vesk::Image& picture, int32_t maxSize, std::unique_ptr<vesk::Texture2D>& texture);

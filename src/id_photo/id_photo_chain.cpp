@@ -67,7 +67,7 @@ void IDPhotoChain::Keep(ChainImage image) {
   if (!Contains(kept_, image)) kept_.push_back(image);
 }
 
-bool IDPhotoChain::Prepare(int width, int height, vesk::Texture* fill) {
+bool IDPhotoChain::Prepare(int width, int height) {
   targets_.clear();
   std::vector<ChainStage::Declaration> declarations;
   for (ChainStage* s : stages_) declarations.push_back(s->Declare());
@@ -89,22 +89,14 @@ bool IDPhotoChain::Prepare(int width, int height, vesk::Texture* fill) {
   for (ChainStage* s : stages_) s->MarkChanged();
   changedInputs_.clear();
   prepared_ = true;
-  if (fill != nullptr) FillKept(fill);
   return true;
 }
 
-void IDPhotoChain::FillKept(vesk::Texture* fill) {
-  // Only what is read from outside the chain (the canvas, a save) can be seen before the
-  // first run; every other target is drawn whole by its stage before anything reads it.
+void IDPhotoChain::Fill(ChainImage image, vesk::Texture* fill) {
+  vesk::RenderTexture* target = TargetOf(image);
+  if (target == nullptr || fill == nullptr) return;
   const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
-  for (int slot = 0; slot < int(targets_.size()); ++slot) {
-    if (targets_[slot] && HoldsKeptImage(slot)) vesk::Graphics::Blit(fill, targets_[slot].get());
-  }
-}
-
-bool IDPhotoChain::HoldsKeptImage(int slot) const {
-  return std::any_of(kept_.begin(), kept_.end(),
-                     [&](ChainImage image) { return !plan_.IsExternal(image) && plan_.SlotOf(image) == slot; });
+  vesk::Graphics::Blit(fill, target);
 }
 
 void IDPhotoChain::Release() {

@@ -43,12 +43,14 @@ class IDPhotoChain {
   // `image` must still hold its content at the end of the chain (the displayed picture).
   void Keep(ChainImage image);
 
-  // Plans the targets and makes the picture-size ones; those holding a kept image are
-  // filled with `fill` when given. False, logged, when a target cannot be made; the chain is then empty.
+  // Plans the targets and makes the picture-size ones, their content undefined: every
+  // stage draws what it writes whole before anything reads it. False, logged, when a
+  // target cannot be made; the chain is then empty.
   // Throws std::logic_error for a declaration that cannot work.
-  bool Prepare(int width, int height, vesk::Texture* fill = nullptr);
-  // Copies `fill` into the targets of the kept images, the ones seen before the first run.
-  void FillKept(vesk::Texture* fill);
+  bool Prepare(int width, int height);
+  // Copies `fill` into the target of `image`: what is seen from outside before the chain
+  // first runs (the canvas shows the output).
+  void Fill(ChainImage image, vesk::Texture* fill);
   bool IsPrepared() const { return prepared_; }
   // Frees the targets and forgets the declaration.
   void Release();
@@ -81,7 +83,6 @@ class IDPhotoChain {
   int RecordFrom(int start, vesk::CommandBuffer& commands);
   // Makes or resizes the person-mask-size targets to the bound mask's size.
   bool FitMaskTargets();
-  bool HoldsKeptImage(int slot) const;
 
   std::vector<std::unique_ptr<ChainStage>> passThroughs_;
   std::vector<ChainStage*> stages_;

@@ -179,9 +179,10 @@ bool IDPhotoMain::InitTargetsAndBlurCopies(vesk::RenderTexture& source, vesk::Ca
   DeclareIDPhotoChain(chain_, stages_, makeupStage_.get(), reshapingStage_.get(), *finalComposite_);
   if (!chain_.Prepare(source.width(), source.height())) return false;
   // The levels correction works through the output target, which is filled right after:
-  // until the first render what the canvas shows and a save reads is the corrected source.
+  // until the first render the canvas shows the corrected source (a save composes its
+  // picture from the output too).
   Preprocessing->Prepare(&source, chain_.TargetOf(ChainImage::Output));
-  chain_.FillKept(&source);
+  chain_.Fill(ChainImage::Output, &source);
   chain_.Bind(ChainImage::Source, &source);
 
   const int w = kBlurCopyWidth;

@@ -3,6 +3,7 @@
 // works afterwards.
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ class BadInput : public SceneTest {
     good_ = WritePicture("good.png", Gradient(24, 16));
     corrupt_ = (folder_ / "corrupt.png").string();
     std::ofstream(corrupt_) << "\x89PNG\r\n\x1a\n not really a picture";
+    // A whole header and half the image data: its size is known before it fails.
+    truncated_ = (folder_ / "truncated.png").string();
+    std::ifstream in(good_, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(truncated_, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   }
 
   // A texture of our own stands in for a host texture id that exists.
@@ -35,6 +41,7 @@ class BadInput : public SceneTest {
     return {
         {"SetEditSourceTexture",
          {std::nullopt, "", ",", "abc", "1,2", "0,0,0", "0,0,0,", "0,0,0,/no/such/file.png", "0,0,0," + corrupt_,
+          "0,0,0," + truncated_,
           "0,0,0," + good_ + ",45", "0,0,0," + good_ + ",0,0", "0,0,0," + good_ + ",0,-5", "0,0,0," + good_ + ",x",
           "987654,100,100", "-3,100,100", id + ",0,100", id + ",-5,-5", id + ",100000,100", "1e3,2,2", "NaN,1,1",
           "0,0,0,/", "0,0,0," + folder_.string()}},
@@ -117,7 +124,7 @@ class BadInput : public SceneTest {
     EXPECT_NE(HostCallsOf("onEditCurrentTextureUpdate")[0].find(", 30, 40)"), std::string::npos);
   }
 
-  std::string good_, corrupt_;
+  std::string good_, corrupt_, truncated_;
   vesk::RenderTexture hostTexture_{8, 8};
 };
 

@@ -98,11 +98,10 @@ TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
   EXPECT_EQ(lists[1]->name, "COMMANDBUFFER_KAL_BRUSH");
   EXPECT_TRUE(lists[0]->empty());
 
-  // What the canvas shows and a save reads start as copies of the (preprocessed) source;
-  // the targets only stages read are drawn whole before they are read, so never filled.
+  // What the canvas shows starts as a copy of the (preprocessed) source; the other
+  // targets are drawn whole by their stages before anything reads them.
   const vesk::Image org = ReadTarget(*source);
   EXPECT_EQ(Compare(ReadChain(ChainImage::Output), org).max, 0);
-  EXPECT_EQ(Compare(ReadChain(ChainImage::Final), org).max, 0);
   // Planned: smoothed, retouched, warped, background, output, sticker mask and final
   // picture, with targets reused where an image is no longer read.
   EXPECT_EQ(main->chainTargetCount(), 5);

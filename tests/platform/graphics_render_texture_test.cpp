@@ -114,6 +114,23 @@ TEST_F(GlTest, ImpossibleSizesFailOnceWithALogLine) {
   EXPECT_EQ(RenderTexture::GetTemporary(-1, 5), nullptr);
 }
 
+TEST_F(GlTest, LoadPixelsReplacesTheContentAndRefusesWhatDoesNotFit) {
+  Image pixels{3, 2, std::vector<uint8_t>(3 * 2 * 4)};
+  for (size_t i = 0; i < pixels.rgba.size(); ++i) pixels.rgba[i] = uint8_t(i * 11);
+  RenderTexture target(3, 2);
+  ASSERT_TRUE(target.LoadPixels(pixels.rgba));
+  // Bottom row first in, bottom row first out.
+  EXPECT_EQ(test::ReadBack(target).rgba, pixels.rgba);
+
+  test::LogCapture log;
+  EXPECT_FALSE(target.LoadPixels(std::vector<uint8_t>(5, 0)));
+  RenderTexture floats(3, 2, 0, RenderTextureFormat::ARGBHalf);
+  EXPECT_FALSE(floats.LoadPixels(pixels.rgba));
+  EXPECT_EQ(log.count("do not fit"), 2u);
+  EXPECT_EQ(test::ReadBack(target).rgba, pixels.rgba) << "a refused load leaves the content";
+  RenderTexture::SetActive(nullptr);
+}
+
 TEST_F(GlTest, FloatTargetsKeepValuesAboveOne) {
   auto bright = Shader::FromSource("Test/Bright", R"(
 #vertex

@@ -124,6 +124,24 @@ TEST_F(CommandLine, BatchWritesEachPhotoIntoTheFolder) {
   EXPECT_TRUE(fs::exists(dir_ / "results/anna.jpg"));
   EXPECT_TRUE(fs::exists(dir_ / "results/ben.jpg"));
   EXPECT_FALSE(fs::exists(dir_ / "results/broken.jpg"));
+  // Each photo is read and examined while the engine works on the one before: the same
+  // photo still makes the same ID photo.
+  EXPECT_EQ(Read("results/anna.jpg"), Read("results/ben.jpg"));
+}
+
+// Without the face networks' files (the test's home folder has no model cache) the job
+// finds the faces with dlib and says why.
+TEST_F(CommandLine, LandmarksFallBackToDlibWithoutTheNetworks) {
+  const std::string sample = Sample();
+  if (sample.empty()) GTEST_SKIP() << "sample portrait unavailable: run scripts/fetch_sample.sh";
+  const HostRun run = Host("idphoto '" + sample + "' -o id.png --landmarks-model network");
+  if (run.status == 5) GTEST_SKIP() << "this build has no face detection";
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("idphoto: landmarks by dlib (the face networks are unavailable: no face network at " +
+                         (dir_ / "home/.cache/vesk/models/").string()),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(fs::exists(dir_ / "id.png"));
 }
 
 }  // namespace

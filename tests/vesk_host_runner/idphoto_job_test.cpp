@@ -9,6 +9,8 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 #include <map>
 
@@ -22,6 +24,7 @@
 #include "runner/idphoto_pictures.h"
 #include "runner/picture_density.h"
 #include "synthetic_face.h"
+#include "vesk/vesk_engine.h"
 #include "support/log_capture.h"
 
 #include <unistd.h>
@@ -72,6 +75,16 @@ JobRun RunJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer) {
   run.out = out.str();
   run.err = err.str();
   return run;
+}
+
+// Waits (up to half a minute) until an engine holds GL objects: true when the engine was
+// started while the caller ran.
+bool EngineRunsMeanwhile() {
+  for (int i = 0; i < 3000; ++i) {
+    if (vesk_engine_live_gl_objects() > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 std::string SamplePortrait() {
@@ -496,6 +509,78 @@ TEST(IdPhotoJob, ChoosesAmongFacesAndRefusesAPhotoWithoutRoom) {
   EXPECT_EQ(run.status, kIdPhotoDoesNotFit) << run.err;
   EXPECT_NE(run.err.find("top edge of the photo"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir / "cut_id.png"));
+}
+
+// The engine starts and takes the photo while the host still looks for faces and the
+// person; it hears them when they are known, and the picture is the same as ever.
+TEST(IdPhotoJob, TheEngineStartsWhileTheHostLooksForFaces) {
+  const std::string portrait = SamplePortrait();
+  if (portrait.empty()) GTEST_SKIP() << "sample portrait unavailable: run scripts/fetch_sample.sh";
+  const PhotoAnalyzer vision = MakeVisionAnalyzer();
+  if (!vision) GTEST_SKIP() << "this build has no face detection (OpenCV and dlib)";
+  test::LogCapture log;
+  Folder dir("overlap");
+  bool engineRan = false;
+  const PhotoAnalyzer late = [&](const cv::Mat& bgr, PhotoAnalysis& analysis, std::string& error) {
+    engineRan = EngineRunsMeanwhile();
+    return vision(bgr, analysis, error);
+  };
+  IdPhotoOptions options;
+  options.photo = portrait;
+  options.output = dir / "id.png";
+  options.timings = true;
+  const JobRun run = RunJob(options, late);
+  ASSERT_EQ(run.status, kIdPhotoWritten) << run.err;
+  EXPECT_TRUE(engineRan) << "the engine waited for the host's faces before it started";
+  EXPECT_TRUE(log.contains("编辑人脸检测完成：1")) << "the engine heard the one face";
+  for (const char* step : {"faces and landmarks", "person mask", "engine waits for faces", "engine saves",
+                           "encode the result", "total"}) {
+    EXPECT_NE(run.out.find(std::string("idphoto: time ") + step + " "), std::string::npos) << step << "\n" << run.out;
+  }
+  const cv::Mat id = cv::imread(dir / "id.png", cv::IMREAD_UNCHANGED);
+  ASSERT_EQ(id.size(), cv::imread(portrait).size());
+  EXPECT_EQ(id.at<cv::Vec3b>(5, 5), cv::Vec3b(255, 255, 255)) << "the background is the default white";
+  EXPECT_EQ(vesk_engine_live_gl_objects(), 0);
+  EXPECT_EQ(dir.Files(), (std::set<std::string>{"id.png", "tmp"}));
+}
+
+// The host's analysis fails (or throws) after the engine has started: the engine hears no
+// face and goes, nothing is written, an earlier output stays, and no GL object is left.
+TEST(IdPhotoJob, AVisionFailureWhileTheEngineRunsLeavesNothing) {
+  Folder dir("late_failure");
+  ASSERT_TRUE(cv::imwrite(dir / "photo.png", cv::Mat(200, 200, CV_8UC3, cv::Scalar(90, 120, 150))));
+  std::ofstream(dir / "id.png") << "an earlier ID photo";
+  bool engineRan = false;
+  const PhotoAnalyzer fails = [&](const cv::Mat&, PhotoAnalysis&, std::string& error) {
+    engineRan = EngineRunsMeanwhile();
+    error = "the model went away";
+    return false;
+  };
+  const PhotoAnalyzer throws = [&](const cv::Mat&, PhotoAnalysis&, std::string&) -> bool {
+    engineRan = EngineRunsMeanwhile();
+    throw std::runtime_error("out of memory in the detector");
+  };
+  const struct {
+    const PhotoAnalyzer* analyzer;
+    const char* fragment;
+  } cases[] = {{&fails, "the model went away"}, {&throws, "out of memory in the detector"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fragment);
+    test::LogCapture log;
+    engineRan = false;
+    IdPhotoOptions options;
+    options.photo = dir / "photo.png";
+    options.output = dir / "id.png";
+    options.mask = dir / "mask.png";
+    const JobRun run = RunJob(options, *c.analyzer);
+    EXPECT_EQ(run.status, kIdPhotoNoVision) << run.err;
+    EXPECT_NE(run.err.find(c.fragment), std::string::npos) << run.err;
+    EXPECT_TRUE(engineRan);
+    EXPECT_TRUE(log.contains("编辑人脸数量为空")) << "the engine heard no face";
+    EXPECT_EQ(ReadAll(dir / "id.png"), "an earlier ID photo");
+    EXPECT_EQ(vesk_engine_live_gl_objects(), 0);
+    EXPECT_EQ(dir.Files(), (std::set<std::string>{"photo.png", "id.png", "tmp"}));
+  }
 }
 
 }  // namespace

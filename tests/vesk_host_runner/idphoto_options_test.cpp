@@ -34,7 +34,7 @@ TEST(IdPhotoOptions, DefaultsMakeAWhiteBackgroundWithLightRetouch) {
   EXPECT_EQ(options.retouch, (Retouch{{"mopi", 0.5f}, {"meibai", 0.2f}}));
   EXPECT_EQ(options.enhance, 0);
   EXPECT_EQ(options.segmenter, "auto");
-  EXPECT_EQ(options.landmarksModel, "dlib");
+  EXPECT_EQ(options.landmarksModel, "network");
   EXPECT_TRUE(options.compare.empty());
 }
 

@@ -81,15 +81,24 @@ TEST(IdPhotoScript, SessionWaitsForEachAnswerInTurn) {
       "faces auto",
       "EditEngineLaunch ",
       "SetEditSourceTexture 0,0,0,/w/photo.png,0,1024",
+      "await editUpdateFaceData",
       "await tavoEditComponentPrepared",
-      "SetBackgroundMaskTexture /w/mask.png,300,400,15",
       "SetRenderingParams " + RenderingParams(options),
       "await reportInitRendererComplete",
+      "SetBackgroundMaskTexture /w/mask.png,300,400,15",
       "RequestFinalTexture " + FinalTextureRequest(options, "/w/result.png"),
       "await onEditImagedSavedSuccess",
       "EditEngineExit ",
   };
   EXPECT_EQ(steps, expected);
+
+  // The job's own opening hands the photo over as the texture it uploaded, and stops at
+  // the engine's question about faces: what follows depends on the answer.
+  const std::string opening = IdPhotoOpeningScript(options, "");
+  EXPECT_NE(opening.find("send SetEditSourceTexture $TEXTURE_ID,$TEXTURE_W,$TEXTURE_H,,0,1024\n"), std::string::npos)
+      << opening;
+  EXPECT_NE(opening.find("await editUpdateFaceData"), std::string::npos) << opening;
+  EXPECT_EQ(opening.find("await"), opening.rfind("await")) << opening;
 
   // No face: the engine is only shown the photo and asked for nothing else.
   files.mask.clear();

@@ -12,6 +12,7 @@
 
 #include "reference_network.h"
 #include "sample_photo.h"
+#include "synthetic_face.h"
 #include "vision/face_anchors.h"
 #include "vision/face_landmarks.h"
 #include "vision/tflite_network.h"
@@ -120,7 +121,7 @@ TEST(FaceNetworks, AgreeWithDlibOnThePortraitAndItsMirror) {
   VESK_REQUIRE_PORTRAIT();
   for (bool mirrored : {false, true}) {
     SCOPED_TRACE(mirrored ? "mirror" : "portrait");
-    cv::Mat photo = test::SamplePortrait();
+    cv::Mat photo = test::SamplePortrait().clone();  // the shared sample stays as it is
     if (mirrored) cv::flip(photo, photo, 1);
     std::vector<FaceLandmarks> network, dlib;
     std::string error;
@@ -142,6 +143,31 @@ TEST(FaceNetworks, AgreeWithDlibOnThePortraitAndItsMirror) {
     EXPECT_NEAR(network[0].pose.yaw, dlib[0].pose.yaw, 0.15);
     EXPECT_NEAR(network[0].pose.pitch, dlib[0].pose.pitch, 0.15);
   }
+}
+
+// The mirror image's points are the mirrored points, each engine point landing on its
+// partner of the other side: the 468 to 106 mapping keeps left and right apart.
+TEST(FaceNetworks, TheMirrorImageGivesTheMirroredPoints) {
+  VESK_REQUIRE_FACE_NETWORKS();
+  VESK_REQUIRE_PORTRAIT();
+  cv::Mat mirrored;
+  cv::flip(test::SamplePortrait(), mirrored, 1);
+  std::vector<FaceLandmarks> faces, back;
+  std::string error;
+  ASSERT_TRUE(DetectFaceLandmarks(test::SamplePortrait(), faces, error, LandmarkModel::kNetwork)) << error;
+  ASSERT_TRUE(DetectFaceLandmarks(mirrored, back, error, LandmarkModel::kNetwork)) << error;
+  ASSERT_EQ(faces.size(), 1u);
+  ASSERT_EQ(back.size(), 1u);
+  const Landmarks106& a = faces[0].points;
+  const Landmarks106& b = back[0].points;
+  const auto mirror = test::Mirror106();
+  const float pupils = static_cast<float>(cv::norm(a[77] - a[74]));
+  const float width = static_cast<float>(mirrored.cols - 1);
+  for (int i = 0; i < kLandmarkCount; ++i) {
+    const cv::Point2f flipped(width - b[mirror[i]].x, b[mirror[i]].y);
+    EXPECT_LT(cv::norm(flipped - a[i]), 0.1 * pupils) << "landmark " << i << " and its partner " << mirror[i];
+  }
+  EXPECT_NEAR(back[0].pose.roll, -faces[0].pose.roll, 0.03);
 }
 
 // Several faces, largest first; a face too small for the detector's whole-picture view is

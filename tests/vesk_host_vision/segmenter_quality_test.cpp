@@ -61,5 +61,32 @@ TEST(SegmenterQuality, CompositesWithAnExactAlpha) {
   }
 }
 
+// The two portraits side by side, as one photo of two people: the network given the whole
+// frame lost the astronaut beside the officer; each must be whole.
+TEST(SegmenterQuality, TwoPeopleSideBySide) {
+  std::string why;
+  if (!PersonNetworkAvailable(why)) GTEST_SKIP() << why;
+  if (test::Cutouts().size() < 2) GTEST_SKIP() << "portraits unavailable: run scripts/fetch_sample.sh";
+  const test::Cutout& left = test::Cutouts()[0];
+  const test::Cutout& right = test::Cutouts()[1];
+  const double s = static_cast<double>(left.photo.rows) / right.photo.rows;
+  cv::Mat photo, truth, rightPhoto, rightAlpha;
+  cv::resize(right.photo, rightPhoto, cv::Size(), s, s, cv::INTER_AREA);
+  cv::resize(right.alpha, rightAlpha, rightPhoto.size(), 0, 0, cv::INTER_AREA);
+  cv::hconcat(left.photo, rightPhoto, photo);
+  cv::hconcat(left.alpha, rightAlpha, truth);
+  std::vector<FaceLandmarks> faces;
+  std::string error;
+  ASSERT_TRUE(DetectFaceLandmarks(photo, faces, error)) << error;
+  ASSERT_GE(faces.size(), 2u);
+  PersonSegmentation person;
+  ASSERT_TRUE(SegmentPerson(photo, faces, SegmenterChoice::kNetwork, person, error)) << error;
+  cv::imwrite(test::TestOutputDir() + "/two_people_network.png", person.mask);
+  const cv::Rect halves[] = {{0, 0, left.photo.cols, photo.rows}, {left.photo.cols, 0, rightPhoto.cols, photo.rows}};
+  for (const cv::Rect& half : halves) {
+    EXPECT_GT(test::MaskIoU(person.mask(half), truth(half)), 0.95) << "the person at x " << half.x;
+  }
+}
+
 }  // namespace
 }  // namespace vesk::host::vision

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -228,6 +229,15 @@ std::optional<Image> DecodePng(std::span<const uint8_t> bytes, const DecodeLimit
 }
 
 }  // namespace codec
+
+bool PngHeaderSize(std::span<const uint8_t> bytes, int* width, int* height) {
+  int64_t w = 0, h = 0;
+  if (DetectImageFormat(bytes) != ImageFormat::Png || !codec::peekSize(bytes, &w, &h)) return false;
+  if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return false;
+  *width = int(w);
+  *height = int(h);
+  return true;
+}
 
 namespace {
 

@@ -1,8 +1,12 @@
 #include "runner/idphoto_batch.h"
 
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <sstream>
 #include <ostream>
 #include <set>
+#include <vector>
 
 namespace vesk::host {
 
@@ -17,7 +21,7 @@ int RunIdPhotoBatch(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer
     err << "idphoto: cannot make the folder " << options.output << "\n";
     return kIdPhotoWriteFailed;
   }
-  int status = kIdPhotoWritten, written = 0;
+  std::vector<IdPhotoOptions> jobs;
   std::set<std::string> names;
   for (const std::string& photo : options.photos) {
     IdPhotoOptions one = options;
@@ -29,12 +33,36 @@ int RunIdPhotoBatch(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer
     for (int n = 2; names.contains(name); ++n) name = fs::path(photo).stem().string() + "-" + std::to_string(n);
     names.insert(name);
     one.output = (folder / (name + options.batchType)).string();
-    const int result = RunIdPhotoJob(one, analyzer, out, err);
+    jobs.push_back(std::move(one));
+  }
+  int status = kIdPhotoWritten, written = 0;
+  auto job = jobs.empty() ? nullptr : std::make_unique<IdPhotoJob>(jobs[0], analyzer);
+  int started = job ? job->Start(err) : kIdPhotoWritten;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    // The next photo is read and its faces and person are found while the engine works on
+    // this one, once this one's are found.
+    std::unique_ptr<IdPhotoJob> next;
+    std::future<int> nextStarted;
+    std::ostringstream nextErr;
+    if (i + 1 < jobs.size()) {
+      next = std::make_unique<IdPhotoJob>(jobs[i + 1], analyzer);
+      const bool examining = started == kIdPhotoWritten;
+      nextStarted = std::async(std::launch::async, [&, examining] {
+        if (examining) job->WaitExamined();
+        return next->Start(nextErr);
+      });
+    }
+    const int result = started == kIdPhotoWritten ? job->Finish(out, err) : started;
+    if (jobs[i].timings) out << job->Timings();
     if (result == kIdPhotoWritten) {
       ++written;
     } else if (status == kIdPhotoWritten) {
       status = result;
     }
+    if (!next) break;
+    started = nextStarted.get();
+    err << nextErr.str();
+    job = std::move(next);
   }
   out << "idphoto: " << written << " of " << options.photos.size() << " photos written into " << options.output << "\n";
   return status;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
+#include <string>
 
 #include "runner/idphoto_exit.h"
 #include "runner/idphoto_options.h"
@@ -25,5 +27,30 @@ namespace vesk::host {
 // `out` gets a line per result, `err` one line per failure. Returns an IdPhotoExit code.
 int RunIdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer, std::ostream& out,
                   std::ostream& err);
+
+// The same job in two halves, so that a batch can read the next photo and find its faces and
+// person while the engine still works on this one. `analyzer` must outlive the job.
+class IdPhotoJob {
+ public:
+  IdPhotoJob(const IdPhotoOptions& options, const PhotoAnalyzer& analyzer);
+  ~IdPhotoJob();  // waits for the examination of the photo
+  IdPhotoJob(const IdPhotoJob&) = delete;
+  IdPhotoJob& operator=(const IdPhotoJob&) = delete;
+
+  // Steps 1 and the start of 2: checks the outputs, reads the photo and starts finding its
+  // faces and person on a thread of its own. kIdPhotoWritten to go on, else the exit code,
+  // its line on `err`.
+  int Start(std::ostream& err);
+  // Until the host has found what it looks for in the photo (after a successful Start).
+  void WaitExamined() const;
+  // The rest, on the thread that owns the engine: the session and the result.
+  int Finish(std::ostream& out, std::ostream& err);
+  // The steps' timings so far (--timings).
+  std::string Timings() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace vesk::host

@@ -148,6 +148,8 @@ bool ParseIdPhotoCommandLine(int argc, const char* const* argv, IdPhotoOptions& 
       options.help = true;
     } else if (arg == "--verbose") {
       options.verbose = true;
+    } else if (arg == "--timings") {
+      options.timings = true;
     } else if (arg == "--keep-alpha") {
       options.keepAlpha = true;
     } else if (arg == "--level") {
@@ -354,7 +356,8 @@ std::string IdPhotoUsage() {
   std::string reshapeNames = "  reshaping names:";
   lineStart = 0;
   for (std::string_view n : VeskEditEngine::IDPhoto::DeformationSettingNames()) {
-    const std::string item = " " + std::string(n);
+    std::string item = " ";  // appended: " " + a temporary trips a false -Wrestrict in GCC 12
+    item += n;
     if (reshapeNames.size() - lineStart + item.size() > 88) {
       lineStart = reshapeNames.size() + 1;
       reshapeNames += "\n   ";
@@ -406,8 +409,8 @@ std::string IdPhotoUsage() {
          "  --format png|jpg  the type of the results in a FOLDER; default png\n"
          "  --segmenter S     who finds the person: network, grabcut, or auto (default: the\n"
          "                    network, GrabCut when the network file is unavailable)\n"
-         "  --landmarks-model M  who finds the faces: dlib (default) or network (the face\n"
-         "                    networks: 50 x faster; dlib when their files are unavailable)\n"
+         "  --landmarks-model M  who finds the faces: network (default: the face networks,\n"
+         "                    20 x faster; dlib when their files are unavailable) or dlib\n"
          "  --max-size N      longest side the photo is edited at, 64..16384, default 2048\n"
          "  --enhance N       the engine refines the person mask over N pixels (0..512; default\n"
          "                    0 uses the host's mask as it is)\n"
@@ -416,6 +419,7 @@ std::string IdPhotoUsage() {
          "                    mode add or erase, photo pixels from the top left, size the diameter\n"
          "  --log FILE        write the engine's log to FILE (it is not shown otherwise)\n"
          "  --verbose         print the session script, every call the engine makes and its log\n"
+         "  --timings         print when each step ran (ms from the start + its length)\n"
          + names + "\n" + reshapeNames + "\n" + formats + "\n"
          "  exit: 0 written, 1 usage, 2 photo missing, unreadable, corrupt, too small or too\n"
          "        large, 3 no usable face (nothing written), 4 output not writable, 5 face\n"

@@ -42,8 +42,8 @@ struct IdPhotoOptions {
   // Who finds the person: "auto" (the network, or GrabCut when it is unavailable),
   // "network" or "grabcut".
   std::string segmenter = "auto";
-  // Who finds the faces: "dlib" or "network" (dlib when the network files are missing).
-  std::string landmarksModel = "dlib";
+  // Who finds the faces: "network" (dlib when the network files are missing) or "dlib".
+  std::string landmarksModel = "network";
   // A PNG keeps the engine's cut-out (alpha = the person) only when asked; otherwise
   // both formats are opaque.
   bool keepAlpha = false;
@@ -59,6 +59,7 @@ struct IdPhotoOptions {
   std::string report; // the compliance report (*.json)
   std::string logFile;  // the engine's log; without it (and --verbose) the log is dropped
   bool verbose = false;
+  bool timings = false;  // print when each step of the job ran and how long it took
   bool help = false;
 
   // The DPI the result is made at: the one asked for, else 300.

@@ -63,11 +63,17 @@ cv::Mat DrawLandmarks(const cv::Mat& bgr, const std::vector<HostFace>& faces) {
   return drawn;
 }
 
+const std::vector<int>& PngParameters() {
+  static const std::vector<int> parameters = {cv::IMWRITE_PNG_COMPRESSION, 6, cv::IMWRITE_PNG_STRATEGY,
+                                              cv::IMWRITE_PNG_STRATEGY_RLE};
+  return parameters;
+}
+
 std::vector<unsigned char> EncodeForPath(const std::string& path, const cv::Mat& picture) {
   std::vector<unsigned char> bytes;
   const bool png = IsPngPath(path);
   const std::vector<int> parameters =
-      png ? std::vector<int>{cv::IMWRITE_PNG_COMPRESSION, 3} : std::vector<int>{cv::IMWRITE_JPEG_QUALITY, 95};
+      png ? PngParameters() : std::vector<int>{cv::IMWRITE_JPEG_QUALITY, 95};
   try {
     if (!cv::imencode(png ? ".png" : ".jpg", picture, bytes, parameters)) bytes.clear();
   } catch (const cv::Exception&) {

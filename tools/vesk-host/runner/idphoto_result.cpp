@@ -14,7 +14,7 @@ namespace {
 std::vector<uint8_t> Encode(const cv::Mat& picture, bool png, int quality) {
   std::vector<uint8_t> bytes;
   const std::vector<int> parameters =
-      png ? std::vector<int>{cv::IMWRITE_PNG_COMPRESSION, 6} : std::vector<int>{cv::IMWRITE_JPEG_QUALITY, quality};
+      png ? PngParameters() : std::vector<int>{cv::IMWRITE_JPEG_QUALITY, quality};
   try {
     if (!cv::imencode(png ? ".png" : ".jpg", picture, bytes, parameters)) bytes.clear();
   } catch (const cv::Exception&) {

@@ -42,32 +42,42 @@ bool FitsSessionTexts(const std::string& path) {
   return !path.empty() && path.find_first_of(",#| \t\r\n") == std::string::npos;
 }
 
-std::string IdPhotoScript(const IdPhotoOptions& options, const IdPhotoSessionFiles& files) {
-  const std::string await = std::string(" ").append(std::to_string(kIdPhotoAwaitFrames)).append("\n");
-  const std::string styleAwait =
-      options.makeup.empty() ? await : std::string(" ").append(std::to_string(kIdPhotoMakeupAwaitFrames)).append("\n");
-  std::string script =
-      "# The session of one vesk-host idphoto job.\n"
-      "faces auto\n"
-      "send EditEngineLaunch\n"
-      "send SetEditSourceTexture 0,0,0," + files.photo + ",0," + std::to_string(options.maxSize) + "\n";
+std::string IdPhotoOpeningScript(const IdPhotoOptions& options, const std::string& photo) {
+  const std::string source = photo.empty() ? "$TEXTURE_ID,$TEXTURE_W,$TEXTURE_H," : "0,0,0," + photo;
+  return "# The session of one vesk-host idphoto job.\n"
+         "faces auto\n"
+         "send EditEngineLaunch\n"
+         "send SetEditSourceTexture " + source + ",0," + std::to_string(options.maxSize) + "\n"
+         "await editUpdateFaceData " + std::to_string(kIdPhotoAwaitFrames) + "\n";
+}
+
+std::string IdPhotoPreparedScript(const IdPhotoOptions& options) {
+  const int styleFrames = options.makeup.empty() ? kIdPhotoAwaitFrames : kIdPhotoMakeupAwaitFrames;
+  return "await tavoEditComponentPrepared " + std::to_string(kIdPhotoAwaitFrames) + "\n" +
+         "send SetRenderingParams " + RenderingParams(options) + "\n" +
+         "await reportInitRendererComplete " + std::to_string(styleFrames) + "\n";
+}
+
+std::string IdPhotoEditScript(const IdPhotoOptions& options, const IdPhotoSessionFiles& files) {
+  std::string script;
   if (files.mask.empty()) {
-    // No face: the engine asks for faces, hears none, and shows the photo unedited.
-    script += "await editUpdateFaceData" + await + "frames 5\n";
+    // No face: the engine heard none and shows the photo unedited.
+    script += "frames 5\n";
   } else {
-    script += "await tavoEditComponentPrepared" + await +
-              "send SetBackgroundMaskTexture " + files.mask + "," + std::to_string(files.maskSize.width) + "," +
-              std::to_string(files.maskSize.height) + "," + std::to_string(options.enhance) + "\n"
-              "send SetRenderingParams " + RenderingParams(options) + "\n"
-              "await reportInitRendererComplete" + styleAwait + files.maskStrokes +
-              "send RequestFinalTexture " + FinalTextureRequest(options, files.save, !files.maskStrokes.empty()) +
-              "\n"
-              "await onEditImagedSavedSuccess " +
-              std::to_string(std::max(kIdPhotoSaveAwaitFrames, options.makeup.empty() ? 0 : kIdPhotoMakeupAwaitFrames)) +
-              "\n";
+    const int saveFrames = std::max(kIdPhotoSaveAwaitFrames, options.makeup.empty() ? 0 : kIdPhotoMakeupAwaitFrames);
+    script += "send SetBackgroundMaskTexture " + files.mask + "," + std::to_string(files.maskSize.width) + "," +
+              std::to_string(files.maskSize.height) + "," + std::to_string(options.enhance) + "\n" +
+              files.maskStrokes +
+              "send RequestFinalTexture " + FinalTextureRequest(options, files.save, !files.maskStrokes.empty()) + "\n" +
+              "await onEditImagedSavedSuccess " + std::to_string(saveFrames) + "\n";
   }
   script += "send EditEngineExit\nframes 1\n";
   return script;
+}
+
+std::string IdPhotoScript(const IdPhotoOptions& options, const IdPhotoSessionFiles& files) {
+  return IdPhotoOpeningScript(options, files.photo) + (files.mask.empty() ? "" : IdPhotoPreparedScript(options)) +
+         IdPhotoEditScript(options, files);
 }
 
 }  // namespace vesk::host

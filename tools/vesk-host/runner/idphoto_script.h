@@ -22,7 +22,7 @@ constexpr int kIdPhotoMakeupAwaitFrames = 2400;
 // The files one session works on. With no mask the photo has no face, and the session
 // only lets the engine take its no-face path.
 struct IdPhotoSessionFiles {
-  std::string photo;  // the upright working copy of the photo
+  std::string photo;  // the upright working copy of the photo; empty: the session's upload
   std::string mask;   // the person mask, or empty
   cv::Size maskSize;
   std::string save;   // where the engine saves the picture (.png or .jpg)
@@ -45,7 +45,17 @@ bool FitsSessionTexts(const std::string& path);
 // The screen the job's session shows the photo on (the session's default).
 inline const cv::Size kIdPhotoScreen{1080, 1920};
 
-// The session script the job plays.
+// The session script the job plays, in two parts. The opening starts the engine, hands it
+// the photo (the file `photo`, or with none the texture of the session's last upload) and
+// waits for its question about faces, which the host answers once it knows them.
+std::string IdPhotoOpeningScript(const IdPhotoOptions& options, const std::string& photo);
+// With a face, the engine then prepares its edit, takes the settings and renders them:
+// all while the host still finds the person.
+std::string IdPhotoPreparedScript(const IdPhotoOptions& options);
+// The rest: with a mask, the mask (and its brush corrections) and the save; without, the
+// engine only shows the photo unedited. Both end the engine's scene.
+std::string IdPhotoEditScript(const IdPhotoOptions& options, const IdPhotoSessionFiles& files);
+// Both parts in one.
 std::string IdPhotoScript(const IdPhotoOptions& options, const IdPhotoSessionFiles& files);
 
 }  // namespace vesk::host

@@ -99,6 +99,8 @@ Session::~Session() {
 }
 
 bool Session::Start() {
+  if (engine_ != nullptr || startFailed_) return engine_ != nullptr;
+  startFailed_ = true;
   std::string error;
   if (!gl_.Create(error)) {
     err_ << "vesk-host: " << error << "\n";
@@ -138,6 +140,7 @@ bool Session::Start() {
     return false;
   }
   vesk_engine_set_screen_size(engine_, 1080, 1920);
+  startFailed_ = false;
   return true;
 }
 
@@ -147,22 +150,38 @@ int Session::Run(const std::string& scriptPath) {
     err_ << "vesk-host: cannot read script " << scriptPath << "\n";
     return 2;
   }
+  return Play(text, scriptPath);
+}
+
+int Session::Play(const std::string& text, const std::string& name) {
   const ParsedScript script = ParseScript(text);
   if (script.error) {
-    err_ << "vesk-host: " << scriptPath << ":" << script.error->line << ": "
-         << script.error->message << "\n";
+    err_ << "vesk-host: " << name << ":" << script.error->line << ": " << script.error->message << "\n";
     return 2;
   }
   if (!Start()) return 1;
   for (const ScriptCommand& command : script.commands) {
     std::string error;
     if (!Execute(command, error)) {
-      err_ << "vesk-host: " << scriptPath << ":" << command.line << ": " << error << "\n";
+      err_ << "vesk-host: " << name << ":" << command.line << ": " << error << "\n";
       return 2;
     }
   }
   out_.flush();
   return 0;
+}
+
+bool Session::Upload(const cv::Mat& picture) {
+  if (!Start()) return false;
+  KeepUpload(gl_.Upload(picture), picture.size());
+  return true;
+}
+
+void Session::KeepUpload(uint32_t texture, cv::Size size) {
+  uploads_.push_back(texture);
+  variables_["$TEXTURE_ID"] = std::to_string(texture);
+  variables_["$TEXTURE_W"] = std::to_string(size.width);
+  variables_["$TEXTURE_H"] = std::to_string(size.height);
 }
 
 bool Session::Execute(const ScriptCommand& command, std::string& error) {
@@ -209,11 +228,7 @@ bool Session::Execute(const ScriptCommand& command, std::string& error) {
         error = "cannot read image " + command.path;
         return false;
       }
-      const uint32_t texture = gl_.Upload(picture);
-      uploads_.push_back(texture);
-      variables_["$TEXTURE_ID"] = std::to_string(texture);
-      variables_["$TEXTURE_W"] = std::to_string(picture.cols);
-      variables_["$TEXTURE_H"] = std::to_string(picture.rows);
+      KeepUpload(gl_.Upload(picture), picture.size());
       return true;
     }
     case Kind::FinalOutput:
@@ -239,14 +254,18 @@ bool Session::Execute(const ScriptCommand& command, std::string& error) {
       int& awaited = callsAwaited_[command.method];
       // Frames come at an app's pace here: some answers (a saved file) wait for work
       // the engine does on its worker thread, which takes time rather than frames.
-      auto next = std::chrono::steady_clock::now();
+      using Clock = std::chrono::steady_clock;
+      const auto appFrame = std::chrono::microseconds(static_cast<int64_t>(kFrameSeconds * 1e6));
+      const auto pace = quickFrames_ ? std::chrono::microseconds(1000) : appFrame;
+      const auto deadline = Clock::now() + appFrame * limit;
+      auto next = Clock::now();
       for (int frames = 0; callsSeen_[command.method] <= awaited; ++frames) {
-        if (frames == limit) {
+        if (frames >= limit && (!quickFrames_ || Clock::now() >= deadline)) {
           error = command.method + " did not arrive within " + std::to_string(limit) + " frames";
           return false;
         }
         if (frames > 0) std::this_thread::sleep_until(next);
-        next += std::chrono::microseconds(static_cast<int64_t>(kFrameSeconds * 1e6));
+        next += pace;
         RunFrames(1);
       }
       ++awaited;

@@ -41,6 +41,15 @@ class Session {
   // Exit status: 0 done, 1 the engine could not start, 2 a script error (reported on
   // `err` with its line).
   int Run(const std::string& scriptPath);
+  // Plays a script given as text (`name` names it in errors). A session may play several
+  // in turn, one engine throughout: a job can look at what the engine answered before it
+  // decides what to send next. Same exit status as Run.
+  int Play(const std::string& script, const std::string& name);
+  // Hands a picture (8-bit BGR or BGRA, top row first) to the engine's context as a
+  // texture of the host, as an app hands over its camera picture; later sends may name it
+  // $TEXTURE_ID, $TEXTURE_W and $TEXTURE_H. Starts the engine first when needed; false
+  // (with the reason on `err`) when it cannot start.
+  bool Upload(const cv::Mat& picture);
 
   // Lets a caller answer a method itself (for example to collect a saved path).
   using CallObserver = std::function<void(const std::string& method,
@@ -49,6 +58,11 @@ class Session {
   // The engine keeps its files (histories, brush steps) under `root` instead of the
   // user's data folder; call before Run.
   void SetAppFolders(const std::string& root) { appFolders_ = root; }
+  // Awaits run their frames at an app's 60 a second by default. Quick frames come one a
+  // millisecond instead, for a job that wants each answer as soon as the engine has it;
+  // an await's limit of N frames then stands for at least N frames and N / 60 seconds,
+  // so work on the engine's worker gets as long as at an app's pace.
+  void SetQuickFrames(bool quick) { quickFrames_ = quick; }
 
  private:
   // The engine's entry: never lets an exception of Call through into the engine.
@@ -58,7 +72,9 @@ class Session {
            vesk_host_result* result);
   static void OnRenderEvent(void* self, int32_t eventId);
 
+  // Creates the GL context and the engine once; later calls say whether that worked.
   bool Start();
+  void KeepUpload(uint32_t texture, cv::Size size);
   // False, with `error` set, when the command cannot run (a script error).
   bool Execute(const ScriptCommand& command, std::string& error);
   void RunFrames(int count);
@@ -75,6 +91,8 @@ class Session {
   std::string persistentDir_, cacheDir_, streamingDir_;
   HostGl gl_;
   vesk_engine* engine_ = nullptr;
+  bool startFailed_ = false;
+  bool quickFrames_ = false;
   double time_ = 0;
   int frame_ = 0;
 

@@ -13,10 +13,11 @@ namespace vesk::host::vision {
 // The engine reads at most three faces from the host.
 constexpr int kMaxHostFaces = 3;
 
-// Who finds the landmarks: dlib's detector and 68-point model (the default: about a
-// second to load, and its points follow small changes of a face's shape most closely), or
-// the face networks (a detector and a 468-point landmark network, loaded in milliseconds
-// and 50 times faster on a portrait), which fall back to dlib when their files are missing.
+// Who finds the landmarks: dlib's detector and 68-point model (about half a second to
+// load; its points follow small changes of a face's shape most closely, so it is the
+// default here, where faces are measured), or the face networks (a detector and a
+// 468-point landmark network, loaded in milliseconds: a single photo's faces cost a
+// twentieth), which fall back to dlib when their files are missing.
 enum class LandmarkModel { kDlib, kNetwork };
 
 // "network" or "dlib"; false for anything else.

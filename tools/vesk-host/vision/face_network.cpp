@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -17,7 +14,6 @@
 namespace vesk::host::vision {
 namespace {
 
-constexpr std::uintmax_t kMaxModelBytes = 64u << 20;
 constexpr float kMinDetectionScore = 0.5f;
 constexpr float kMergeOverlap = 0.3f;
 // The landmark network reads a square crop this much larger than the face.
@@ -28,25 +24,11 @@ constexpr float kMinFacePresence = 0.5f;
 // Crops are read from a copy shrunk so that the crop is at most this many times the
 // network's input: bilinear sampling of a much larger crop would alias.
 constexpr float kMostCropOversampling = 1.5f;
-
-std::unique_ptr<TfliteNetwork> LoadNetwork(const std::string& path, std::string& error) {
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size == 0 || size > kMaxModelBytes) {
-    error = "no face network at " + path + " (scripts/fetch_model.sh fetches it)";
-    return nullptr;
-  }
-  std::ifstream file(path, std::ios::binary);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-  if (bytes.size() != size) {
-    error = "cannot read the face network at " + path;
-    return nullptr;
-  }
-  const std::optional<TfliteModel> model = TfliteModel::Parse(std::move(bytes), error);
-  std::unique_ptr<TfliteNetwork> network = model ? TfliteNetwork::Create(*model, error) : nullptr;
-  if (!network) error = path + ": " + error;
-  return network;
-}
+// The detector's views: the whole picture, and quarters of this share of its side.
+constexpr float kQuarterView = 0.6f;
+// The detector's copy of the picture is at most this long: a quarter view of it is then
+// twice the detector's input, shrunk to it by bilinear sampling without aliasing.
+constexpr double kDetectionLongSide = 2.0 * kDetectorInput / kQuarterView;
 
 struct Networks {
   Networks();
@@ -58,7 +40,7 @@ struct Networks {
 
 Networks::Networks() {
   const std::string folder = FaceNetworkFolder();
-  detector = LoadNetwork(folder + "/face_detection_short_range.tflite", error);
+  detector = TfliteNetwork::Load(folder + "/face_detection_short_range.tflite", "face network", error);
   if (detector && (detector->InputShape() != std::vector<int>{1, kDetectorInput, kDetectorInput, 3} ||
                    detector->OutputCount() != 2 ||
                    detector->OutputShape(0) != std::vector<int>{1, kDetectorAnchors, kDetectorValues} ||
@@ -66,7 +48,7 @@ Networks::Networks() {
     error = folder + "/face_detection_short_range.tflite: not the face detector this host reads";
     detector.reset();
   }
-  if (detector) mesh = LoadNetwork(folder + "/face_landmark.tflite", error);
+  if (detector) mesh = TfliteNetwork::Load(folder + "/face_landmark.tflite", "face network", error);
   if (mesh && (mesh->InputShape() != std::vector<int>{1, kMeshInput, kMeshInput, 3} || mesh->OutputCount() != 2 ||
                mesh->OutputShape(0) != std::vector<int>{1, 1, 1, 3 * kMeshPointCount} ||
                mesh->OutputShape(1) != std::vector<int>{1, 1, 1, 1})) {
@@ -119,17 +101,60 @@ Crop CropFromPoints(const MeshPoints& points) {
   return {centre, kCropScale * std::max(hi[0] - lo[0], hi[1] - lo[1]), angle};
 }
 
-// Runs the landmark network on `crop` of `rgb` (CV_32FC3, 0..1). False when the network
-// says the crop holds no face.
-bool ReadMesh(TfliteNetwork& mesh, const cv::Mat& rgb, const Crop& crop, MeshPoints& points, std::string& error,
+// A part of the picture, shrunk by area averaging when asked: its pixels, and how its
+// continuous coordinates relate to the picture's (pixel i covers [i, i + 1)).
+struct Region {
+  cv::Mat pixels;
+  cv::Point2f origin;      // the region's (0, 0) in the picture
+  double kx = 1, ky = 1;   // region units per picture unit
+
+  // A picture pixel coordinate (centres on integers) as a region pixel coordinate.
+  cv::Point2d ToRegion(cv::Point2f p) const {
+    return {(p.x + 0.5 - origin.x) * kx - 0.5, (p.y + 0.5 - origin.y) * ky - 0.5};
+  }
+};
+
+// The part of `bgr` under `want` (continuous picture coordinates), shrunk by `scale` when
+// that is under 1. Only that part is shrunk, so a face in a large photo costs little.
+Region RegionOf(const cv::Mat& bgr, const cv::Rect2f& want, double scale) {
+  const cv::Rect whole(0, 0, bgr.cols, bgr.rows);
+  cv::Rect rect = cv::Rect(cv::Point(static_cast<int>(std::floor(want.x)), static_cast<int>(std::floor(want.y))),
+                           cv::Point(static_cast<int>(std::ceil(want.br().x)), static_cast<int>(std::ceil(want.br().y)))) &
+                  whole;
+  if (rect.empty()) rect = cv::Rect(0, 0, 1, 1);  // all outside: reads as black anyway
+  Region region;
+  region.origin = rect.tl();
+  if (scale >= 1.0) {
+    region.pixels = bgr(rect);
+    return region;
+  }
+  const cv::Size size(std::max(1, static_cast<int>(std::lround(rect.width * scale))),
+                      std::max(1, static_cast<int>(std::lround(rect.height * scale))));
+  cv::resize(bgr(rect), region.pixels, size, 0, 0, cv::INTER_AREA);
+  region.kx = static_cast<double>(size.width) / rect.width;
+  region.ky = static_cast<double>(size.height) / rect.height;
+  return region;
+}
+
+// Runs the landmark network on `crop` of `bgr`. False when the network says the crop
+// holds no face, or (with `failed` and `error` set) when it cannot run.
+bool ReadMesh(TfliteNetwork& mesh, const cv::Mat& bgr, const Crop& crop, MeshPoints& points, std::string& error,
               bool& failed) {
-  // Crop pixel (u, v) reads the picture at ToPicture(u + 0.5, v + 0.5).
-  const cv::Point2f origin = crop.ToPicture({0.5f, 0.5f});
-  const cv::Point2f ex = crop.ToPicture({1.5f, 0.5f}) - origin, ey = crop.ToPicture({0.5f, 1.5f}) - origin;
-  const cv::Matx23d toPicture(ex.x, ey.x, origin.x, ex.y, ey.y, origin.y);
-  cv::Mat input;
-  cv::warpAffine(rgb, input, toPicture, cv::Size(kMeshInput, kMeshInput), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
-                 cv::BORDER_CONSTANT, cv::Scalar::all(0));
+  // The crop's square turned by any angle lies within this box; it is read from a copy
+  // shrunk so that the crop is at most kMostCropOversampling times the network's input.
+  const float reach = crop.side * 0.7072f;
+  const Region region = RegionOf(bgr, {crop.centre.x - reach, crop.centre.y - reach, 2 * reach, 2 * reach},
+                                 kMostCropOversampling * kMeshInput / crop.side);
+  // Crop pixel (u, v) reads the region at the crop's point (u + 0.5, v + 0.5).
+  const cv::Point2d origin = region.ToRegion(crop.ToPicture({0.5f, 0.5f}));
+  const cv::Point2d ex = region.ToRegion(crop.ToPicture({1.5f, 0.5f})) - origin;
+  const cv::Point2d ey = region.ToRegion(crop.ToPicture({0.5f, 1.5f})) - origin;
+  const cv::Matx23d toRegion(ex.x, ey.x, origin.x, ex.y, ey.y, origin.y);
+  cv::Mat patch, rgb, input;
+  cv::warpAffine(region.pixels, patch, toRegion, cv::Size(kMeshInput, kMeshInput),
+                 cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+  cv::cvtColor(patch, rgb, cv::COLOR_BGR2RGB);
+  rgb.convertTo(input, CV_32FC3, 1.0 / 255.0);  // the landmark network reads 0..1
   std::vector<float> values(3 * kMeshPointCount);
   float presence = 0;
   const std::span<float> outputs[] = {values, {&presence, 1}};
@@ -146,23 +171,18 @@ bool ReadMesh(TfliteNetwork& mesh, const cv::Mat& rgb, const Crop& crop, MeshPoi
 // coordinates; may reach past the picture, which reads as black), in picture pixels.
 bool Detect(TfliteNetwork& detector, const cv::Mat& bgr, const cv::Rect2f& view, std::vector<DetectedFace>& found,
             std::string& error) {
-  const float k = kDetectorInput / view.width;
-  const cv::Matx23d toInput(k, 0, -view.x * k + 0.5 * k - 0.5, 0, k, -view.y * k + 0.5 * k - 0.5);
-  cv::Mat region, rgb, input;
-  // Shrink by areas first when the view is much larger than the input, then place it.
-  const double shrink = std::min(1.0, 2.0 * kDetectorInput / view.width);
-  cv::Mat source = bgr;
-  cv::Matx23d map = toInput;
-  if (shrink < 1.0) {
-    cv::resize(bgr, source, cv::Size(), shrink, shrink, cv::INTER_AREA);
-    const double kx = static_cast<double>(source.cols) / bgr.cols, ky = static_cast<double>(source.rows) / bgr.rows;
-    // A shrunk pixel i covers [i / kx, (i + 1) / kx) of the picture.
-    const double a = k / kx, b = k / ky;
-    map = cv::Matx23d(a, 0, -view.x * k + 0.5 * a - 0.5, 0, b, -view.y * k + 0.5 * b - 0.5);
-  }
-  cv::warpAffine(source, region, map, cv::Size(kDetectorInput, kDetectorInput), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                 cv::Scalar::all(0));
-  cv::cvtColor(region, rgb, cv::COLOR_BGR2RGB);
+  const double k = kDetectorInput / view.width;
+  // Shrunk by areas to twice the input first, then placed by bilinear sampling.
+  const Region region = RegionOf(bgr, view, 2 * k);
+  // Region pixel p is the picture's continuous point origin + (p + 0.5) / kx, which is
+  // the input's continuous point k * (that - view.x).
+  const double ax = k / region.kx, ay = k / region.ky;
+  const cv::Matx23d toInput(ax, 0, k * (region.origin.x - view.x) + 0.5 * ax - 0.5, 0, ay,
+                            k * (region.origin.y - view.y) + 0.5 * ay - 0.5);
+  cv::Mat placed, rgb, input;
+  cv::warpAffine(region.pixels, placed, toInput, cv::Size(kDetectorInput, kDetectorInput), cv::INTER_LINEAR,
+                 cv::BORDER_CONSTANT, cv::Scalar::all(0));
+  cv::cvtColor(placed, rgb, cv::COLOR_BGR2RGB);
   rgb.convertTo(input, CV_32FC3, 2.0 / 255.0, -1.0);  // the detector reads -1..1
   std::vector<float> values(kDetectorAnchors * kDetectorValues), scores(kDetectorAnchors);
   const std::span<float> outputs[] = {values, scores};
@@ -203,19 +223,27 @@ bool FindMeshFaces(const cv::Mat& bgr, int maxFaces, std::vector<MeshFace>& face
     return false;
   }
   std::lock_guard lock(networks.runLock);
+  // The detector reads a copy shrunk once to what its smallest view needs.
+  const double shrink = std::min(1.0, kDetectionLongSide / std::max(bgr.cols, bgr.rows));
+  cv::Mat small = bgr;
+  if (shrink < 1.0) {
+    cv::resize(bgr, small, cv::Size(std::max(1, static_cast<int>(std::lround(bgr.cols * shrink))),
+                                    std::max(1, static_cast<int>(std::lround(bgr.rows * shrink)))),
+               0, 0, cv::INTER_AREA);
+  }
   // The whole picture as one square view, centred; then, unless that already found as
   // many faces as asked for, overlapping quarters of it (the detector's view is 128
   // pixels: smaller faces of a group are found there; each view costs a few milliseconds).
-  const float side = static_cast<float>(std::max(bgr.cols, bgr.rows));
-  const cv::Rect2f whole((bgr.cols - side) / 2, (bgr.rows - side) / 2, side, side);
+  const float side = static_cast<float>(std::max(small.cols, small.rows));
+  const cv::Rect2f whole((small.cols - side) / 2, (small.rows - side) / 2, side, side);
   std::vector<DetectedFace> found;
-  if (!Detect(*networks.detector, bgr, whole, found, error)) return false;
+  if (!Detect(*networks.detector, small, whole, found, error)) return false;
   if (static_cast<int>(found.size()) < maxFaces) {
-    const float quarter = 0.6f * side;
+    const float quarter = kQuarterView * side;
     for (int k = 0; k < 4; ++k) {
       const cv::Rect2f view(whole.x + (k % 2) * (side - quarter), whole.y + (k / 2) * (side - quarter), quarter, quarter);
       std::vector<DetectedFace> more;
-      if (!Detect(*networks.detector, bgr, view, more, error)) return false;
+      if (!Detect(*networks.detector, small, view, more, error)) return false;
       // A face in the overlap of two quarters is found twice: keep the better one.
       for (const DetectedFace& face : more) {
         const auto same = std::find_if(found.begin(), found.end(), [&](const DetectedFace& f) {
@@ -230,36 +258,17 @@ bool FindMeshFaces(const cv::Mat& bgr, int maxFaces, std::vector<MeshFace>& face
       }
     }
   }
+  // Back to the picture's continuous coordinates.
+  const float backX = static_cast<float>(bgr.cols) / small.cols, backY = static_cast<float>(bgr.rows) / small.rows;
+  const auto back = [&](cv::Point2f p) { return cv::Point2f(p.x * backX, p.y * backY); };
+  for (DetectedFace& face : found) {
+    face.box = cv::Rect2f(back(face.box.tl()), back(face.box.br()));
+    for (cv::Point2f& p : face.keyPoints) p = back(p);
+  }
   std::sort(found.begin(), found.end(), [](const DetectedFace& a, const DetectedFace& b) { return a.box.area() > b.box.area(); });
 
-  cv::Mat rgb;
-  cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-  rgb.convertTo(rgb, CV_32FC3, 1.0 / 255.0);
-  std::vector<std::pair<float, cv::Mat>> shrunk;  // copies of the picture by scale, made once
-  const auto pictureFor = [&](Crop& crop) -> const cv::Mat& {
-    const float k = std::min(1.0f, kMostCropOversampling * kMeshInput / crop.side);
-    if (k >= 1.0f) return rgb;
-    // Power-of-two steps, so faces of similar sizes share a copy.
-    const float step = std::exp2(std::floor(std::log2(k)));
-    auto it = std::find_if(shrunk.begin(), shrunk.end(), [&](const auto& s) { return s.first == step; });
-    if (it == shrunk.end()) {
-      cv::Mat small;
-      cv::resize(rgb, small, cv::Size(), step, step, cv::INTER_AREA);
-      shrunk.emplace_back(step, small);
-      it = shrunk.end() - 1;
-    }
-    crop.centre *= step;
-    crop.side *= step;
-    return it->second;
-  };
-  const auto read = [&](Crop crop, MeshPoints& points, bool& failed) {
-    const float side = crop.side;
-    const cv::Mat& picture = pictureFor(crop);
-    const float back = side / crop.side;
-    if (!ReadMesh(*networks.mesh, picture, crop, points, error, failed)) return false;
-    // Back from the shrunk copy's pixels (centres at integers) to the picture's.
-    for (cv::Point2f& p : points) p = (p + cv::Point2f(0.5f, 0.5f)) * back - cv::Point2f(0.5f, 0.5f);
-    return true;
+  const auto read = [&](const Crop& crop, MeshPoints& points, bool& failed) {
+    return ReadMesh(*networks.mesh, bgr, crop, points, error, failed);
   };
   for (const DetectedFace& d : found) {
     if (static_cast<int>(faces.size()) >= maxFaces) break;
@@ -269,13 +278,15 @@ bool FindMeshFaces(const cv::Mat& bgr, int maxFaces, std::vector<MeshFace>& face
     bool failed = false;
     const Crop first = CropFromDetection(d.box, d.keyPoints[static_cast<int>(FaceKeyPoint::kRightEye)],
                                          d.keyPoints[static_cast<int>(FaceKeyPoint::kLeftEye)]);
-    if (!read(first, face.points, failed)) {
-      if (failed) return false;
-      continue;
-    }
+    const bool seen = read(first, face.points, failed);
+    // The second reading keeps the first when it sees no face in its crop.
     MeshPoints refined;
-    if (read(CropFromPoints(face.points), refined, failed)) face.points = refined;
-    if (failed) return false;
+    if (seen && read(CropFromPoints(face.points), refined, failed)) face.points = refined;
+    if (failed) {
+      faces.clear();
+      return false;
+    }
+    if (!seen) continue;
     faces.push_back(face);
   }
   return true;

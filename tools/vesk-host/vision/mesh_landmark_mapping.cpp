@@ -112,13 +112,15 @@ Landmarks106 MapMeshTo106(const MeshPoints& m) {
 
   // Lips. Outer: corner, two upper-left, top, two upper-right, corner, two lower-right,
   // bottom, two lower-left. Inner: corner, upper-left, top, upper-right, corner,
-  // lower-right, bottom, lower-left.
-  const auto outerUpper = Along(Run(m, kOuterUpperLip), {0.0f, 1 / 6.0f, 2 / 6.0f, 0.5f, 4 / 6.0f, 5 / 6.0f, 1.0f});
-  const auto outerLower = Along(Run(m, kOuterLowerLip), {1 / 6.0f, 2 / 6.0f, 0.5f, 4 / 6.0f, 5 / 6.0f});
+  // lower-right, bottom, lower-left. The points between the corners and the middle sit
+  // nearer the middle than even spacing would put them, as the 68-point model places
+  // them (measured on the sample portrait, its mirror and a second portrait).
+  const auto outerUpper = Along(Run(m, kOuterUpperLip), {0.0f, 0.19f, 0.36f, 0.5f, 0.64f, 0.81f, 1.0f});
+  const auto outerLower = Along(Run(m, kOuterLowerLip), {0.19f, 0.36f, 0.5f, 0.64f, 0.81f});
   Put(L, 84, outerUpper);
   Put(L, 91, outerLower);
-  const auto innerUpper = Along(Run(m, kInnerUpperLip), {0.0f, 0.25f, 0.5f, 0.75f, 1.0f});
-  const auto innerLower = Along(Run(m, kInnerLowerLip), {0.25f, 0.5f, 0.75f});
+  const auto innerUpper = Along(Run(m, kInnerUpperLip), {0.0f, 0.35f, 0.5f, 0.65f, 1.0f});
+  const auto innerLower = Along(Run(m, kInnerLowerLip), {0.35f, 0.5f, 0.65f});
   Put(L, 96, innerUpper);
   Put(L, 101, innerLower);
   return L;

@@ -1,9 +1,6 @@
 #include "vision/person_network.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -14,9 +11,6 @@
 namespace vesk::host::vision {
 namespace {
 
-// Far above any image network this host runs; a bigger file is not read into memory.
-constexpr std::uintmax_t kMaxModelBytes = 64u << 20;
-
 struct LoadedNetwork {
   LoadedNetwork();
   std::string error;  // before the network: loading writes it
@@ -26,31 +20,11 @@ struct LoadedNetwork {
 
 std::unique_ptr<SegmentationNetwork> Load(std::string& error) {
   const std::string path = PersonNetworkPath();
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size == 0 || size > kMaxModelBytes) {
-    error = "no person network at " + path + " (scripts/fetch_model.sh fetches it)";
-    return nullptr;
-  }
-  std::ifstream file(path, std::ios::binary);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-  if (bytes.size() != size) {
-    error = "cannot read the person network at " + path;
-    return nullptr;
-  }
-  const std::optional<TfliteModel> model = TfliteModel::Parse(std::move(bytes), error);
-  if (!model) {
-    error = path + ": " + error;
-    return nullptr;
-  }
-  std::unique_ptr<SegmentationNetwork> network = SegmentationNetwork::Create(*model, error);
-  if (!network) {
-    error = path + ": " + error;
-    return nullptr;
-  }
+  std::unique_ptr<SegmentationNetwork> network = SegmentationNetwork::Load(path, "person network", error);
+  if (!network) return nullptr;
   const std::vector<int>& in = network->InputShape();
   const std::vector<int>& out = network->OutputShape();
-  if (in[3] != 3 || out[3] != 1) {
+  if (in[3] != 3 || out.size() != 4 || out[3] != 1 || network->OutputCount() != 1) {
     error = path + ": not a person network (wants RGB in and one probability out)";
     return nullptr;
   }

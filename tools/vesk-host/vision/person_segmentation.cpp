@@ -1,5 +1,6 @@
 #include "vision/person_segmentation.h"
 
+#include "vision/person_crops.h"
 #include "vision/person_mask.h"
 #include "vision/person_network.h"
 #include "vision/silhouette.h"
@@ -25,7 +26,7 @@ bool SegmentPerson(const cv::Mat& bgr, const std::vector<FaceLandmarks>& faces, 
   if (choice != SegmenterChoice::kGrabCut) {
     std::string why;
     cv::Mat probability;
-    if (PersonProbability(bgr, probability, why)) {
+    if (PersonProbabilityOverFaces(bgr, faces, kSilhouetteWorkSide, probability, why)) {
       result.segmenter = "network";
       return RefineSilhouette(bgr, faces, probability, result.mask, error);
     }

@@ -88,8 +88,10 @@ int WriteMaskFile(const std::string& photo, const std::string& output, std::stri
   }
   cv::Mat bgr;
   if (!LoadPhoto(photo, bgr, message)) return kExitBadPhoto;
+  // The mask needs the faces only to know where the person is: the networks, 20 times
+  // faster than dlib for a single photo, are enough (dlib when their files are missing).
   std::vector<FaceLandmarks> faces;
-  if (!DetectFaceLandmarks(bgr, faces, message)) return kExitInternal;
+  if (!DetectFaceLandmarks(bgr, faces, message, LandmarkModel::kNetwork)) return kExitInternal;
   if (faces.empty()) {
     message = "no face in " + photo + " to find the person by; nothing written";
     return kExitNoFace;

@@ -83,12 +83,9 @@ cv::Mat ColourModel(const cv::Mat& bgr, const cv::Mat& probability, const cv::Ma
   return model;
 }
 
-// The pixels within `reach` of the network's person and outside it.
-cv::Mat BandBeside(const cv::Mat& networkPerson, int reach) {
-  cv::Mat near;
-  cv::dilate(networkPerson, near,
-             cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * reach + 1, 2 * reach + 1)));
-  return near & ~networkPerson;
+// How far the network's coarse answer may be off, in pixels of a picture of `size`.
+int Reach(cv::Size size) {
+  return std::max(2, static_cast<int>(std::lround(kReachShare * std::max(size.width, size.height))));
 }
 
 // The network's answer is a blur at its own coarse size: just outside its person, even a
@@ -98,33 +95,19 @@ cv::Mat BandBeside(const cv::Mat& networkPerson, int reach) {
 // that runs on beyond it is a background object of that colour, not a fringe the network
 // blurred away.
 cv::Mat Fringe(const cv::Mat& bgr, const cv::Mat& p) {
-  const cv::Mat networkPerson = p >= 0.5f;
-  const int reach = std::max(2, static_cast<int>(std::lround(kReachShare * std::max(p.cols, p.rows))));
-  const cv::Mat beside = BandBeside(networkPerson, reach);
-  const cv::Mat wider = BandBeside(networkPerson, reach + 2);
+  // Distance to the network's person: the band is within reach of it, the wider band
+  // two pixels more, to see which patches run on beyond the band.
+  cv::Mat distance;
+  cv::distanceTransform(p < 0.5f, distance, cv::DIST_L2, cv::DIST_MASK_5);
+  const float reach = static_cast<float>(Reach(p.size()));
+  const cv::Mat beside = (distance > 0.0f) & (distance <= reach);
+  const cv::Mat wider = (distance > 0.0f) & (distance <= reach + 2.0f);
   const cv::Mat colour = ColourModel(bgr, p, beside);
   // Opened first: single pixels of a person colour in a busy background bridge nothing.
   cv::Mat candidate;
   cv::morphologyEx((colour >= kDecisiveColour) & wider, candidate, cv::MORPH_OPEN,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
-  cv::Mat labels;
-  const int count = cv::connectedComponents(candidate, labels, 8, CV_32S);
-  std::vector<uint8_t> ends(count, 1);
-  ends[0] = 0;
-  for (int y = 0; y < p.rows; ++y) {
-    const int* l = labels.ptr<int>(y);
-    const uint8_t* b = beside.ptr<uint8_t>(y);
-    for (int x = 0; x < p.cols; ++x) {
-      if (l[x] && !b[x]) ends[l[x]] = 0;
-    }
-  }
-  cv::Mat fringe(p.size(), CV_8UC1);
-  for (int y = 0; y < p.rows; ++y) {
-    const int* l = labels.ptr<int>(y);
-    uint8_t* f = fringe.ptr<uint8_t>(y);
-    for (int x = 0; x < p.cols; ++x) f[x] = ends[l[x]] ? 255 : 0;
-  }
-  return fringe;
+  return candidate & ~KeepSeededRegions(candidate, candidate & ~beside);
 }
 
 // Moves `p` towards `witness` by up to `weight`, most where `p` is least sure.
@@ -183,23 +166,7 @@ void DropForeignPatches(cv::Mat& person, const cv::Mat& doubtful) {
   // Beyond the photo's frame counts as outside: a patch running off the edge is on the outline.
   cv::dilate(person == 0, outside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * radius + 3, 2 * radius + 3)),
              cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(255));
-  cv::Mat labels;
-  const int count = cv::connectedComponents(solid, labels, 8, CV_32S);
-  std::vector<uint8_t> onOutline(count, 0);
-  for (int y = 0; y < labels.rows; ++y) {
-    const int* l = labels.ptr<int>(y);
-    const uint8_t* o = outside.ptr<uint8_t>(y);
-    for (int x = 0; x < labels.cols; ++x) {
-      if (l[x] && o[x]) onOutline[l[x]] = 1;
-    }
-  }
-  for (int y = 0; y < labels.rows; ++y) {
-    const int* l = labels.ptr<int>(y);
-    uint8_t* v = person.ptr<uint8_t>(y);
-    for (int x = 0; x < labels.cols; ++x) {
-      if (onOutline[l[x]]) v[x] = 0;
-    }
-  }
+  person &= ~KeepSeededRegions(solid, outside);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 
@@ -16,6 +19,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr int kMostPerAxis = 1 << 14;
 constexpr size_t kMostElements = size_t{1} << 26;
 constexpr size_t kMostOutputs = 16;
+// Far above any network this host runs; a bigger file is not read into memory.
+constexpr std::uintmax_t kMostFileBytes = 64u << 20;
 
 size_t ElementCount(const std::vector<int>& shape) {
   size_t n = 1;
@@ -591,6 +596,26 @@ std::unique_ptr<TfliteNetwork> TfliteNetwork::Create(const TfliteModel& model, s
     return nullptr;
   }
   return net;
+}
+
+std::unique_ptr<TfliteNetwork> TfliteNetwork::Load(const std::string& path, const std::string& what,
+                                                  std::string& error) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size == 0 || size > kMostFileBytes) {
+    error = "no " + what + " at " + path + " (scripts/fetch_model.sh fetches it)";
+    return nullptr;
+  }
+  std::ifstream file(path, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  if (bytes.size() != size) {
+    error = "cannot read the " + what + " at " + path;
+    return nullptr;
+  }
+  const std::optional<TfliteModel> model = TfliteModel::Parse(std::move(bytes), error);
+  std::unique_ptr<TfliteNetwork> network = model ? Create(*model, error) : nullptr;
+  if (!network) error = path + ": " + error;
+  return network;
 }
 
 TfliteNetwork::~TfliteNetwork() = default;

@@ -25,6 +25,9 @@ class TfliteNetwork {
  public:
   // nullptr with `error` set when the model cannot be run.
   static std::unique_ptr<TfliteNetwork> Create(const TfliteModel& model, std::string& error);
+  // The network in the file at `path` (`what` names it in the error: "no WHAT at PATH"
+  // when the file is missing, empty or far too large, otherwise PATH and why not).
+  static std::unique_ptr<TfliteNetwork> Load(const std::string& path, const std::string& what, std::string& error);
   ~TfliteNetwork();
 
   TfliteNetwork(const TfliteNetwork&) = delete;
