@@ -561,7 +561,7 @@ void BM_IDPhotoFirstRenderFromSourceMessage(benchmark::State& state) {
   // that takes the source message (decode, upload, working image), the frames up to the
   // component's preparation (face detection, preparation, face mask), then the person
   // mask, the settings and the first full render.
-  double sourceSeconds = 0, preparedSeconds = 0, renderSeconds = 0;
+  double sourceSeconds = 0, preparedSeconds = 0, renderSeconds = 0, copySeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto channel = std::make_unique<RecordingHostChannel>();
@@ -609,6 +609,9 @@ void BM_IDPhotoFirstRenderFromSourceMessage(benchmark::State& state) {
     state.PauseTiming();
     const bool reported = seen(host, "reportInitRendererComplete");
     engine.reset();
+    // The copy is measured right after each run, so a shared machine's load weighs on
+    // both alike.
+    copySeconds += CopySeconds(3000, 4000);
     state.ResumeTiming();
     if (!reported) {
       state.SkipWithError("no reportInitRendererComplete");
@@ -618,7 +621,7 @@ void BM_IDPhotoFirstRenderFromSourceMessage(benchmark::State& state) {
   state.counters["frames"] = frames;
   if (state.iterations() > 0) {
     const double iterations = double(state.iterations());
-    const double copy = CopySeconds(3000, 4000);
+    const double copy = copySeconds / iterations;
     state.counters["x_copies"] = (total / iterations) / copy;
     state.counters["source_x"] = (sourceSeconds / iterations) / copy;
     state.counters["prepare_x"] = (preparedSeconds / iterations) / copy;

@@ -340,9 +340,6 @@ struct Row {
   // Features the setting moves by design besides the named one, and why.
   std::set<std::string> alsoChanges;
   const char* why;
-  // What the detector's landmarks must show of the named change (the tracked points
-  // always 3 %).
-  float detectorVisible = kVisibleChange;
 };
 
 class IdPhotoReshapeEffects : public testing::TestWithParam<Row> {};
@@ -374,7 +371,7 @@ TEST_P(IdPhotoReshapeEffects, TheNamedFeatureChangesAloneWithTheNamedSign) {
     t.forehead = Forehead(*picture, t.L);
     const float change = named.measure(*m) - named.measure(*plain);
     at[s] = named.isSize ? change / named.measure(*plain) : change / D;
-    EXPECT_GE(at[s] * float(r.sign) * v, r.detectorVisible) << r.feature << " at " << v << " changes by " << at[s];
+    EXPECT_GE(at[s] * float(r.sign) * v, kVisibleChange) << r.feature << " at " << v << " changes by " << at[s];
     const float tracked = named.measure(t) - named.measure(*plain);
     EXPECT_GE((named.isSize ? tracked / named.measure(*plain) : tracked / D) * float(r.sign) * v, kVisibleChange)
         << r.feature << " tracked at " << v << " changes by " << tracked / D << " pupil distances";
@@ -432,15 +429,8 @@ INSTANTIATE_TEST_SUITE_P(
             "both measured from the lips' middle, which thicker lips move"},
         Row{"yangzuijiao", "mouth corners", 1, {"chin length"}, "chin length is measured from the corners"},
         Row{"zuigaodi", "mouth height", 1, {"chin length"}, "chin length is measured from the mouth"},
-        // Moving a brow up or down moves nothing along the pupil line, yet both measurements
-        // see its points slide along its edge by about a pupil distance's 1.5 %: the points
-        // of a long edge are not fixed along it, for the detector and for a patch alike.
-        Row{"meigaodu", "brow height", 1, {"forehead height", "brow distance"},
-            "the forehead is measured from the brows; brow points slide along the brow's edge"},
-        // Brows drawn together: the detector's brow points follow its face model and show
-        // 3.0 % however much more the brows move (2.5 % at 0.8 of today's field, 2.9 % at
-        // 1.0, 3.0 % at 1.25); the tracked points must show 3 %.
-        Row{"meijianju", "brow distance", 1, {}, "", 0.025f}),
+        Row{"meigaodu", "brow height", 1, {"forehead height"}, "the forehead is measured from the brows"},
+        Row{"meijianju", "brow distance", 1, {}, ""}),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.setting); });
 
 }  // namespace

@@ -173,8 +173,9 @@ vec2 eye(vec2 q, vec2 centre, vec2 pupil, float r, float side) {
   m += scaleAt(q, pupil, max(0.9 * r, kMinimumRadius * D), 0.03 * _Eye_Pupil_Scale_Intensity);
   float lift = -0.028 * _Eye_Vertical_Offset_Intensity - 0.03 * side * _Eye_Vertical_Offset_DifferenceLR_Intensity;
   m += shiftAt(q, centre, R, D * (lift * ey + 0.06 * _Eye_Interval_Intensity * outward));
-  // Tilt: outer corners up for a negative float, mirrored between the eyes.
-  m += rotateAt(q, centre, R, 0.4 * side * -_Eye_Rotate_Intensity);
+  // Tilt: outer corners up for a negative float, mirrored between the eyes; the turn ends
+  // closer in than the eye's other fields, before the nose root between the eyes.
+  m += rotateAt(q, centre, 2.0 * r, 0.48 * side * -_Eye_Rotate_Intensity);
   return m;
 }
 
