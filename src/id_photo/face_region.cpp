@@ -10,9 +10,24 @@
 #include "platform/graphics/shader.h"
 
 namespace VeskEditEngine::IDPhoto {
+namespace {
+
+// The bounds of canvas-pixel points in the uv of a width x height picture, clipped.
+vesk::Rect BoundsUV(const std::vector<vesk::Vector3>& vertices, int width, int height);
+
+}  // namespace
 
 vesk::Rect FaceBoundsUV(const vesk::Mesh& faceMesh, int width, int height) {
-  const auto& vertices = faceMesh.vertices();
+  return BoundsUV(faceMesh.vertices(), width, height);
+}
+
+vesk::Rect PixelsCovering(const std::vector<vesk::Vector3>& points, int w, int h, int margin) {
+  return PixelsAround(BoundsUV(points, w, h), w, h, margin);
+}
+
+namespace {
+
+vesk::Rect BoundsUV(const std::vector<vesk::Vector3>& vertices, int width, int height) {
   if (vertices.empty() || width <= 0 || height <= 0) return {};
   float x0 = vertices[0].x, x1 = x0, y0 = vertices[0].y, y1 = y0;
   for (const vesk::Vector3& v : vertices) {
@@ -24,6 +39,8 @@ vesk::Rect FaceBoundsUV(const vesk::Mesh& faceMesh, int width, int height) {
   const float v0 = std::clamp(y0 / h + 0.5f, 0.0f, 1.0f), v1 = std::clamp(y1 / h + 0.5f, 0.0f, 1.0f);
   return {u0, v0, u1 - u0, v1 - v0};
 }
+
+}  // namespace
 
 vesk::Rect PixelsAround(const vesk::Rect& uv, int w, int h, int margin) {
   if (uv.width <= 0 || uv.height <= 0) return {};
@@ -58,7 +75,24 @@ void PixelRegionCopy::Record(vesk::CommandBuffer& commands, vesk::Texture* from,
     commands.Blit(from, to);
     return;
   }
+  material_->SetVector("_SourceOrigin", vesk::Vector4{0, 0, 0, 0});
   commands.BlitRegion(from, to, pixels, material_.get());
+}
+
+bool PixelRegionCopy::RecordWindow(vesk::CommandBuffer& commands, vesk::Texture* from, vesk::RenderTexture* to,
+                                   vesk::Vector2 origin) const {
+  if (!material_->shader()) return false;
+  material_->SetVector("_SourceOrigin", vesk::Vector4{origin.x, origin.y, 0, 0});
+  commands.Blit(from, to, material_.get());
+  return true;
+}
+
+bool PixelRegionCopy::RecordIntoWindow(vesk::CommandBuffer& commands, vesk::Texture* from, vesk::RenderTexture* to,
+                                       const vesk::Rect& window) const {
+  if (!material_->shader() || window.width <= 0 || window.height <= 0) return false;
+  material_->SetVector("_SourceOrigin", vesk::Vector4{-window.x, -window.y, 0, 0});
+  commands.BlitRegion(from, to, window, material_.get());
+  return true;
 }
 
 }  // namespace VeskEditEngine::IDPhoto

@@ -87,9 +87,14 @@ void IDPhotoFaceOptimize::SetFaceOptimizeParames(std::string_view name, float va
 }
 
 void IDPhotoFaceOptimize::Repaint(vesk::CommandBuffer& commandBuffer, vesk::RenderTexture* InputTex,
-                                  vesk::Texture* mainTex) {
+                                  vesk::Texture* mainTex, vesk::Vector2 mainOrigin) {
   vesk::Material* m = drawingMaterial();
   m->SetMainTexture(mainTex);
+  if (InputTex != nullptr) {
+    const float w = float(InputTex->width()), h = float(InputTex->height());
+    m->SetVector("_PictureSize", vesk::Vector4{w, h, 1 / w, 1 / h});
+  }
+  m->SetVector("_MainTexOrigin", vesk::Vector4{mainOrigin.x, mainOrigin.y, 0, 0});
   vesk::Mesh* mesh = faceMesh.get();
   if (mesh == nullptr || InputTex == nullptr) {
     // Nothing to draw through: the target keeps the picture it already holds.
@@ -141,20 +146,27 @@ void IDPhotoFaceOptimize::Record(vesk::CommandBuffer& commands, const ChainTextu
     Repaint(commands, retouched, madeUp);
     return;
   }
-  // In place: the mesh reads the face's part of the made-up picture from a copy kept
+  // In place: the mesh reads the picture under the face from a copy of that window kept
   // here, so a run that starts here (a face setting changed) redraws from it, with no
   // earlier stage drawn again. Outside the mesh the target already holds the picture.
-  vesk::RenderTexture* kept = KeptInput(retouched->width(), retouched->height());
-  if (kept == nullptr || faceMesh.get() == nullptr) return;
+  if (faceMesh.get() == nullptr) return;
+  // The shader reads a few pixels around each of its own (local means).
+  constexpr int kReach = 16;
+  const int w = retouched->width(), h = retouched->height();
+  const vesk::Rect window = PixelsAround(FaceBoundsUV(*faceMesh.get(), w, h), w, h, kReach);
+  if (window.width <= 0) return;  // the face lies off the picture
+  vesk::RenderTexture* kept = KeptInput(int(window.width), int(window.height));
+  if (kept == nullptr) return;
+  const vesk::Vector2 origin{window.x, window.y};
   // Nothing kept yet: no earlier run drew here, so the target still holds the input.
   if (t.Holds(ChainImage::MadeUp) || !keptValid_) {
+    if (!regionCopy_.RecordWindow(commands, retouched, kept, origin)) {
+      vesk::log::error("IDPhotoFaceOptimize: the copy shader is unavailable; face optimisation skipped");
+      return;
+    }
     keptValid_ = true;
-    // The shader reads a few pixels around each of its own (local means).
-    constexpr int kReach = 16;
-    const vesk::Rect uv = FaceBoundsUV(*faceMesh.get(), retouched->width(), retouched->height());
-    regionCopy_.Record(commands, retouched, kept, PixelsAround(uv, retouched->width(), retouched->height(), kReach));
   }
-  Repaint(commands, retouched, kept);
+  Repaint(commands, retouched, kept, origin);
 }
 
 }  // namespace VeskEditEngine::IDPhoto

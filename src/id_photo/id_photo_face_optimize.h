@@ -53,8 +53,10 @@ class IDPhotoFaceOptimize : public vesk::Component, public ChainStage {
   void SetFaceMaskTexture(vesk::Texture* faceMaskTexture);
   void SetALGOParames(const VeskCommomAlgo::SkinHueAndAvgStruct& avgSkin);
   void SetFaceOptimizeParames(std::string_view name, float value);
-  // Records, into InputTex, the face mesh drawn with the copy whose main texture is mainTex.
-  void Repaint(vesk::CommandBuffer& commandBuffer, vesk::RenderTexture* InputTex, vesk::Texture* mainTex);
+  // Records, into InputTex, the face mesh drawn with the copy whose main texture is mainTex:
+  // the picture, or the window of it whose bottom-left pixel is `mainOrigin`.
+  void Repaint(vesk::CommandBuffer& commandBuffer, vesk::RenderTexture* InputTex, vesk::Texture* mainTex,
+               vesk::Vector2 mainOrigin = {});
   // Destroys the copy.
   void Cleanup();
 
@@ -65,7 +67,8 @@ class IDPhotoFaceOptimize : public vesk::Component, public ChainStage {
  private:
   // The bilateral copy with the mask's skin weight, for the shader's rings.
   void UpdateSkinWeights();
-  // The made-up picture under the face, kept for drawing in place; made on first use.
+  // The made-up picture under the face (the mesh's bounds and a margin), kept for drawing
+  // in place; made on first use.
   vesk::RenderTexture* KeptInput(int width, int height);
   std::unique_ptr<vesk::RenderTexture> keptInput_;
   bool keptValid_ = false;  // keptInput_ holds the input of the last run that drew

@@ -1,11 +1,13 @@
 #include "id_photo/id_photo_sticker.h"
 
 #include <string>
+#include <vector>
 
 #include "algorithms/edit_extension_methold.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/render_target_scope.h"
+#include "platform/graphics/render_texture.h"
 #include "platform/graphics/shader.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/log/vesk_logger.h"
@@ -123,16 +125,70 @@ void IDPhotoSticker::RepaintInto(vesk::CommandBuffer& commandBuffer, vesk::Textu
 
 ChainStage::Declaration IDPhotoSticker::Declare() const {
   using enum ChainImage;
-  return {"sticker", {Background}, {Output, StickerMask}};
+  return {.name = "sticker", .reads = {Background}, .writes = {Output, StickerMask}, .inPlace = true};
 }
 
 void IDPhotoSticker::Record(vesk::CommandBuffer& commands, const ChainTextures& t) {
   using enum ChainImage;
-  RepaintInto(commands, t.Read(Background), t.Write(Output), t.Write(StickerMask));
+  vesk::Texture* background = t.Read(Background);
+  vesk::RenderTexture* output = t.Write(Output);
+  vesk::RenderTexture* mask = t.Write(StickerMask);
+  if (background != output) {
+    RepaintInto(commands, background, output, mask);
+    return;
+  }
+  // In place: the sticker goes over the background in its target, and the part of the
+  // background under it is kept here, so the next run that starts here (the sticker
+  // moved) first puts that part back.
+  if (!t.Holds(Background) && keptWindow_.width > 0) {
+    restore_.RecordIntoWindow(commands, keptUnder_.get(), output, keptWindow_);
+  }
+  keptWindow_ = {};
+  const bool shown = alphaMode() == 1;
+  if (shown) {
+    std::vector<vesk::Vector3> corners;
+    for (const vesk::Vector3& v : defaultMesh->vertices()) corners.push_back(matrix.MultiplyPoint(v));
+    // The quad's filtered edge reaches a little beyond its corners.
+    constexpr int kMargin = 2;
+    const vesk::Rect window = PixelsCovering(corners, output->width(), output->height(), kMargin);
+    if (KeepUnder(commands, output, window)) {
+      commands.SetRenderTarget(output);
+      commands.DrawMesh(defaultMesh.get(), matrix, stickerMaterial.get());
+    }
+  }
+  // Transparent black, so the mask's alpha is the sticker's coverage alone.
+  commands.SetRenderTarget(mask);
+  commands.ClearRenderTarget(false, true, vesk::Color::clear());
+  if (shown) commands.DrawMesh(defaultMesh.get(), matrix, stickerMaterial.get());
+}
+
+bool IDPhotoSticker::KeepUnder(vesk::CommandBuffer& commands, vesk::RenderTexture* picture, const vesk::Rect& window) {
+  if (window.width <= 0 || window.height <= 0) return false;  // off the picture: nothing to draw
+  const int w = int(window.width), h = int(window.height);
+  if (!keptUnder_ || keptUnder_->width() != w || keptUnder_->height() != h) {
+    // This run's restore may still read the old copy: it lives until the list has run.
+    retiredUnder_ = std::move(keptUnder_);
+    keptUnder_ = std::make_unique<vesk::RenderTexture>(w, h);
+    keptUnder_->name = "IP_StickerUnder";
+    if (!keptUnder_->Create()) {
+      VeskLogger::LogError("IDPhotoSticker: no room for the picture under the sticker; sticker not drawn");
+      keptUnder_.reset();
+      return false;
+    }
+  }
+  if (!take_.RecordWindow(commands, picture, keptUnder_.get(), {window.x, window.y})) {
+    VeskLogger::LogError("IDPhotoSticker: the copy shader is unavailable; sticker not drawn");
+    return false;
+  }
+  keptWindow_ = window;
+  return true;
 }
 
 void IDPhotoSticker::Cleanup() {
   MarkChanged();
+  keptUnder_.reset();
+  retiredUnder_.reset();
+  keptWindow_ = {};
   stickerMaterial->SetMainTexture(nullptr);
   stickerTex.reset();
   // The image is gone: the same file name must load it again.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "id_photo/chain_stage.h"
+#include "id_photo/face_region.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh.h"
 #include "platform/graphics/render_texture.h"
@@ -63,7 +64,8 @@ class IDPhotoSticker : public vesk::Component, public ChainStage {
   void RepaintInto(vesk::CommandBuffer& commandBuffer, vesk::Texture* InputTex, vesk::RenderTexture* OutputTex,
                    vesk::RenderTexture* maskTex);
 
-  // In the chain: the background picture with the sticker over it, and the sticker mask.
+  // In the chain: the sticker over the background picture, in its target, and the sticker
+  // mask.
   Declaration Declare() const override;
   void Record(vesk::CommandBuffer& commands, const ChainTextures& textures) override;
   // Releases the image (a later SetSticker loads it again).
@@ -72,7 +74,16 @@ class IDPhotoSticker : public vesk::Component, public ChainStage {
   int alphaMode() const;
 
  private:
+  // Records a copy of `window` of `picture` (the background about to be drawn over);
+  // false, nothing to draw, when the window is empty or cannot be kept.
+  bool KeepUnder(vesk::CommandBuffer& commands, vesk::RenderTexture* picture, const vesk::Rect& window);
+
   int alphaModeId_;
+  // Drawing in place: the background under the sticker of the last run and where it was.
+  std::unique_ptr<vesk::RenderTexture> keptUnder_, retiredUnder_;
+  vesk::Rect keptWindow_;
+  // Two copiers: a run records both a restore and a take, with different origins.
+  PixelRegionCopy restore_, take_;
 };
 
 }  // namespace VeskEditEngine::IDPhoto

@@ -61,5 +61,27 @@ TEST_F(IDPhotoInPlaceTest, TheSavedPictureFollowsAChangeMadeAfterAnEarlierSave) 
   EXPECT_LE(after[2], 15);
 }
 
+TEST_F(IDPhotoInPlaceTest, AMovedStickerLeavesNoTraceOfItsOldPlace) {
+  const std::string sticker = OutputPath("sticker.png");
+  ASSERT_TRUE(vesk::ImageFile::WritePng(sticker, vesk::test::SolidImage(40, 20, 255, 0, 0, 200)));
+  auto render = [&](std::initializer_list<vesk::Vector2> places) {
+    Prepare(SyntheticPortrait());
+    main->SetRenderingParams("mopi,0.5###1,0000FF,00FF00");
+    Frames(2);
+    for (const vesk::Vector2 place : places) {
+      main->UpdateStickerTransformation(sticker, place, 30, 0.3f);
+      Frames(2);
+    }
+    return ReadChain(ChainImage::Output);
+  };
+  // Moved twice (each move runs the sticker alone) against placed once.
+  const vesk::Image moved = render({{0.3f, 0.3f}, {0.6f, 0.7f}, {0.7f, 0.4f}});
+  const vesk::Image placed = render({{0.7f, 0.4f}});
+  const Difference d = Compare(moved, placed);
+  if (d.max != 0) vesk::test::WriteForReview("idphoto_in_place_sticker_moved", moved);
+  EXPECT_EQ(d.max, 0) << "mean " << d.mean;
+  EXPECT_GT(Compare(placed, render({})).max, 100) << "the sticker does not show";
+}
+
 }  // namespace
 }  // namespace idphoto_test

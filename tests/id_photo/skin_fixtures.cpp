@@ -551,6 +551,26 @@ Image StageRig::RunFaceOptimize(VeskEditEngine::IDPhoto::IDPhotoFaceOptimize& st
   return ReadBack(input);
 }
 
+Image StageRig::RunFaceOptimizeInPlace(VeskEditEngine::IDPhoto::IDPhotoFaceOptimize& stage) {
+  using VeskEditEngine::IDPhoto::ChainImage;
+  // One target is both the made-up picture read and the retouched one written.
+  struct InPlace final : VeskEditEngine::IDPhoto::ChainTextures {
+    vesk::RenderTexture* target;
+    vesk::Texture* Read(ChainImage) const override { return target; }
+    vesk::RenderTexture* Write(ChainImage) const override { return target; }
+    bool Holds(ChainImage) const override { return true; }
+  };
+  vesk::RenderTexture input(width_, height_);
+  vesk::Graphics::Blit(source_.get(), &input);
+  vesk::RenderTexture::SetActive(nullptr);
+  gpu_->commands.Clear();
+  InPlace textures;
+  textures.target = &input;
+  stage.Record(gpu_->commands, textures);
+  RunThroughCamera(gpu_->commands, width_, height_);
+  return ReadBack(input);
+}
+
 // --- Measures ----------------------------------------------------------------------------
 
 float Luma(const Image& image, int x, int y) {

@@ -96,6 +96,8 @@ class StageRig {
   // The picture after the stage with the given settings (property, strength).
   Image RunSoftSkin(VeskEditEngine::IDPhoto::IDPhotoSoftSkin& stage);
   Image RunFaceOptimize(VeskEditEngine::IDPhoto::IDPhotoFaceOptimize& stage);
+  // The same as the chain records it when the stage draws in place over its input.
+  Image RunFaceOptimizeInPlace(VeskEditEngine::IDPhoto::IDPhotoFaceOptimize& stage);
 
  private:
   struct Gpu;

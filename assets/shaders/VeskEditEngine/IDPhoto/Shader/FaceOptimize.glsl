@@ -1,5 +1,6 @@
 // faceOptimizeMaterial: local face retouching, drawn through the face mesh over the picture
-// it reads ("_MainTex", the same picture as the target), so only the face is redrawn. Each
+// it reads ("_MainTex", the picture under the target or the window of it under the face),
+// so only the face is redrawn. Each
 // setting acts inside its own face-mask region ("_MaskTex", three panels: 1 red skin;
 // 2 red under the eyes, green nasolabial folds and eye-corner lines, blue T-zone; 3 red
 // lips, green teeth and mouth, blue eyes) and every strength at 0 copies the picture
@@ -44,6 +45,10 @@
 
 uniform sampler2D _MainTex;
 uniform vec4 _MainTex_TexelSize;
+// The picture's size (w, h, 1 / w, 1 / h) and where "_MainTex" starts in it, in pixels:
+// the main texture may hold only the part of the picture under the face.
+uniform vec4 _PictureSize;
+uniform vec4 _MainTexOrigin;
 uniform sampler2D _GassTex;
 uniform sampler2D _BilateralTex;
 uniform sampler2D _SkinBilateralTex;
@@ -103,7 +108,7 @@ struct RingTaps {
 };
 
 RingTaps FetchRing(vec2 p, float radiusPx) {
-  vec2 ringStep = _MainTex_TexelSize.xy * radiusPx;
+  vec2 ringStep = _PictureSize.zw * radiusPx;
   RingTaps t;
   for (int i = 0; i < 12; ++i) {
     // The colour and, in alpha, the skin weight: taps on brows, eyes, lips or off the
@@ -175,8 +180,11 @@ vec3 ToneLift(vec3 c, float s, float weight) {
 }
 
 void main() {
+  // Where the pixel is in the main texture (one texel a picture pixel, so local means
+  // measured in its texels are in picture pixels).
+  vec2 mainUV = (pictureUV * _PictureSize.xy - _MainTexOrigin.xy) * _MainTex_TexelSize.xy;
   vec2 size = _MainTex_TexelSize.zw;
-  vec4 source = texelFetch(_MainTex, clamp(ivec2(pictureUV * size), ivec2(0), ivec2(size) - 1), 0);
+  vec4 source = texelFetch(_MainTex, clamp(ivec2(mainUV * size), ivec2(0), ivec2(size) - 1), 0);
   float spots = clamp(_Smooth, 0.0, 1.0), veins = clamp(_hongxuesi, 0.0, 1.0);
   float folds = clamp(_Falingwen, 0.0, 1.0), corners = clamp(_Yuweiwen, 0.0, 1.0);
   float bags = clamp(_Yandai, 0.0, 1.0), circles = clamp(_heiyanquan, 0.0, 1.0);
@@ -194,7 +202,7 @@ void main() {
   vec3 avg = _AvgSkin.rgb * (1.0 / 1.02);
   bool measured = avg.r + avg.g + avg.b > 0.05;
   vec3 c = source.rgb;
-  vec3 local = LocalMean(pictureUV, max(0.75, face * 0.002));
+  vec3 local = LocalMean(mainUV, max(0.75, face * 0.002));
   vec3 grain = source.rgb - local;
   float localY = Luma(local);
 
@@ -274,7 +282,7 @@ void main() {
     c = k > 0.0 ? c * (1.0 - k) : c + (1.0 - c) * -k;
   }
   if (eyes > 0.0 && m3.b > 0.0) {
-    vec3 around = LocalMean(pictureUV, max(1.0, face * 0.008));
+    vec3 around = LocalMean(mainUV, max(1.0, face * 0.008));
     float a = eyes * m3.b;
     c += clamp(vec3(Luma(c - around)) * 1.3 * a, -0.15, 0.15);
     c = mix(c, (c - 0.5) * 1.08 + 0.5, a);
