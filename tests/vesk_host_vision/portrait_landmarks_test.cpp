@@ -5,6 +5,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "composites.h"
 #include "sample_photo.h"
 #include "synthetic_face.h"
 #include "vision/face_landmarks.h"
@@ -130,6 +131,27 @@ TEST_F(PortraitLandmarks, HalfSizeReadBackGivesTheSameNormalisedFace) {
   }
   EXPECT_LT(worst, 0.02) << "largest normalised difference";
   EXPECT_NEAR(faces[0].roll, full.roll, 0.05);
+}
+
+// The two portraits side by side, as one photo of two people: two faces with either model.
+// dlib also found the astronaut's mission patch (at a confidence of 0.04, faces 1.4).
+TEST(FaceLandmarks, TwoPeopleSideBySideAreTwoFaces) {
+  if (test::Cutouts().size() < 2) GTEST_SKIP() << "portraits unavailable: run scripts/fetch_sample.sh";
+  const cv::Mat& astronaut = test::Cutouts()[0].photo;
+  cv::Mat officer, pair;
+  const double s = static_cast<double>(astronaut.rows) / test::Cutouts()[1].photo.rows;
+  cv::resize(test::Cutouts()[1].photo, officer, cv::Size(), s, s, cv::INTER_AREA);
+  cv::hconcat(astronaut, officer, pair);
+  for (LandmarkModel model : {LandmarkModel::kDlib, LandmarkModel::kNetwork}) {
+    SCOPED_TRACE(LandmarkModelName(model));
+    std::vector<FaceLandmarks> faces;
+    std::string error;
+    ASSERT_TRUE(DetectFaceLandmarks(pair, faces, error, model)) << error;
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_GT(faces[0].box.x, astronaut.cols) << "the officer's face, the larger, first";
+    EXPECT_LT(faces[1].box.br().x, astronaut.cols);
+    EXPECT_LT(faces[1].box.br().y, 0.5f * astronaut.rows) << "the astronaut's face, not the patch on her suit";
+  }
 }
 
 TEST(FaceLandmarks, APictureWithoutFacesHasNone) {

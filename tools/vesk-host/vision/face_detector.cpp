@@ -24,6 +24,11 @@ constexpr int kScanLongSide = 1024;
 // twice the size when the first scan finds nothing.
 constexpr int kUpsampleBelowLongSide = 800;
 
+// Below this confidence a detection is not a face: dlib also answers, at 0.02-0.04, for
+// the astronaut's round mission patch (as large as her face in her photo), where faces
+// of the test photos, small, rolled or edited, score 0.7 and more.
+constexpr double kMinConfidence = 0.3;
+
 // dlib reports whole pixels. The predictor therefore reads a crop around the face,
 // resampled so that the face box is kFaceSide pixels wide, which gives every picture size
 // the same (sub-pixel) precision and keeps the cost independent of the photo's size.
@@ -107,13 +112,22 @@ bool FaceDetector::Detect(const cv::Mat& grey, int maxFaces, std::vector<Detecto
     double scale = std::min(1.0, static_cast<double>(kScanLongSide) / longSide);
     cv::Mat scan = grey;
     if (scale < 1.0) cv::resize(grey, scan, cv::Size(), scale, scale, cv::INTER_AREA);
-    std::vector<dlib::rectangle> found = models_->detector(dlib::cv_image<unsigned char>(scan));
+    const auto scanFaces = [&] {
+      std::vector<dlib::rect_detection> detections;
+      models_->detector(dlib::cv_image<unsigned char>(scan), detections);
+      std::vector<dlib::rectangle> faces;
+      for (const dlib::rect_detection& d : detections) {
+        if (d.detection_confidence >= kMinConfidence) faces.push_back(d.rect);
+      }
+      return faces;
+    };
+    std::vector<dlib::rectangle> found = scanFaces();
     if (found.empty() && longSide * scale < kUpsampleBelowLongSide) {
       scale *= 2.0;
       cv::resize(grey, scan, cv::Size(), scale, scale, cv::INTER_LINEAR);
-      found = models_->detector(dlib::cv_image<unsigned char>(scan));
+      found = scanFaces();
     }
-    std::sort(found.begin(), found.end(), [](const dlib::rectangle& a, const dlib::rectangle& b) {
+    std::stable_sort(found.begin(), found.end(), [](const dlib::rectangle& a, const dlib::rectangle& b) {
       return a.area() > b.area();
     });
     if (static_cast<int>(found.size()) > maxFaces) found.resize(std::max(0, maxFaces));

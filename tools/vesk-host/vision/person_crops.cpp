@@ -11,16 +11,20 @@ namespace {
 
 // Wider than this (longer side over shorter), a frame is not a selfie's.
 constexpr double kSelfieAspect = 1.8;
-// A face's window: this many face widths a side, its top this many above the face's.
-constexpr float kWindowFaces = 5.0f;
+// A face's window: this many face widths wide, its top this many above the face's, and
+// down to the photo's bottom (a person stands on the frame's lower edge) but at most
+// kWindowTallest times as tall as wide, since the network sees the window stretched square.
+constexpr float kWindowFaces = 6.0f;
 constexpr float kWindowAbove = 1.2f;
+constexpr float kWindowTallest = 2.0f;
 
-// The square window around a face, kept inside the photo.
+// The window around a face, kept inside the photo.
 cv::Rect WindowAround(const FaceLandmarks& face, cv::Size photo) {
-  const int side = std::min({static_cast<int>(kWindowFaces * face.box.width), photo.width, photo.height});
-  const int x = static_cast<int>(face.box.x + face.box.width * 0.5f) - side / 2;
-  const int y = static_cast<int>(face.box.y - kWindowAbove * face.box.width);
-  return {std::clamp(x, 0, photo.width - side), std::clamp(y, 0, photo.height - side), side, side};
+  const int width = std::min(static_cast<int>(kWindowFaces * face.box.width), photo.width);
+  const int x = static_cast<int>(face.box.x + face.box.width * 0.5f) - width / 2;
+  const int y = std::clamp(static_cast<int>(face.box.y - kWindowAbove * face.box.width), 0, photo.height - 1);
+  const int height = std::min(photo.height - y, static_cast<int>(kWindowTallest * width));
+  return {std::clamp(x, 0, photo.width - width), y, width, height};
 }
 
 }  // namespace
