@@ -159,7 +159,7 @@ void IDPhotoDeformation::RecordWarp(vesk::CommandBuffer& commandBuffer, vesk::Te
                                     vesk::RenderTexture* output, vesk::Texture* maskInput,
                                     vesk::RenderTexture* maskOutput) {
   mats.clear();
-  if (!DrawWarp(commandBuffer, *currentDeformationChildComponent, input, output)) commandBuffer.Blit(input, output);
+  if (!DrawWarp(commandBuffer, currentDeformationChildComponent.get(), input, output)) commandBuffer.Blit(input, output);
   RepaintPhotoMask(commandBuffer, nullptr, maskInput, maskOutput);
 }
 
@@ -171,14 +171,14 @@ bool IDPhotoDeformation::moves() const {
 
 // The warp mesh over the face and the plain surround around it: every target pixel is
 // drawn once, so the stage costs about one copy per image. False when nothing would move
-// (the caller copies instead).
-bool IDPhotoDeformation::DrawWarp(vesk::CommandBuffer& commandBuffer, DeformationChildComponent& component,
+// (the caller copies instead). `component` is null while the stage has no usable face.
+bool IDPhotoDeformation::DrawWarp(vesk::CommandBuffer& commandBuffer, DeformationChildComponent* component,
                                   vesk::Texture* input, vesk::RenderTexture* output) {
-  if (!moves()) return false;
+  if (!component || !moves()) return false;
   vesk::Mesh* surround = currentDeformationChildComponent->SurroundMesh();
-  vesk::Material* M = component.DeformationMaterial();
+  vesk::Material* M = component->DeformationMaterial();
   M->SetMainTexture(input);
-  component.UpdateMaterialArrayPara();
+  component->UpdateMaterialArrayPara();
   commandBuffer.SetRenderTarget(output);
   if (surround) commandBuffer.DrawMesh(surround, drawMeshMatrix, M, 0, kSurroundPass);
   else commandBuffer.Blit(input, output);
@@ -190,7 +190,7 @@ bool IDPhotoDeformation::DrawWarp(vesk::CommandBuffer& commandBuffer, Deformatio
 void IDPhotoDeformation::RepaintPhotoMask(vesk::CommandBuffer& commandBuffer, vesk::Material*,
                                           vesk::Texture* photoMaskInput, vesk::RenderTexture* photoMaskOutput) {
   if (photoMaskInput == nullptr || photoMaskOutput == nullptr) return;
-  if (!DrawWarp(commandBuffer, *deformationFaceMaskComponent, photoMaskInput, photoMaskOutput)) {
+  if (!DrawWarp(commandBuffer, deformationFaceMaskComponent.get(), photoMaskInput, photoMaskOutput)) {
     commandBuffer.Blit(photoMaskInput, photoMaskOutput);
   }
 }

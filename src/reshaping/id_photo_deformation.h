@@ -83,7 +83,7 @@ class IDPhotoDeformation : public vesk::Component {
   bool moves() const;
 
  private:
-  bool DrawWarp(vesk::CommandBuffer& commandBuffer, DeformationChildComponent& component, vesk::Texture* input,
+  bool DrawWarp(vesk::CommandBuffer& commandBuffer, DeformationChildComponent* component, vesk::Texture* input,
                 vesk::RenderTexture* output);
   void SetFloat(vesk::Material& material, std::string_view name, float value);
 };

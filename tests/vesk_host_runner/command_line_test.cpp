@@ -70,6 +70,8 @@ TEST_F(CommandLine, HelpAndUsageErrors) {
       {"frobnicate", 1, "unknown command \"frobnicate\""},
       {"run", 1, "usage: vesk-host run SCRIPT"},
       {"landmarks photo.png -o faces.png", 1, "name the output *.json"},
+      {"landmarks photo.png -o faces.json --landmarks-model", 1, "--landmarks-model takes dlib or network"},
+      {"landmarks photo.png -o faces.json --landmarks-model mesh", 1, "takes dlib or network, not \"mesh\""},
       {"idphoto p.png -o o.png --mode 0 --background blue", 1, "--mode 0 keeps the photo's background"},
   };
   for (const auto& c : cases) {
@@ -129,19 +131,22 @@ TEST_F(CommandLine, BatchWritesEachPhotoIntoTheFolder) {
   EXPECT_EQ(Read("results/anna.jpg"), Read("results/ben.jpg"));
 }
 
-// Without the face networks' files (the test's home folder has no model cache) the job
-// finds the faces with dlib and says why.
+// Without the face networks' files (the test's home folder has no model cache) the jobs
+// find the faces with dlib and say why.
 TEST_F(CommandLine, LandmarksFallBackToDlibWithoutTheNetworks) {
   const std::string sample = Sample();
   if (sample.empty()) GTEST_SKIP() << "sample portrait unavailable: run scripts/fetch_sample.sh";
+  const std::string why =
+      "by dlib (the face networks are unavailable: no face network at " + (dir_ / "home/.cache/vesk/models/").string();
   const HostRun run = Host("idphoto '" + sample + "' -o id.png --landmarks-model network");
   if (run.status == 5) GTEST_SKIP() << "this build has no face detection";
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("idphoto: landmarks by dlib (the face networks are unavailable: no face network at " +
-                         (dir_ / "home/.cache/vesk/models/").string()),
-            std::string::npos)
-      << run.out;
+  EXPECT_NE(run.out.find("idphoto: landmarks " + why), std::string::npos) << run.out;
   EXPECT_TRUE(fs::exists(dir_ / "id.png"));
+  const HostRun faces = Host("landmarks '" + sample + "' -o faces.json --landmarks-model network");
+  ASSERT_EQ(faces.status, 0) << faces.err;
+  EXPECT_NE(faces.out.find(why), std::string::npos) << faces.out;
+  EXPECT_TRUE(fs::exists(dir_ / "faces.json"));
 }
 
 }  // namespace

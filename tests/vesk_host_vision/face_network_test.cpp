@@ -2,6 +2,7 @@
 // and the landmarks they give on the sample portrait against dlib's.
 #include "vision/face_network.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "composites.h"
 #include "reference_network.h"
 #include "sample_photo.h"
 #include "synthetic_face.h"
@@ -207,6 +209,102 @@ TEST(FaceNetworks, FindSeveralSmallOrNoFaces) {
   ASSERT_TRUE(FindMeshFaces(gradient, 3, faces, error)) << error;
   EXPECT_TRUE(faces.empty());
   EXPECT_FALSE(FindMeshFaces(cv::Mat(4, 4, CV_8UC1), 3, faces, error));
+}
+
+// The two portraits side by side, over each background and at two sizes, as one photo of
+// two people: exactly their two faces, each where it is found alone. Over the orange
+// saucer at half size the detector's loose box around the astronaut's face (twice its
+// size, too little overlap to merge) was read onto that face and counted twice.
+TEST(FaceNetworks, TwoPeopleSideBySideGiveOnlyTheirFaces) {
+  VESK_REQUIRE_FACE_NETWORKS();
+  if (test::Cutouts().size() < 2) GTEST_SKIP() << "portraits unavailable: run scripts/fetch_sample.sh";
+  std::string error;
+  for (const test::Background& background : test::Backgrounds()) {
+    const cv::Mat astronaut = test::Compose(test::Cutouts()[0], background).picture;
+    cv::Mat officer = test::Compose(test::Cutouts()[1], background).picture;
+    const double s = static_cast<double>(astronaut.rows) / officer.rows;
+    cv::resize(officer, officer, cv::Size(), s, s, cv::INTER_AREA);
+    std::vector<MeshFace> alone[2];
+    ASSERT_TRUE(FindMeshFaces(astronaut, 3, alone[0], error)) << error;
+    ASSERT_TRUE(FindMeshFaces(officer, 3, alone[1], error)) << error;
+    ASSERT_EQ(alone[0].size(), 1u) << background.name;
+    ASSERT_EQ(alone[1].size(), 1u) << background.name;
+    cv::Mat pair;
+    cv::hconcat(astronaut, officer, pair);
+    for (double scale : {0.5, 1.0}) {
+      SCOPED_TRACE(background.name + " at " + std::to_string(scale));
+      cv::Mat photo;
+      cv::resize(pair, photo, cv::Size(), scale, scale, cv::INTER_AREA);
+      std::vector<MeshFace> faces;
+      ASSERT_TRUE(FindMeshFaces(photo, 3, faces, error)) << error;
+      ASSERT_EQ(faces.size(), 2u);
+      for (int who = 0; who < 2; ++who) {
+        const MeshFace& expected = alone[who][0];
+        const auto at = [&](int i) { return (expected.points[i] + cv::Point2f(who * astronaut.cols, 0)) * scale; };
+        const float pupils = static_cast<float>(scale * cv::norm(expected.points[263] - expected.points[33]));
+        const auto match = std::find_if(faces.begin(), faces.end(),
+                                        [&](const MeshFace& f) { return cv::norm(f.points[1] - at(1)) < 0.3 * pupils; });
+        ASSERT_NE(match, faces.end()) << (who == 0 ? "the astronaut" : "the officer");
+        for (int i : {33, 263, 13, 152}) EXPECT_LT(cv::norm(match->points[i] - at(i)), 0.15 * pupils) << i;
+      }
+    }
+  }
+}
+
+// Each portrait turned in the picture's plane up to a quarter turn either way: one face,
+// its points the upright face's points turned. At 45 and 60 degrees a second reading sat
+// on the officer's cheek and chin, inside her face.
+TEST(FaceNetworks, FindRolledFacesOnce) {
+  VESK_REQUIRE_FACE_NETWORKS();
+  if (test::Cutouts().size() < 2) GTEST_SKIP() << "portraits unavailable: run scripts/fetch_sample.sh";
+  std::string error;
+  for (const test::Cutout& portrait : test::Cutouts()) {
+    std::vector<MeshFace> upright;
+    ASSERT_TRUE(FindMeshFaces(portrait.photo, 3, upright, error)) << error;
+    ASSERT_EQ(upright.size(), 1u);
+    const float pupils = static_cast<float>(cv::norm(upright[0].points[263] - upright[0].points[33]));
+    for (double angle : {-90.0, -60.0, -30.0, 30.0, 45.0, 60.0, 90.0}) {
+      SCOPED_TRACE(portrait.name + " turned by " + std::to_string(angle));
+      const cv::Matx23d turn = cv::getRotationMatrix2D(cv::Point2f(portrait.photo.cols / 2.0f, portrait.photo.rows / 2.0f), angle, 1.0);
+      cv::Mat photo;
+      cv::warpAffine(portrait.photo, photo, turn, portrait.photo.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+      std::vector<MeshFace> faces;
+      ASSERT_TRUE(FindMeshFaces(photo, 3, faces, error)) << error;
+      ASSERT_EQ(faces.size(), 1u);
+      for (int i : {33, 263, 1, 13, 152, 10, 234, 454}) {
+        const cv::Point2f p = upright[0].points[i];
+        const cv::Point2f turned(turn(0, 0) * p.x + turn(0, 1) * p.y + turn(0, 2), turn(1, 0) * p.x + turn(1, 1) * p.y + turn(1, 2));
+        EXPECT_LT(cv::norm(faces[0].points[i] - turned), 0.1 * pupils) << i;
+      }
+    }
+  }
+}
+
+// Three small faces in a large picture (boxes of about 60 of its 2048 pixels, the eyes
+// 24 apart: large enough to edit, but 6 pixels of the detector's view of a quarter): all
+// found, where each lies.
+TEST(FaceNetworks, FindTheSmallFacesOfAGroup) {
+  VESK_REQUIRE_FACE_NETWORKS();
+  VESK_REQUIRE_PORTRAIT();
+  std::string error;
+  std::vector<MeshFace> alone;
+  ASSERT_TRUE(FindMeshFaces(test::SamplePortrait(), 1, alone, error)) << error;
+  ASSERT_EQ(alone.size(), 1u);
+  const double scale = 0.6;
+  cv::Mat small;
+  cv::resize(test::SamplePortrait(), small, cv::Size(), scale, scale, cv::INTER_AREA);
+  cv::Mat group(1536, 2048, CV_8UC3, cv::Scalar(170, 180, 190));
+  const cv::Point corners[] = {{150, 900}, {900, 300}, {1600, 1100}};
+  for (const cv::Point& at : corners) small.copyTo(group(cv::Rect(at, small.size())));
+  std::vector<MeshFace> faces;
+  ASSERT_TRUE(FindMeshFaces(group, 3, faces, error)) << error;
+  ASSERT_EQ(faces.size(), 3u);
+  const float pupils = static_cast<float>(scale * cv::norm(alone[0].points[263] - alone[0].points[33]));
+  for (const cv::Point& at : corners) {
+    const cv::Point2f nose = cv::Point2f(at) + alone[0].points[1] * scale;
+    EXPECT_TRUE(std::any_of(faces.begin(), faces.end(), [&](const MeshFace& f) { return cv::norm(f.points[1] - nose) < 0.2 * pupils; }))
+        << "the face at " << at;
+  }
 }
 
 // A face cut by the picture's edge still gets its points, those inside the picture where

@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "composites.h"
+#include "vision/face_landmarks.h"
 #include "drawn_figure.h"
 #include "sample_photo.h"
 #include "vision/person_network.h"
@@ -169,6 +170,29 @@ TEST(Silhouette, TheSamplePortraitIsOnePersonWithoutGhosts) {
   const int area = static_cast<int>(helmet.total());
   EXPECT_TRUE(cv::countNonZero(helmet >= 230) == area || cv::countNonZero(helmet <= 25) == area)
       << "the helmet is in or out, whole";
+}
+
+// The officer's own photo, a flag behind her: its white and red stripes run down the frame's
+// left edge beside her dark suit, in colours her collar and ribbons have. The outline must
+// follow the suit (left of x 20 only near the bottom), not the stripes' edges or the frame;
+// 850 of the strip's pixels were once taken.
+TEST(Silhouette, TheFlagBesideTheOfficerStaysBackground) {
+  const cv::Mat photo = cv::imread(std::string(VESK_SOURCE_DIR) + "/out/samples/grace_hopper.jpg", cv::IMREAD_COLOR);
+  if (photo.empty()) GTEST_SKIP() << "the officer's photo unavailable: run scripts/fetch_sample.sh";
+  std::string why;
+  if (!PersonNetworkAvailable(why)) GTEST_SKIP() << why;
+  std::vector<FaceLandmarks> faces;
+  std::string error;
+  ASSERT_TRUE(DetectFaceLandmarks(photo, faces, error)) << error;
+  ASSERT_EQ(faces.size(), 1u);
+  PersonSegmentation person;
+  ASSERT_TRUE(SegmentPerson(photo, faces, SegmenterChoice::kNetwork, person, error)) << error;
+  const cv::Mat& mask = person.mask;
+  cv::imwrite(test::TestOutputDir() + "/officer_network_mask.png", mask);
+  EXPECT_LT(cv::countNonZero(mask(cv::Rect(0, 400, 20, 140)) >= 128), 150) << "the flag's stripes beside her suit";
+  EXPECT_GT(test::PersonShare(mask, {40, 420, 440, 170}), 0.99) << "the suit";
+  EXPECT_GT(test::PersonShare(mask, {165, 90, 190, 200}), 0.99) << "the head";
+  EXPECT_EQ(EnclosedHoles(mask), 0);
 }
 
 }  // namespace

@@ -21,11 +21,29 @@ constexpr float kCropScale = 1.5f;
 constexpr int kMeshInput = 192;
 // Below this the landmark network says the crop holds no face (its second output, a logit).
 constexpr float kMinFacePresence = 0.5f;
+// A detection whose landmarks put an eye, the nose or the mouth further than this (in eye
+// distances) from the detector's key points is not that face: faces found on the sample
+// photos and composites, small, turned or cut by the edge, stay under 0.35.
+constexpr float kMostKeyPointDisagreement = 0.6f;
+// Two readings whose points' boxes share this much of the smaller box are one face: faces
+// do not nest, and a false reading inside a face (the officer turned by 45 degrees gave
+// one on her cheek and chin) is smaller than the face it sits in.
+constexpr float kSameFaceOverlap = 0.5f;
+// Detections read per face asked for, so that a duplicate read first cannot crowd out a face.
+constexpr int kCandidatesPerFace = 2;
 // Crops are read from a copy shrunk so that the crop is at most this many times the
 // network's input: bilinear sampling of a much larger crop would alias.
 constexpr float kMostCropOversampling = 1.5f;
 // The detector's views: the whole picture, and quarters of this share of its side.
 constexpr float kQuarterView = 0.6f;
+// A face of a level's views is at most this share of a view: found whole in the level
+// above otherwise; neighbouring views share this much of their side.
+constexpr float kLargestFaceInView = 0.2f;
+// Faces with boxes under this many pixels are too small to edit (eyes under 16 pixels
+// apart): the search goes no deeper for them.
+constexpr float kSmallestEditableFace = 40.0f;
+// The search goes no deeper for faces under this share of the largest face found.
+constexpr float kGroupFaceShare = 0.25f;
 // The detector's copy of the picture is at most this long: a quarter view of it is then
 // twice the detector's input, shrunk to it by bilinear sampling without aliasing.
 constexpr double kDetectionLongSide = 2.0 * kDetectorInput / kQuarterView;
@@ -196,6 +214,100 @@ bool Detect(TfliteNetwork& detector, const cv::Mat& bgr, const cv::Rect2f& view,
   return true;
 }
 
+// The box around a face's points.
+cv::Rect2f Extent(const MeshPoints& points) {
+  cv::Point2f lo = points[0], hi = points[0];
+  for (const cv::Point2f& p : points) lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  return {lo, hi};
+}
+
+// How far the detector's eyes, nose tip and mouth lie from the landmark network's, the
+// largest of the four in eye distances of the landmarks.
+float KeyPointDisagreement(const DetectedFace& detected, const MeshPoints& points) {
+  const auto mid = [&](int a, int b) { return (points[a] + points[b]) * 0.5f; };
+  const cv::Point2f rightEye = mid(33, 133), leftEye = mid(263, 362);
+  const std::pair<FaceKeyPoint, cv::Point2f> pairs[] = {{FaceKeyPoint::kRightEye, rightEye},
+                                                        {FaceKeyPoint::kLeftEye, leftEye},
+                                                        {FaceKeyPoint::kNoseTip, points[1]},
+                                                        {FaceKeyPoint::kMouth, mid(13, 14)}};
+  const float eyes = std::max(1.0f, static_cast<float>(cv::norm(leftEye - rightEye)));
+  float worst = 0;
+  for (const auto& [key, point] : pairs) {
+    worst = std::max(worst, static_cast<float>(cv::norm(detected.keyPoints[static_cast<int>(key)] - point)) / eyes);
+  }
+  return worst;
+}
+
+// `picture` shrunk by areas by `shrink` (at most 1), and the factors back to it.
+cv::Mat Shrunk(const cv::Mat& picture, double shrink) {
+  if (shrink >= 1.0) return picture;
+  cv::Mat small;
+  cv::resize(picture, small, cv::Size(std::max(1, static_cast<int>(std::lround(picture.cols * shrink))),
+                                      std::max(1, static_cast<int>(std::lround(picture.rows * shrink)))),
+             0, 0, cv::INTER_AREA);
+  return small;
+}
+
+// Adds the faces the detector finds in `view` (the picture's continuous coordinates) of
+// `copy` (the picture shrunk) to `found`, in the picture's coordinates; a face already
+// there (found in an overlapping view) keeps the better answer.
+bool DetectInView(TfliteNetwork& detector, const cv::Mat& copy, cv::Size picture, const cv::Rect2f& view,
+                  std::vector<DetectedFace>& found, std::string& error) {
+  const float kx = static_cast<float>(copy.cols) / picture.width, ky = static_cast<float>(copy.rows) / picture.height;
+  std::vector<DetectedFace> more;
+  if (!Detect(detector, copy, {view.x * kx, view.y * ky, view.width * kx, view.height * ky}, more, error)) return false;
+  const auto back = [&](cv::Point2f p) { return cv::Point2f(p.x / kx, p.y / ky); };
+  for (DetectedFace face : more) {
+    face.box = cv::Rect2f(back(face.box.tl()), back(face.box.br()));
+    for (cv::Point2f& p : face.keyPoints) p = back(p);
+    const auto same = std::find_if(found.begin(), found.end(), [&](const DetectedFace& f) {
+      const float common = (f.box & face.box).area();
+      return common > kMergeOverlap * (f.box.area() + face.box.area() - common);
+    });
+    if (same == found.end()) {
+      found.push_back(face);
+    } else if (face.score > same->score) {
+      *same = face;
+    }
+  }
+  return true;
+}
+
+// The detector's answers for `bgr`, in its continuous coordinates. The detector's view is
+// 128 pixels and finds faces from about a ninth of it to the whole: the whole picture as
+// one centred square first; then, unless that found as many faces as asked for,
+// overlapping views of 0.6 its side, of 0.6 of that, and so on, neighbours sharing a fifth
+// of a view so that a face too small for the level above lies whole in one view. The
+// search stops where faces would be too small to edit, or under a quarter of the largest
+// face found (a group's faces are of a size; a portrait needs no search for faces a tenth
+// of its own).
+bool DetectAll(TfliteNetwork& detector, const cv::Mat& bgr, int maxFaces, std::vector<DetectedFace>& found,
+               std::string& error) {
+  found.clear();
+  const float side = static_cast<float>(std::max(bgr.cols, bgr.rows));
+  const cv::Rect2f whole((bgr.cols - side) / 2, (bgr.rows - side) / 2, side, side);
+  const cv::Rect2f picture(0, 0, static_cast<float>(bgr.cols), static_cast<float>(bgr.rows));
+  // The first two levels read one copy, shrunk to what the second needs.
+  const cv::Mat first = Shrunk(bgr, kDetectionLongSide / side);
+  if (!DetectInView(detector, first, bgr.size(), whole, found, error)) return false;
+  float view = side;
+  for (int n = 1; static_cast<int>(found.size()) < maxFaces; ++n) {
+    view *= kQuarterView;
+    float largest = 0;
+    for (const DetectedFace& f : found) largest = std::max({largest, f.box.width, f.box.height});
+    if (n >= 2 && (kLargestFaceInView * view < kSmallestEditableFace || kLargestFaceInView * view < kGroupFaceShare * largest)) break;
+    const cv::Mat copy = n == 1 ? first : Shrunk(bgr, 2.0 * kDetectorInput / view);
+    const int grid = 1 + static_cast<int>(std::ceil((side - view) / ((1.0f - kLargestFaceInView) * view) - 1e-4f));
+    const float step = (side - view) / static_cast<float>(grid - 1);
+    for (int i = 0; i < grid * grid; ++i) {
+      const cv::Rect2f rect(whole.x + static_cast<float>(i % grid) * step, whole.y + static_cast<float>(i / grid) * step, view, view);
+      if ((rect & picture).area() <= 0) continue;  // beside a long picture, in the square's margin
+      if (!DetectInView(detector, copy, bgr.size(), rect, found, error)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string FaceNetworkFolder() {
@@ -223,72 +335,52 @@ bool FindMeshFaces(const cv::Mat& bgr, int maxFaces, std::vector<MeshFace>& face
     return false;
   }
   std::lock_guard lock(networks.runLock);
-  // The detector reads a copy shrunk once to what its smallest view needs.
-  const double shrink = std::min(1.0, kDetectionLongSide / std::max(bgr.cols, bgr.rows));
-  cv::Mat small = bgr;
-  if (shrink < 1.0) {
-    cv::resize(bgr, small, cv::Size(std::max(1, static_cast<int>(std::lround(bgr.cols * shrink))),
-                                    std::max(1, static_cast<int>(std::lround(bgr.rows * shrink)))),
-               0, 0, cv::INTER_AREA);
-  }
-  // The whole picture as one square view, centred; then, unless that already found as
-  // many faces as asked for, overlapping quarters of it (the detector's view is 128
-  // pixels: smaller faces of a group are found there; each view costs a few milliseconds).
-  const float side = static_cast<float>(std::max(small.cols, small.rows));
-  const cv::Rect2f whole((small.cols - side) / 2, (small.rows - side) / 2, side, side);
   std::vector<DetectedFace> found;
-  if (!Detect(*networks.detector, small, whole, found, error)) return false;
-  if (static_cast<int>(found.size()) < maxFaces) {
-    const float quarter = kQuarterView * side;
-    for (int k = 0; k < 4; ++k) {
-      const cv::Rect2f view(whole.x + (k % 2) * (side - quarter), whole.y + (k / 2) * (side - quarter), quarter, quarter);
-      std::vector<DetectedFace> more;
-      if (!Detect(*networks.detector, small, view, more, error)) return false;
-      // A face in the overlap of two quarters is found twice: keep the better one.
-      for (const DetectedFace& face : more) {
-        const auto same = std::find_if(found.begin(), found.end(), [&](const DetectedFace& f) {
-          const float common = (f.box & face.box).area();
-          return common > kMergeOverlap * (f.box.area() + face.box.area() - common);
-        });
-        if (same == found.end()) {
-          found.push_back(face);
-        } else if (face.score > same->score) {
-          *same = face;
-        }
-      }
-    }
-  }
-  // Back to the picture's continuous coordinates.
-  const float backX = static_cast<float>(bgr.cols) / small.cols, backY = static_cast<float>(bgr.rows) / small.rows;
-  const auto back = [&](cv::Point2f p) { return cv::Point2f(p.x * backX, p.y * backY); };
-  for (DetectedFace& face : found) {
-    face.box = cv::Rect2f(back(face.box.tl()), back(face.box.br()));
-    for (cv::Point2f& p : face.keyPoints) p = back(p);
-  }
+  if (!DetectAll(*networks.detector, bgr, maxFaces, found, error)) return false;
   std::sort(found.begin(), found.end(), [](const DetectedFace& a, const DetectedFace& b) { return a.box.area() > b.box.area(); });
 
   const auto read = [&](const Crop& crop, MeshPoints& points, bool& failed) {
     return ReadMesh(*networks.mesh, bgr, crop, points, error, failed);
   };
+  // A detection is a face when both readings see one, the landmarks put the eyes, nose and
+  // mouth where the detector did, and it is not a face already found: a loose box beside
+  // a face (a badge below it, a box twice its size around it) is framed onto that face by
+  // the readings. Of two such, the one whose landmarks agree better with its detection
+  // stays; so a few more detections than asked for are read.
+  std::vector<float> disagreement;
   for (const DetectedFace& d : found) {
-    if (static_cast<int>(faces.size()) >= maxFaces) break;
+    if (static_cast<int>(faces.size()) >= maxFaces && &d - found.data() >= kCandidatesPerFace * maxFaces) break;
     MeshFace face;
     face.box = d.box;
     face.score = d.score;
     bool failed = false;
     const Crop first = CropFromDetection(d.box, d.keyPoints[static_cast<int>(FaceKeyPoint::kRightEye)],
                                          d.keyPoints[static_cast<int>(FaceKeyPoint::kLeftEye)]);
-    const bool seen = read(first, face.points, failed);
-    // The second reading keeps the first when it sees no face in its crop.
-    MeshPoints refined;
-    if (seen && read(CropFromPoints(face.points), refined, failed)) face.points = refined;
+    MeshPoints firstPoints;
+    const bool seen = read(first, firstPoints, failed) && read(CropFromPoints(firstPoints), face.points, failed);
     if (failed) {
       faces.clear();
       return false;
     }
     if (!seen) continue;
-    faces.push_back(face);
+    const float off = KeyPointDisagreement(d, face.points);
+    if (off > kMostKeyPointDisagreement) continue;
+    const cv::Rect2f extent = Extent(face.points);
+    const auto same = std::find_if(faces.begin(), faces.end(), [&](const MeshFace& f) {
+      const cv::Rect2f other = Extent(f.points);
+      const float common = (other & extent).area();
+      return common > kSameFaceOverlap * std::min(other.area(), extent.area());
+    });
+    if (same == faces.end()) {
+      faces.push_back(face);
+      disagreement.push_back(off);
+    } else if (const size_t k = same - faces.begin(); off < disagreement[k]) {
+      faces[k] = face;
+      disagreement[k] = off;
+    }
   }
+  std::stable_sort(faces.begin(), faces.end(), [](const MeshFace& a, const MeshFace& b) { return a.box.area() > b.box.area(); });
+  if (static_cast<int>(faces.size()) > maxFaces) faces.resize(maxFaces);
   return true;
 }
 

@@ -29,11 +29,13 @@ std::string FaceNetworkFolder();
 bool FaceNetworksAvailable(std::string& error);
 
 // Faces of an 8-bit BGR picture, largest first, at most `maxFaces`: the detector finds
-// them on the whole picture (and, when it finds fewer than `maxFaces` there, on
-// overlapping quarters, for faces too small for its 128-pixel view), then the landmark network reads each face from
-// a crop turned upright by the eye line, twice: the second crop is framed by the first
-// answer. False with `error` set when the networks are unavailable or fail; an empty list
-// is a valid answer. Calls are serialised.
+// them on the whole picture (and, when it finds fewer than `maxFaces` there, on levels of
+// smaller overlapping views, for faces too small for its 128-pixel view), then the
+// landmark network reads each face from a crop turned upright by the eye line, twice: the
+// second crop is framed by the first answer. A detection is dropped when either reading
+// sees no face, when the landmarks' eyes, nose and mouth are not where the detector put
+// them, or when it is a face already found. False with `error` set when the networks are
+// unavailable or fail; an empty list is a valid answer. Calls are serialised.
 bool FindMeshFaces(const cv::Mat& bgr, int maxFaces, std::vector<MeshFace>& faces, std::string& error);
 
 }  // namespace vesk::host::vision

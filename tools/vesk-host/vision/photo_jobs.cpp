@@ -9,6 +9,7 @@
 
 #include "vision/atomic_file.h"
 #include "vision/face_landmarks.h"
+#include "vision/face_network.h"
 #include "vision/faces_json.h"
 
 namespace vesk::host::vision {
@@ -67,15 +68,19 @@ bool LoadPhoto(const std::string& path, cv::Mat& bgr, std::string& error) {
   return true;
 }
 
-int WriteFacesFile(const std::string& photo, const std::string& output, std::string& message) {
+int WriteFacesFile(const std::string& photo, const std::string& output, std::string& message,
+                   LandmarkModel model) {
   cv::Mat bgr;
   if (!LoadPhoto(photo, bgr, message)) return kExitBadPhoto;
   std::vector<FaceLandmarks> faces;
-  if (!DetectFaceLandmarks(bgr, faces, message)) return kExitInternal;
+  LandmarkModel ran = model;
+  if (!DetectFaceLandmarks(bgr, faces, message, model, &ran)) return kExitInternal;
   const std::string text = FacesToJson(ToHostFaces(faces, bgr.size()));
   if (!WriteFileAtomically(output, text, message)) return kExitWriteFailed;
-  message = faces.empty() ? "no face in " + photo + "; wrote an empty list to " + output
-                          : std::to_string(faces.size()) + " face(s) in " + photo + " -> " + output;
+  std::string by = " by " + LandmarkModelName(ran);
+  if (std::string why; ran != model && !FaceNetworksAvailable(why)) by += " (the face networks are unavailable: " + why + ")";
+  message = faces.empty() ? "no face in " + photo + by + "; wrote an empty list to " + output
+                          : std::to_string(faces.size()) + " face(s) in " + photo + by + " -> " + output;
   return faces.empty() ? kExitNoFace : kExitOk;
 }
 

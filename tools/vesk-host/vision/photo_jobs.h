@@ -5,6 +5,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "vision/face_landmarks.h"
 #include "vision/person_segmentation.h"
 
 namespace vesk::host::vision {
@@ -31,9 +32,12 @@ bool ParsePhotoCommandLine(int argc, const char* const* argv, PhotoCommandLine& 
 // applied). False with `error` set when the file is missing or not a picture.
 bool LoadPhoto(const std::string& path, cv::Mat& bgr, std::string& error);
 
-// Detects the faces of `photo` and writes the faces file to `output` (atomically). With no
-// face, writes {"faces":[]} and returns kExitNoFace. `message` gets one line for the user.
-int WriteFacesFile(const std::string& photo, const std::string& output, std::string& message);
+// Detects the faces of `photo` with `model` and writes the faces file to `output`
+// (atomically). With no face, writes {"faces":[]} and returns kExitNoFace. `message` gets
+// one line for the user, naming the model that ran (and why the networks did not, when
+// they were asked for and are unavailable).
+int WriteFacesFile(const std::string& photo, const std::string& output, std::string& message,
+                   LandmarkModel model = LandmarkModel::kDlib);
 
 // Writes the person mask of `photo` to `output` (a .png name) as a PNG of the photo's size,
 // atomically. The mask is in all four channels (white and opaque = person), so whichever

@@ -37,6 +37,9 @@ constexpr double kEdgeEps = 1e-2;
 // The graph cut keeps what the probability is this sure of.
 constexpr float kCutSurePerson = 0.97f;
 constexpr float kCutSureBackground = 0.03f;
+// How far the cut may move the outline out past where the probability leans to person (a
+// share of the photo's longer side, about six of the network's own pixels): its blur, not more.
+constexpr float kCutReachShare = 0.025f;
 // The cut's colour models (five Gaussians a side) need samples of both sides.
 constexpr int kMinCutSamples = 64;
 
@@ -136,11 +139,20 @@ cv::Mat Seeds(cv::Size size, const std::vector<FaceFrame>& frames) {
 // The binary person: a graph cut on the photo's colours, seeded from the probability
 // (sure where it is near 0 or 1, a first guess in between, the seeds surely person), so
 // the outline moves onto the photo's edges wherever the probability left it unsure.
+//
+// The cut weighs colours only, not how far the probability leaned: beside a background of
+// the person's colours (a flag's white and red stripes beside a dark suit and white
+// collar) it would follow the stripes' edges or the photo's frame, where an outline costs
+// nothing, well past the probability's own outline. So the outline may move out by the
+// network's blur and no farther.
 cv::Mat CutAlongEdges(const cv::Mat& bgr, const cv::Mat& p, const cv::Mat& seeds) {
   cv::Mat trimap(bgr.size(), CV_8UC1, cv::Scalar(cv::GC_PR_BGD));
   trimap.setTo(cv::GC_PR_FGD, p >= 0.5f);
   trimap.setTo(cv::GC_FGD, p >= kCutSurePerson);
   trimap.setTo(cv::GC_BGD, p <= kCutSureBackground);
+  cv::Mat outside;
+  cv::distanceTransform(p < 0.5f, outside, cv::DIST_L2, cv::DIST_MASK_5);
+  trimap.setTo(cv::GC_BGD, outside > kCutReachShare * std::max(p.cols, p.rows));
   trimap.setTo(cv::GC_FGD, seeds);
   const int unsure = cv::countNonZero(trimap == cv::GC_PR_BGD) + cv::countNonZero(trimap == cv::GC_PR_FGD);
   const int person = cv::countNonZero((trimap & 1) != 0);
