@@ -67,6 +67,18 @@ void IDPhotoChain::Keep(ChainImage image) {
   if (!Contains(kept_, image)) kept_.push_back(image);
 }
 
+void IDPhotoChain::MakeWhenDrawn(ChainImage image) {
+  if (!Contains(madeWhenDrawn_, image)) madeWhenDrawn_.push_back(image);
+}
+
+bool IDPhotoChain::MadeWhenDrawn(int slot) const {
+  for (int i = 0; i < kChainImageCount; ++i) {
+    const auto image = ChainImage(i);
+    if (plan_.RootOf(image) == image && plan_.SlotOf(image) == slot && !Contains(madeWhenDrawn_, image)) return false;
+  }
+  return true;
+}
+
 bool IDPhotoChain::Prepare(int width, int height) {
   targets_.clear();
   std::vector<ChainStage::Declaration> declarations;
@@ -79,7 +91,8 @@ bool IDPhotoChain::Prepare(int width, int height) {
     if (plan_.slotSize(slot) != ChainImageSize::Picture) continue;
     auto target = std::make_unique<vesk::RenderTexture>(width, height);
     target->name = "IP_" + std::string(NameOf(plan_.FirstImageOf(slot)));
-    if (!target->Create()) {
+    // Paging in a picture-size target costs about a copy: an image seldom drawn waits.
+    if (!MadeWhenDrawn(slot) && !target->Create()) {
       vesk::log::error("ID-photo chain: cannot create the target " + target->name);
       Release();
       return false;
@@ -107,6 +120,7 @@ void IDPhotoChain::Release() {
   stages_.clear();
   passThroughs_.clear();
   kept_.clear();
+  madeWhenDrawn_.clear();
   plan_ = ChainPlan();
   bound_.fill(nullptr);
   changedInputs_.clear();
@@ -122,7 +136,8 @@ void IDPhotoChain::InputChanged(ChainImage image) {
 vesk::Texture* IDPhotoChain::TextureOf(ChainImage image) const {
   if (!prepared_) return nullptr;
   if (plan_.IsExternal(image)) return bound_[int(plan_.RootOf(image))];
-  return targets_[plan_.SlotOf(image)].get();
+  vesk::RenderTexture* target = targets_[plan_.SlotOf(image)].get();
+  return target != nullptr && target->IsCreated() ? target : nullptr;
 }
 
 vesk::RenderTexture* IDPhotoChain::TargetOf(ChainImage image) const {

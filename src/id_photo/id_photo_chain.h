@@ -42,6 +42,10 @@ class IDPhotoChain {
                       std::initializer_list<ChainImage> to);
   // `image` must still hold its content at the end of the chain (the displayed picture).
   void Keep(ChainImage image);
+  // `image` is often never drawn (the sticker mask without a sticker): its target is not
+  // made at Prepare but by the stage writing it, when it first draws it. Until then it is
+  // absent (null) to readers, which stand in for it.
+  void MakeWhenDrawn(ChainImage image);
 
   // Plans the targets and makes the picture-size ones, their content undefined: every
   // stage draws what it writes whole before anything reads it. False, logged, when a
@@ -71,7 +75,8 @@ class IDPhotoChain {
   // Records `stage` alone (a declared one), for an image needed before the chain ran.
   void RecordOnly(ChainStage& stage, vesk::CommandBuffer& commands);
 
-  // Where `image` lives now: an external texture, a target of the plan, or null.
+  // Where `image` lives now: an external texture, a target of the plan, or null (also a
+  // target not made yet).
   vesk::Texture* TextureOf(ChainImage image) const;
   vesk::RenderTexture* TargetOf(ChainImage image) const;
   // Whether `image` holds what the last run made of it.
@@ -83,10 +88,13 @@ class IDPhotoChain {
   int RecordFrom(int start, vesk::CommandBuffer& commands);
   // Makes or resizes the person-mask-size targets to the bound mask's size.
   bool FitMaskTargets();
+  // Only images made when drawn live in `slot`.
+  bool MadeWhenDrawn(int slot) const;
 
   std::vector<std::unique_ptr<ChainStage>> passThroughs_;
   std::vector<ChainStage*> stages_;
   std::vector<ChainImage> kept_;
+  std::vector<ChainImage> madeWhenDrawn_;
   ChainPlan plan_;
   bool prepared_ = false;
   std::vector<std::unique_ptr<vesk::RenderTexture>> targets_;  // one per plan slot

@@ -24,6 +24,7 @@ void DeclareIDPhotoChain(IDPhotoChain& chain, const IDPhotoStages& stages, IDPho
   chain.Add(finalComposite);            // output, warped, masks -> final
   chain.Keep(Output);                   // what the canvas shows
   chain.Keep(Final);                    // what a save reads back
+  chain.MakeWhenDrawn(StickerMask);     // drawn only once a sticker shows
 }
 
 }  // namespace VeskEditEngine::IDPhoto

@@ -38,7 +38,9 @@ void IDPhotoFinalComposite::Record(vesk::CommandBuffer& commands, const ChainTex
   // Before any person mask has arrived the whole picture counts as foreground.
   m.SetTexture("_MaskTex", person != nullptr ? person : white_.get());
   m.SetTexture("_BurshMskTex", replaced && brush != nullptr ? brush : black_.get());
-  m.SetTexture("_StickerMskTex", t.Read(StickerMask));
+  // No sticker mask until a sticker first shows.
+  vesk::Texture* sticker = t.Read(StickerMask);
+  m.SetTexture("_StickerMskTex", sticker != nullptr ? sticker : black_.get());
   commands.Blit(t.Read(Output), t.Write(Final), &m, 0);
 }
 

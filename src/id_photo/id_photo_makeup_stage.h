@@ -30,9 +30,9 @@ class IDPhotoMakeupStage final : public ChainStage {
   explicit IDPhotoMakeupStage(IDPhotoMakeup& makeup);
   ~IDPhotoMakeupStage() override;
 
-  // Makes the copy at the picture's size and prepares the makeup on it. False, logged,
-  // when the copy cannot be made.
-  bool Prepare(int width, int height, vesk::Texture* guassBlurTexture, vesk::Mesh* faceMesh,
+  // Prepares the makeup on a picture-size copy that is made when an item is first
+  // enabled (logged, makeup not drawn, when it cannot be).
+  void Prepare(int width, int height, vesk::Texture* guassBlurTexture, vesk::Mesh* faceMesh,
                const VeskFaceFeature& faceData, float halfFarClipPlane);
   void Cleanup();
 
@@ -40,6 +40,9 @@ class IDPhotoMakeupStage final : public ChainStage {
   void Record(vesk::CommandBuffer& commands, const ChainTextures& textures) override;
 
  private:
+  // Whether enabled items are to be drawn; makes the copy they read when needed.
+  bool ItemsToDraw();
+
   IDPhotoMakeup& makeup_;
   std::unique_ptr<vesk::RenderTexture> unchanged_;  // the smoothed picture under the face
   vesk::Rect face_;                                 // pixels the items may draw over

@@ -117,10 +117,18 @@ void IDPhotoSticker::RepaintInto(vesk::CommandBuffer& commandBuffer, vesk::Textu
     commandBuffer.SetRenderTarget(OutputTex);
     commandBuffer.DrawMesh(defaultMesh.get(), matrix, stickerMaterial.get());
   }
+  DrawMask(commandBuffer, maskTex, shown);
+}
+
+void IDPhotoSticker::DrawMask(vesk::CommandBuffer& commands, vesk::RenderTexture* mask, bool shown) {
+  if (!mask->Create()) {
+    VeskLogger::LogError("IDPhotoSticker: no room for the sticker mask; the saved picture has no sticker alpha");
+    return;
+  }
   // Transparent black, so the mask's alpha is the sticker's coverage alone.
-  commandBuffer.SetRenderTarget(maskTex);
-  commandBuffer.ClearRenderTarget(false, true, vesk::Color::clear());
-  if (shown) commandBuffer.DrawMesh(defaultMesh.get(), matrix, stickerMaterial.get());
+  commands.SetRenderTarget(mask);
+  commands.ClearRenderTarget(false, true, vesk::Color::clear());
+  if (shown) commands.DrawMesh(defaultMesh.get(), matrix, stickerMaterial.get());
 }
 
 ChainStage::Declaration IDPhotoSticker::Declare() const {
@@ -156,10 +164,9 @@ void IDPhotoSticker::Record(vesk::CommandBuffer& commands, const ChainTextures& 
       commands.DrawMesh(defaultMesh.get(), matrix, stickerMaterial.get());
     }
   }
-  // Transparent black, so the mask's alpha is the sticker's coverage alone.
-  commands.SetRenderTarget(mask);
-  commands.ClearRenderTarget(false, true, vesk::Color::clear());
-  if (shown) commands.DrawMesh(defaultMesh.get(), matrix, stickerMaterial.get());
+  // The chain's mask is made once a sticker first shows; until then, not made, it means
+  // "no sticker" to its readers.
+  if (shown || mask->IsCreated()) DrawMask(commands, mask, shown);
 }
 
 bool IDPhotoSticker::KeepUnder(vesk::CommandBuffer& commands, vesk::RenderTexture* picture, const vesk::Rect& window) {

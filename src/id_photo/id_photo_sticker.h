@@ -78,6 +78,9 @@ class IDPhotoSticker : public vesk::Component, public ChainStage {
   // false, nothing to draw, when the window is empty or cannot be kept.
   bool KeepUnder(vesk::CommandBuffer& commands, vesk::RenderTexture* picture, const vesk::Rect& window);
 
+  // The sticker alone on transparent black into `mask`, made here if it is not yet.
+  void DrawMask(vesk::CommandBuffer& commands, vesk::RenderTexture* mask, bool shown);
+
   int alphaModeId_;
   // Drawing in place: the background under the sticker of the last run and where it was.
   std::unique_ptr<vesk::RenderTexture> keptUnder_, retiredUnder_;

@@ -75,7 +75,6 @@ TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
   auto target = [this](ChainImage image) { return dynamic_cast<vesk::RenderTexture*>(main->ChainTexture(image)); };
   for (const Expected& e : {Expected{target(ChainImage::Output), nullptr, 600, 800},
                             Expected{target(ChainImage::Warped), nullptr, 600, 800},
-                            Expected{target(ChainImage::StickerMask), nullptr, 600, 800},
                             Expected{main->blurCopy(), "IP_guassBlurTexture", 400, 533},
                             Expected{main->bilateralCopy(), "IP_bilateralTexture", 400, 533},
                             Expected{main->brushMask(), nullptr, 400, 533}}) {
@@ -87,6 +86,8 @@ TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
     EXPECT_EQ(e.target->height(), e.height);
     EXPECT_EQ(e.target->depth(), 0);
   }
+  // No sticker yet: its mask is not made.
+  EXPECT_EQ(main->ChainTexture(ChainImage::StickerMask), nullptr);
   EXPECT_FLOAT_EQ(main->bilateralMaterial().GetFloat("_BlurRadius"), 1.5f);
   EXPECT_FLOAT_EQ(main->bilateralMaterial().GetVector("_TextrueSize").y, 1.0f / 533);
   EXPECT_FLOAT_EQ(main->stageDepth(), camera->farClipPlane * 0.5f);
