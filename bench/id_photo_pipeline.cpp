@@ -321,9 +321,7 @@ class BenchTextures final : public VeskEditEngine::IDPhoto::ChainTextures {
  public:
   explicit BenchTextures(const IDPhotoMain& m) : m_(m) {}
   Texture* Read(ChainImage image) const override { return m_.ChainTexture(image); }
-  RenderTexture* Write(ChainImage image) const override {
-    return dynamic_cast<RenderTexture*>(m_.ChainTexture(image));
-  }
+  RenderTexture* Write(ChainImage image) const override { return m_.ChainTarget(image); }
   // As in a whole run: every input freshly made, so an in-place stage keeps it again.
   bool Holds(ChainImage) const override { return true; }
 

@@ -162,6 +162,8 @@ class IDPhotoMain : public vesk::Component,
   float stageDepth() const { return halfFarClipPlane; }
   // Where a chain image lives now (null before Prepare or when absent).
   vesk::Texture* ChainTexture(ChainImage image) const { return chain_.TextureOf(image); }
+  // The target a stage writes a chain image into, made or not yet (null for the inputs).
+  vesk::RenderTexture* ChainTarget(ChainImage image) const { return chain_.TargetOf(image); }
   int chainTargetCount() const { return chain_.targetCount(); }
   // What is recorded for the current frame (null without a pipeline).
   const vesk::CommandBuffer* recordedCommands() const { return commandBuffer.get(); }
