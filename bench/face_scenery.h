@@ -30,6 +30,16 @@ double Finished(F&& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Skin tone with fine noise over the whole of `picture`, uploaded.
+inline void FillSkinWithNoise(Texture2D& picture) {
+  auto bytes = picture.GetRawTextureData();
+  for (size_t i = 0; i < bytes.size(); i += 4) {
+    const uint8_t noise = static_cast<uint8_t>(((i / 4) * 2654435761u) >> 27);
+    bytes[i] = 200 + noise, bytes[i + 1] = 150 + noise, bytes[i + 2] = 120 + noise, bytes[i + 3] = 255;
+  }
+  picture.Apply();
+}
+
 struct FaceScenery {
   int w, h;
   RenderTexture source, output, input, bilateral, blurred, view;
@@ -42,12 +52,7 @@ struct FaceScenery {
       : w(width), h(height), source(w, h), output(w, h), input(w, h), bilateral(400, h * 400 / w),
         blurred(400, h * 400 / w), view(w, h) {
     Texture2D picture(w, h);
-    auto bytes = picture.GetRawTextureData();
-    for (size_t i = 0; i < bytes.size(); i += 4) {
-      const uint8_t noise = static_cast<uint8_t>(((i / 4) * 2654435761u) >> 27);
-      bytes[i] = 200 + noise, bytes[i + 1] = 150 + noise, bytes[i + 2] = 120 + noise, bytes[i + 3] = 255;
-    }
-    picture.Apply();
+    FillSkinWithNoise(picture);
     Graphics::Blit(&picture, &source);
     Graphics::Blit(&source, &bilateral);
     Graphics::Blit(&source, &blurred);

@@ -116,12 +116,7 @@ void BM_ReshapeWarp(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
   {
     Texture2D picture(w, h);
-    auto bytes = picture.GetRawTextureData();
-    for (size_t i = 0; i < bytes.size(); i += 4) {
-      const uint8_t noise = static_cast<uint8_t>(((i / 4) * 2654435761u) >> 27);
-      bytes[i] = 200 + noise, bytes[i + 1] = 150 + noise, bytes[i + 2] = 120 + noise, bytes[i + 3] = 255;
-    }
-    picture.Apply();
+    bench::FillSkinWithNoise(picture);
     RenderTexture source(w, h), input(w, h), output(w, h), maskIn(w, h), maskOut(w, h), view(w, h);
     Graphics::Blit(&picture, &source);
     Graphics::Blit(&picture, &maskIn);
