@@ -13,7 +13,6 @@
 #include "platform/io/codec_detail.h"
 #include "platform/io/wipe.h"
 #include "platform/io/wipe_beside.h"
-#include "platform/runtime/beside.h"
 #include "platform/runtime/populate_beside.h"
 
 namespace vesk::codec {
@@ -164,26 +163,24 @@ bool DecodePngDirect(std::span<const uint8_t> bytes, int width, int height, RowT
     stream = joined;
   }
 
-  // Both big buffers are fresh memory: their pages are backed beside the inflate, which
+  // The inflated rows are fresh memory: their pages are backed beside the inflate, which
   // would otherwise spend most of its time faulting them in.
   const size_t rowBytes = size_t(width) * layout.channels;
   const size_t rawSize = size_t(height) * (rowBytes + 1);
   std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[rawSize]);
   Decompressor inflater;
   if (!raw || !inflater.d) return false;
-  uint8_t* rgba = nullptr;
+  // The target's buffer first: a fresh one is backed while the rows inflate.
+  uint8_t* rgba = target.Pixels(width, height);
   bool inflated = false;
-  {
+  if (rgba) {
     const PopulateBeside backed({FreshBytes{std::span<uint8_t>(raw.get(), rawSize)}});
-    RunBeside([&] { rgba = target.Pixels(width, height); },
-              [&] {
-                size_t produced = 0;  // libdeflate may stop short of the rows' size: a damaged file
-                inflated = libdeflate_zlib_decompress(inflater.d, stream.data(), stream.size(), raw.get(), rawSize,
-                                                      &produced) == LIBDEFLATE_SUCCESS &&
-                           produced == rawSize;
-              });
+    size_t produced = 0;  // libdeflate may stop short of the rows' size: a damaged file
+    inflated = libdeflate_zlib_decompress(inflater.d, stream.data(), stream.size(), raw.get(), rawSize, &produced) ==
+                   LIBDEFLATE_SUCCESS &&
+               produced == rawSize;
   }
-  const bool decoded = inflated && rgba != nullptr && FiltersKnown(raw.get(), size_t(height), rowBytes);
+  const bool decoded = inflated && FiltersKnown(raw.get(), size_t(height), rowBytes);
   if (decoded) {
     if (layout.channels == 4) {
       UnfilterRows<4>(raw.get(), width, height, rgba, target);
