@@ -5,6 +5,7 @@
 // every damaged file, is left to libpng, which decodes it or says why it cannot.
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -152,15 +153,19 @@ bool DecodePngDirect(std::span<const uint8_t> bytes, int width, int height, RowT
   DirectLayout layout;
   if (!ReadChunks(bytes, layout)) return false;
 
-  // One stream for libdeflate: a single IDAT is read in place, several are joined.
-  std::vector<uint8_t> joined;
+  // One stream for libdeflate: a single IDAT is read in place, several (most encoders
+  // write chunks of 8 KB) are joined in a fresh buffer, backed while they are copied.
+  std::unique_ptr<uint8_t[]> joined;
+  size_t joinedSize = 0;
   std::span<const uint8_t> stream = layout.data.front();
   if (layout.data.size() > 1) {
-    size_t total = 0;
-    for (auto part : layout.data) total += part.size();
-    joined.reserve(total);
-    for (auto part : layout.data) joined.insert(joined.end(), part.begin(), part.end());
-    stream = joined;
+    for (auto part : layout.data) joinedSize += part.size();
+    joined.reset(new (std::nothrow) uint8_t[joinedSize]);
+    if (!joined) return false;
+    const PopulateBeside backed({FreshBytes{std::span<uint8_t>(joined.get(), joinedSize)}});
+    uint8_t* at = joined.get();
+    for (auto part : layout.data) at = std::copy(part.begin(), part.end(), at);
+    stream = {joined.get(), joinedSize};
   }
 
   // The inflated rows are fresh memory: their pages are backed beside the inflate, which
@@ -169,7 +174,10 @@ bool DecodePngDirect(std::span<const uint8_t> bytes, int width, int height, RowT
   const size_t rawSize = size_t(height) * (rowBytes + 1);
   std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[rawSize]);
   Decompressor inflater;
-  if (!raw || !inflater.d) return false;
+  if (!raw || !inflater.d) {
+    WipeAndFreeBeside(std::move(joined), joinedSize);
+    return false;
+  }
   // The target's buffer first: a fresh one is backed while the rows inflate.
   uint8_t* rgba = target.Pixels(width, height);
   bool inflated = false;
@@ -190,7 +198,7 @@ bool DecodePngDirect(std::span<const uint8_t> bytes, int width, int height, RowT
   }
   // The inflated rows are the user's picture too.
   WipeAndFreeBeside(std::move(raw), rawSize);
-  WipeAndFreeBeside(std::move(joined));
+  WipeAndFreeBeside(std::move(joined), joinedSize);
   return decoded;
 }
 
