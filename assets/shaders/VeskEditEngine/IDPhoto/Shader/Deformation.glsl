@@ -9,6 +9,7 @@ uniform sampler2D _MainTex;
 uniform sampler2D _MaskTex;
 uniform sampler2D _MaskTex2;
 uniform sampler2D _MaskTex3;
+uniform sampler2D _PersonMaskTex;  // the passes into two targets
 
 // The warp mesh.
 #pass
@@ -39,7 +40,6 @@ void main() { fragColor = texture(_MainTex, uv); }
 #include "VeskEditEngine/IDPhoto/Include/DeformationVertex.glsl"
 
 #fragment
-uniform sampler2D _PersonMaskTex;
 in vec2 uv;
 layout(location = 0) out vec4 fragColor;
 layout(location = 1) out vec4 maskColor;
@@ -54,7 +54,6 @@ void main() {
 #vertex uv
 
 #fragment
-uniform sampler2D _PersonMaskTex;
 in vec2 uv;
 layout(location = 0) out vec4 fragColor;
 layout(location = 1) out vec4 maskColor;
