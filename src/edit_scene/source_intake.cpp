@@ -205,23 +205,34 @@ bool SourceIntake::TakeSourceFile(const std::string& path, int32_t maxSize, std:
 
 bool SourceIntake::StreamSourceFile(std::span<const uint8_t> bytes, const std::string& path,
                                     const vesk::DecodeLimits& limits, int w, int h) {
-  vesk::StreamedDecode decode;
-  bool decoded = false, loaded = false;
-  vesk::RunBeside([&] { decoded = decode.Run(bytes, limits, path); },
-                  [&] {
-                    if (!MakeWorkingImage(w, h)) return;
-                    loaded = true;
-                    while (const std::optional<vesk::ImageRows> rows = decode.Next()) {
-                      if (!currentTexture_->LoadPixelRows(rows->firstRow, rows->rowCount, rows->rgba)) {
-                        loaded = false;
-                        return;
-                      }
-                    }
-                  });
-  if (!decoded || !loaded) {
-    // There was no working image before: a file that does not decode leaves none.
+  // There was no working image before: a file that does not decode leaves none.
+  auto leaveNone = [this] {
     DestroyRenderTarget(currentTexture_);
     orgTextureSize_ = {};
+  };
+  vesk::StreamedDecode decode;
+  bool decoded = false, refused = true;  // refused (and logged) by the GPU side
+  int rowsLoaded = 0;
+  try {
+    vesk::RunBeside([&] { decoded = decode.Run(bytes, limits, path); },
+                    [&] {
+                      if (!MakeWorkingImage(w, h)) return;
+                      while (const std::optional<vesk::ImageRows> rows = decode.Next()) {
+                        if (!currentTexture_->LoadPixelRows(rows->firstRow, rows->rowCount, rows->rgba)) return;
+                        rowsLoaded += rows->rowCount;
+                      }
+                      refused = false;
+                    });
+  } catch (...) {
+    leaveNone();
+    throw;
+  }
+  if (decoded && !refused && rowsLoaded != h) {
+    VeskLogger::LogError("SetEditSourceTexture: " + path + " decoded to " + std::to_string(rowsLoaded) +
+                         " rows, not the " + std::to_string(h) + " its header tells");
+  }
+  if (!decoded || rowsLoaded != h) {
+    leaveNone();
     return false;
   }
   WorkingImageTaken({static_cast<float>(w), static_cast<float>(h)}, {w, h});
