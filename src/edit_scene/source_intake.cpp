@@ -80,7 +80,7 @@ void SourceIntake::SetEditSourceTexture(std::string_view textureStr) {
   const int32_t height = EM::intValue(fields.at(2));
   const int maxTextureSize = vesk::gl::MaxTextureSize();
 
-  std::unique_ptr<vesk::Texture2D> source;
+  std::unique_ptr<vesk::Texture> source;
   int32_t maxSize = INT32_MAX;
   int32_t rotateDegree = 0;
   if (textureId != 0 || fields.count() < 4) {
@@ -123,13 +123,7 @@ void SourceIntake::SetEditSourceTexture(std::string_view textureStr) {
                            std::to_string(maxSize) + " is not possible; the source picture is unchanged");
       return;
     }
-    if (rotateDegree == 0) {
-      // Unturned: the decoded rows go straight into the working image when they fit.
-      if (!TakeSourceFile(std::string(fields.at(3)), maxSize, source)) return;  // logged
-    } else {
-      source = GetTextureFromPath(std::string(fields.at(3)), width, height);
-      if (!source) return;  // the loader has logged why
-    }
+    if (!TakeSourceFile(std::string(fields.at(3)), maxSize, rotateDegree, source)) return;  // logged
   }
 
   if (source && !SetEditMainSourceTextureWithAndroid(source.get(), false, maxSize, rotateDegree)) return;
@@ -182,75 +176,92 @@ bool SourceIntake::SetEditMainSourceTextureWithAndroid(vesk::Texture* localTex, 
   return true;
 }
 
-bool SourceIntake::TakeSourceFile(const std::string& path, int32_t maxSize, std::unique_ptr<vesk::Texture2D>& texture) {
+bool SourceIntake::TakeSourceFile(const std::string& path, int32_t maxSize, int32_t rotateDegree,
+                                  std::unique_ptr<vesk::Texture>& texture) {
   std::optional<std::vector<uint8_t>> bytes = EditExtensionMethold::ReadImageFile(path);
   if (!bytes) return false;
   const vesk::DecodeLimits limits = EditExtensionMethold::ImageFileLimits();
-  // The first picture, when its header tells a size that is taken as it is, goes from the
-  // decoder into a working image made meanwhile, a stripe at a time. A later one is
-  // decoded whole first: a file that turns out damaged half-way must not have changed
-  // the working image the components hold.
+  // A picture whose header tells a size within the limits goes from the decoder to the
+  // GPU a stripe at a time, into a target made meanwhile: the working image for a first
+  // picture taken as it is, a picture of its own for one to be turned or scaled down.
+  // A later picture taken as it is is decoded whole first: a file that turns out damaged
+  // half-way must not have changed the working image the components hold.
   int w = 0, h = 0;
-  const int64_t maxLength = std::min<int64_t>({vesk::gl::MaxTextureSize(), maxSize, limits.maxDimension});
-  if (!currentTexture_ && vesk::ImageHeaderSize(*bytes, &w, &h) && std::max(w, h) <= maxLength &&
-      int64_t{w} * h <= limits.maxPixels) {
-    const bool taken = StreamSourceFile(*bytes, path, limits, w, h);
+  const bool streamable = vesk::ImageHeaderSize(*bytes, &w, &h) && std::max(w, h) <= limits.maxDimension &&
+                          int64_t{w} * h <= limits.maxPixels;
+  const bool asItIs = rotateDegree == 0 && std::max(w, h) <= std::min(vesk::gl::MaxTextureSize(), maxSize);
+  if (streamable && (!asItIs || !currentTexture_)) {
+    bool taken = false;
+    if (asItIs) {
+      // There was no working image before: a file that does not decode leaves none.
+      auto leaveNone = [this] {
+        DestroyRenderTarget(currentTexture_);
+        orgTextureSize_ = {};
+      };
+      try {
+        taken = StreamSourceFile(*bytes, path, limits, h,
+                                 [&] { return MakeWorkingImage(w, h) ? currentTexture_.get() : nullptr; });
+      } catch (...) {
+        leaveNone();
+        throw;
+      }
+      if (taken) {
+        WorkingImageTaken({static_cast<float>(w), static_cast<float>(h)}, {w, h});
+      } else {
+        leaveNone();
+      }
+    } else {
+      auto picture = std::make_unique<vesk::RenderTexture>(w, h, 0, vesk::RenderTextureFormat::ARGB32);
+      picture->name = "Source-" + path;
+      picture->SetFilterMode(vesk::FilterMode::Point);
+      picture->SetWrapMode(vesk::TextureWrapMode::Clamp);
+      taken = StreamSourceFile(*bytes, path, limits, h, [&] { return picture->Create() ? picture.get() : nullptr; });
+      if (taken) texture = std::move(picture);
+    }
     vesk::WipeAndFreeBeside(std::move(*bytes));
     return taken;
   }
   std::optional<vesk::Image> picture = EditExtensionMethold::DecodeImageFile(*bytes, path, limits);
   if (!picture) return false;  // the decoder has logged why
-  return TakeDecodedPicture(*picture, maxSize, texture);
+  return TakeDecodedPicture(*picture, maxSize, rotateDegree, texture);
 }
 
 bool SourceIntake::StreamSourceFile(std::span<const uint8_t> bytes, const std::string& path,
-                                    const vesk::DecodeLimits& limits, int w, int h) {
-  // There was no working image before: a file that does not decode leaves none.
-  auto leaveNone = [this] {
-    DestroyRenderTarget(currentTexture_);
-    orgTextureSize_ = {};
-  };
+                                    const vesk::DecodeLimits& limits, int h,
+                                    const std::function<vesk::RenderTexture*()>& makeTarget) {
   vesk::StreamedDecode decode;
   bool decoded = false, refused = true;  // refused (and logged) by the GPU side
   int rowsLoaded = 0;
-  try {
-    vesk::RunBeside([&] { decoded = decode.Run(bytes, limits, path); },
-                    [&] {
-                      if (!MakeWorkingImage(w, h)) return;
-                      while (const std::optional<vesk::ImageRows> rows = decode.Next()) {
-                        if (!currentTexture_->LoadPixelRows(rows->firstRow, rows->rowCount, rows->rgba)) return;
-                        rowsLoaded += rows->rowCount;
-                      }
-                      refused = false;
-                    });
-  } catch (...) {
-    leaveNone();
-    throw;
-  }
+  vesk::RunBeside([&] { decoded = decode.Run(bytes, limits, path); },
+                  [&] {
+                    vesk::RenderTexture* target = makeTarget();
+                    if (!target) return;
+                    while (const std::optional<vesk::ImageRows> rows = decode.Next()) {
+                      if (!target->LoadPixelRows(rows->firstRow, rows->rowCount, rows->rgba)) return;
+                      rowsLoaded += rows->rowCount;
+                    }
+                    refused = false;
+                  });
   if (decoded && !refused && rowsLoaded != h) {
     VeskLogger::LogError("SetEditSourceTexture: " + path + " decoded to " + std::to_string(rowsLoaded) +
                          " rows, not the " + std::to_string(h) + " its header tells");
   }
-  if (!decoded || rowsLoaded != h) {
-    leaveNone();
-    return false;
-  }
-  WorkingImageTaken({static_cast<float>(w), static_cast<float>(h)}, {w, h});
-  return true;
+  return decoded && !refused && rowsLoaded == h;
 }
 
-bool SourceIntake::TakeDecodedPicture(vesk::Image& picture, int32_t maxSize,
-                                      std::unique_ptr<vesk::Texture2D>& texture) {
+bool SourceIntake::TakeDecodedPicture(vesk::Image& picture, int32_t maxSize, int32_t rotateDegree,
+                                      std::unique_ptr<vesk::Texture>& texture) {
   const int maxLength = static_cast<int>(std::min<int64_t>(vesk::gl::MaxTextureSize(), maxSize));
-  if (std::max(picture.width, picture.height) > maxLength) {
-    // To be scaled down on the GPU like any other picture.
-    texture = std::make_unique<vesk::Texture2D>(picture.width, picture.height);
-    texture->SetFilterMode(vesk::FilterMode::Point);
-    texture->SetWrapMode(vesk::TextureWrapMode::Clamp);
-    const bool loaded = texture->LoadRawTextureData(picture.rgba);
+  if (rotateDegree != 0 || std::max(picture.width, picture.height) > maxLength) {
+    // To be turned or scaled down on the GPU like any other picture.
+    auto turned = std::make_unique<vesk::Texture2D>(picture.width, picture.height);
+    turned->SetFilterMode(vesk::FilterMode::Point);
+    turned->SetWrapMode(vesk::TextureWrapMode::Clamp);
+    const bool loaded = turned->LoadRawTextureData(picture.rgba);
     vesk::WipeBytes(picture.rgba);
     if (!loaded) return false;
-    texture->Apply();
+    turned->Apply();
+    texture = std::move(turned);
     return true;
   }
   const bool loaded = MakeWorkingImage(picture.width, picture.height) && currentTexture_->LoadPixels(picture.rgba);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -56,16 +57,19 @@ class SourceIntake {
 
  private:
   vesk::Task SetTavoEditMainSourcePrepared();
-  // An unturned picture file into the working image, or into `texture` when it must be
+  // A picture file into the working image, or into `texture` when it must be turned or
   // scaled down first; false, logged, when it is missing or does not decode.
-  bool TakeSourceFile(const std::string& path, int32_t maxSize, std::unique_ptr<vesk::Texture2D>& texture);
-  // The first picture's rows, uploaded into a new w x h working image as they decode;
-  // false, logged, with no working image left, when the file does not decode.
+  bool TakeSourceFile(const std::string& path, int32_t maxSize, int32_t rotateDegree,
+                      std::unique_ptr<vesk::Texture>& texture);
+  // Uploads a picture's rows, as they decode, into the target `makeTarget` makes
+  // meanwhile (null: not made, logged); false, logged, unless every one of its h rows
+  // arrived.
   bool StreamSourceFile(std::span<const uint8_t> bytes, const std::string& path, const vesk::DecodeLimits& limits,
-                        int w, int h);
-  // A decoded, unturned picture file: uploaded straight into the working image when it
-  // fits, otherwise handed back as `texture` to be scaled down like any other source.
-  bool TakeDecodedPicture(vesk::Image& picture, int32_t maxSize, std::unique_ptr<vesk::Texture2D>& texture);
+                        int h, const std::function<vesk::RenderTexture*()>& makeTarget);
+  // A decoded picture: uploaded straight into the working image when it is taken as it
+  // is, otherwise handed back as `texture` to be turned or scaled down like any other.
+  bool TakeDecodedPicture(vesk::Image& picture, int32_t maxSize, int32_t rotateDegree,
+                          std::unique_ptr<vesk::Texture>& texture);
   // The working image at w x h, made or resized in place; false, logged, without memory.
   bool MakeWorkingImage(int w, int h);
   // Fits the canvas to the new working image of `size`, taken from a `sourceSize` picture.

@@ -49,7 +49,7 @@ class BadInput : public SceneTest {
     return {
         {"SetEditSourceTexture",
          {std::nullopt, "", ",", "abc", "1,2", "0,0,0", "0,0,0,", "0,0,0,/no/such/file.png", "0,0,0," + corrupt_,
-          "0,0,0," + truncated_, "0,0,0," + cutJpeg_,
+          "0,0,0," + truncated_, "0,0,0," + cutJpeg_, "0,0,0," + cutJpeg_ + ",90",
           "0,0,0," + good_ + ",45", "0,0,0," + good_ + ",0,0", "0,0,0," + good_ + ",0,-5", "0,0,0," + good_ + ",x",
           "987654,100,100", "-3,100,100", id + ",0,100", id + ",-5,-5", id + ",100000,100", "1e3,2,2", "NaN,1,1",
           "0,0,0,/", "0,0,0," + folder_.string()}},

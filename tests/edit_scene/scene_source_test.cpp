@@ -112,6 +112,17 @@ TEST_F(SourceIntake, AFirstPictureFileBecomesTheWorkingImageAsItDecodes) {
     EXPECT_TRUE(log_.contains("收到编辑主数据：90,700"));
     EXPECT_EQ(CountHostCalls("editUpdateFaceData"), 1u);
   }
+  // A picture to be turned streams into a picture of its own, then turns into the
+  // working image.
+  const std::string path = files[2].path;
+  const std::optional<Image> decoded = vesk::DecodeImage(FileBytes(path), {}, "turned");
+  ASSERT_TRUE(decoded);
+  for (int degrees : {90, 180}) {
+    SCOPED_TRACE(degrees);
+    Send("SetEditSourceTexture", "0,0,0," + path + "," + std::to_string(degrees));
+    EXPECT_TRUE(vesk::test::ImagesNear("turned-" + std::to_string(degrees), WorkingImage(),
+                                       TurnedClockwise(*decoded, degrees), 0, 0));
+  }
 }
 
 TEST_F(SourceIntake, AFirstPictureThatFailsHalfWayLeavesNoWorkingImage) {
