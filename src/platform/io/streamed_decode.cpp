@@ -12,7 +12,10 @@ namespace vesk {
 // Holds the pixels and says, under a lock, how many rows from the top are done.
 class StreamedDecode::Target final : public codec::RowTarget {
  public:
-  ~Target() override { WipeAndFreeBeside(std::move(pixels_), bytes_); }
+  ~Target() override {
+    backed_.reset();  // no helper may touch the pixels once they are handed back
+    WipeAndFreeBeside(std::move(pixels_), bytes_);
+  }
 
   uint8_t* Pixels(int width, int height) override {
     if (pixels_) return pixels_.get();  // asked again by a second decoder: the same size
