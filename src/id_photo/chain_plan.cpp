@@ -178,6 +178,15 @@ void ChainPlan::MarkStageRan(int k) {
   for (ChainImage w : stages_[k].writes) holder_[slot_[int(w)]] = int(w);
 }
 
+ChainImage ChainPlan::HeldIn(int slot) const {
+  return slot >= 0 && slot < slotCount() && holder_[slot] >= 0 ? ChainImage(holder_[slot]) : ChainImage::kCount;
+}
+
+void ChainPlan::MarkHeld(ChainImage image) {
+  const int slot = SlotOf(image);
+  if (slot != kExternal) holder_[slot] = int(RootOf(image));
+}
+
 void ChainPlan::Forget() { std::fill(holder_.begin(), holder_.end(), -1); }
 
 void ChainPlan::ForgetSize(ChainImageSize size) {

@@ -31,6 +31,8 @@ class ChainPlan {
   ChainPlan(std::vector<ChainStage::Declaration> stages, std::vector<ChainImage> kept);
 
   int stageCount() const { return int(stages_.size()); }
+  // Stage k as planned (a neutral stage is planned as a pass-through).
+  const ChainStage::Declaration& stage(int k) const { return stages_[k]; }
   int slotCount() const { return int(slotSizes_.size()); }
   ChainImageSize slotSize(int slot) const { return slotSizes_[slot]; }
   // The image a pass-through hands on stands for the one it was handed.
@@ -53,6 +55,10 @@ class ChainPlan {
   void Forget();
   void ForgetSize(ChainImageSize size);
   bool Holds(ChainImage image) const;
+  // The image `slot` holds now (a root image), kCount when none.
+  ChainImage HeldIn(int slot) const;
+  // `image`'s slot holds it: its target, content and all, comes from an earlier plan.
+  void MarkHeld(ChainImage image);
 
   // Does stage k read `image` (after pass-throughs)?
   bool Reads(int stage, ChainImage image) const;

@@ -56,6 +56,13 @@ class ChainTextures;
 //   never by keeping pointers between recordings (targets may be replaced, and the
 //   recorded list runs once, in the frame it was recorded).
 //
+//   A stage whose settings can all be neutral (every reshaping amount 0) says so with
+//   IsNeutral(): the chain then plans it as a pass-through (writes[i] is reads[i]: no
+//   target, no draw) and plans again, with the targets it needs made when first drawn,
+//   at the first recording after that changes, either way. Declare the images of such a
+//   stage so that writes[i] is what reads[i] becomes, and call MarkChanged() when a
+//   setting moves from or back to neutral, as for any other setting.
+//
 // A stage not built yet is a PassThroughStage: each written image simply is the read
 // one, no draw, so nothing of its predecessors' work can be lost.
 class ChainStage {
@@ -80,6 +87,8 @@ class ChainStage {
   virtual Declaration Declare() const = 0;
   // Appends the stage's draws to `commands`. Not called for a pass-through.
   virtual void Record(vesk::CommandBuffer& commands, const ChainTextures& textures) = 0;
+  // What the stage would draw now is its input unchanged: the chain passes it through.
+  virtual bool IsNeutral() const { return false; }
 
   // What the stage draws has changed since it was last recorded.
   void MarkChanged() { changed_ = true; }

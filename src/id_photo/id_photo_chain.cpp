@@ -79,18 +79,33 @@ bool IDPhotoChain::MadeWhenDrawn(int slot) const {
   return true;
 }
 
+std::vector<ChainStage::Declaration> IDPhotoChain::Declarations() const {
+  std::vector<ChainStage::Declaration> declarations;
+  for (const ChainStage* s : stages_) {
+    declarations.push_back(s->Declare());
+    if (s->IsNeutral()) declarations.back().passThrough = true;
+  }
+  return declarations;
+}
+
+std::unique_ptr<vesk::RenderTexture> IDPhotoChain::NewPictureTarget(int slot) const {
+  auto target = std::make_unique<vesk::RenderTexture>(width_, height_);
+  target->name = "IP_" + std::string(NameOf(plan_.FirstImageOf(slot)));
+  return target;
+}
+
 bool IDPhotoChain::Prepare(int width, int height) {
   targets_.clear();
-  std::vector<ChainStage::Declaration> declarations;
-  for (ChainStage* s : stages_) declarations.push_back(s->Declare());
-  plan_ = ChainPlan(std::move(declarations), kept_);
+  retired_.clear();
+  width_ = width;
+  height_ = height;
+  plan_ = ChainPlan(Declarations(), kept_);
 
   const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
   for (int slot = 0; slot < plan_.slotCount(); ++slot) {
     targets_.push_back(nullptr);
     if (plan_.slotSize(slot) != ChainImageSize::Picture) continue;
-    auto target = std::make_unique<vesk::RenderTexture>(width, height);
-    target->name = "IP_" + std::string(NameOf(plan_.FirstImageOf(slot)));
+    auto target = NewPictureTarget(slot);
     // Paging in a picture-size target costs about a copy: an image seldom drawn waits.
     if (!MadeWhenDrawn(slot) && !target->Create()) {
       vesk::log::error("ID-photo chain: cannot create the target " + target->name);
@@ -105,6 +120,70 @@ bool IDPhotoChain::Prepare(int width, int height) {
   return true;
 }
 
+void IDPhotoChain::PlanAgainIfNeutralityChanged() {
+  std::vector<ChainStage::Declaration> declarations = Declarations();
+  int firstToggled = -1;
+  for (int k = 0; k < int(declarations.size()) && firstToggled < 0; ++k) {
+    if (declarations[k].passThrough != plan_.stage(k).passThrough) firstToggled = k;
+  }
+  if (firstToggled < 0) return;
+  const ChainPlan old = std::move(plan_);
+  plan_ = ChainPlan(std::move(declarations), kept_);
+  MoveTargetsTo(old, std::move(targets_));
+  // What the stages after it read is not what it was.
+  for (int k = firstToggled; k < int(stages_.size()); ++k) stages_[k]->MarkChanged();
+}
+
+void IDPhotoChain::MoveTargetsTo(const ChainPlan& old, std::vector<std::unique_ptr<vesk::RenderTexture>> targets) {
+  retired_.clear();
+  targets_.clear();
+  targets_.resize(size_t(plan_.slotCount()));
+  for (int slot = 0; slot < int(targets.size()); ++slot) {
+    const ChainImage held = old.HeldIn(slot);
+    if (!targets[slot] || held == ChainImage::kCount || plan_.RootOf(held) != held || plan_.IsExternal(held)) continue;
+    auto& to = targets_[plan_.SlotOf(held)];
+    if (to) continue;
+    to = std::move(targets[slot]);
+    plan_.MarkHeld(held);
+  }
+  // A slot drawn at every run takes a target already made before one that is not.
+  const vesk::Texture* mask = bound_[int(ChainImage::PersonMask)];
+  const auto takeSpare = [&](int slot, bool made) {
+    const bool picture = plan_.slotSize(slot) == ChainImageSize::Picture;
+    const int w = picture ? width_ : mask ? mask->width() : 0, h = picture ? height_ : mask ? mask->height() : 0;
+    for (auto& spare : targets) {
+      if (targets_[slot]) return;
+      if (spare && spare->IsCreated() == made && spare->width() == w && spare->height() == h) {
+        targets_[slot] = std::move(spare);
+      }
+    }
+  };
+  for (int slot = 0; slot < plan_.slotCount(); ++slot) takeSpare(slot, !MadeWhenDrawn(slot));
+  for (int slot = 0; slot < plan_.slotCount(); ++slot) takeSpare(slot, MadeWhenDrawn(slot));
+  for (int slot = 0; slot < plan_.slotCount(); ++slot) {
+    if (!targets_[slot] && plan_.slotSize(slot) == ChainImageSize::Picture) targets_[slot] = NewPictureTarget(slot);
+  }
+  for (int slot = 0; slot < plan_.slotCount(); ++slot) {
+    if (targets_[slot]) targets_[slot]->name = "IP_" + std::string(NameOf(plan_.FirstImageOf(slot)));
+  }
+  for (auto& target : targets) {
+    if (target) retired_.push_back(std::move(target));
+  }
+}
+
+bool IDPhotoChain::MakeTargetsOf(int k) {
+  bool made = true;
+  for (ChainImage w : plan_.stage(k).writes) {
+    vesk::RenderTexture* target = TargetOf(w);
+    if (target == nullptr || target->IsCreated() || Contains(madeWhenDrawn_, w)) continue;
+    if (!target->Create()) {
+      vesk::log::error("ID-photo chain: cannot create the target " + target->name);
+      made = false;
+    }
+  }
+  return made;
+}
+
 void IDPhotoChain::Fill(ChainImage image, vesk::Texture* fill) {
   vesk::RenderTexture* target = TargetOf(image);
   if (target == nullptr || fill == nullptr) return;
@@ -117,6 +196,7 @@ void IDPhotoChain::Release() {
     if (target) target->Release();
   }
   targets_.clear();
+  retired_.clear();
   stages_.clear();
   passThroughs_.clear();
   kept_.clear();
@@ -175,6 +255,7 @@ int IDPhotoChain::Record(vesk::CommandBuffer& commands, const ChainStage* first)
     const auto it = std::find(stages_.begin(), stages_.end(), first);
     firstIndex = it == stages_.end() ? 0 : int(it - stages_.begin());
   }
+  PlanAgainIfNeutralityChanged();
   FitMaskTargets();
   std::vector<bool> changed;
   for (const ChainStage* s : stages_) changed.push_back(s->HasChanged());
@@ -185,6 +266,7 @@ int IDPhotoChain::Record(vesk::CommandBuffer& commands, const ChainStage* first)
 
 int IDPhotoChain::RecordAll(vesk::CommandBuffer& commands) {
   if (!prepared_) return 0;
+  PlanAgainIfNeutralityChanged();
   FitMaskTargets();
   return RecordFrom(0, commands);
 }
@@ -193,10 +275,11 @@ int IDPhotoChain::RecordFrom(int start, vesk::CommandBuffer& commands) {
   int recorded = 0;
   for (int k = start; k < int(stages_.size()); ++k) {
     ChainStage& stage = *stages_[k];
-    ChainStage::Declaration declaration = stage.Declare();
+    const ChainStage::Declaration& declaration = plan_.stage(k);
     if (declaration.onRequest) continue;  // keeps its changes for the request
     if (!declaration.passThrough) {
-      stage.Record(commands, StageTextures(*this, std::move(declaration), k, start));
+      MakeTargetsOf(k);
+      stage.Record(commands, StageTextures(*this, declaration, k, start));
       ++recorded;
     }
     stage.ClearChanged();
@@ -215,10 +298,11 @@ int IDPhotoChain::RecordFrom(int start, vesk::CommandBuffer& commands) {
 void IDPhotoChain::RecordOnly(ChainStage& stage, vesk::CommandBuffer& commands) {
   const auto it = std::find(stages_.begin(), stages_.end(), &stage);
   if (!prepared_ || it == stages_.end()) return;
-  ChainStage::Declaration declaration = stage.Declare();
-  if (declaration.passThrough) return;
   const int k = int(it - stages_.begin());
-  stage.Record(commands, StageTextures(*this, std::move(declaration), k, k));
+  const ChainStage::Declaration& declaration = plan_.stage(k);
+  if (declaration.passThrough) return;
+  MakeTargetsOf(k);
+  stage.Record(commands, StageTextures(*this, declaration, k, k));
   stage.ClearChanged();
   plan_.MarkStageRan(k);
 }

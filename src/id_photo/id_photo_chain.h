@@ -28,6 +28,11 @@ namespace VeskEditEngine::IDPhoto {
 //
 // The recorded list is meant to run once: the targets keep what it drew, so an idle
 // frame needs no draw at all.
+//
+// A stage that is neutral (ChainStage::IsNeutral) is planned as a pass-through. When a
+// stage becomes neutral or stops being so, the next recording plans the chain again
+// first: targets whose image lives on keep it, the others are reused or made when their
+// image is first drawn, and the stages after it are recorded again.
 class IDPhotoChain {
  public:
   IDPhotoChain();
@@ -49,7 +54,8 @@ class IDPhotoChain {
 
   // Plans the targets and makes the picture-size ones, their content undefined: every
   // stage draws what it writes whole before anything reads it. False, logged, when a
-  // target cannot be made; the chain is then empty.
+  // target cannot be made; the chain is then empty. Where targets live may change at a
+  // later recording (see above): ask TextureOf again after each one.
   // Throws std::logic_error for a declaration that cannot work.
   bool Prepare(int width, int height);
   // Copies `fill` into the target of `image`: what is seen from outside before the chain
@@ -85,6 +91,17 @@ class IDPhotoChain {
 
  private:
   class StageTextures;
+  // Every stage's declaration, a neutral stage's as a pass-through.
+  std::vector<ChainStage::Declaration> Declarations() const;
+  // Plans again when a stage's neutrality is no longer what the plan was made with.
+  void PlanAgainIfNeutralityChanged();
+  // The targets of the `old` plan go to the slots of the present one: each to the slot of
+  // the image it holds when that image lives on, the rest to free slots of their size.
+  void MoveTargetsTo(const ChainPlan& old, std::vector<std::unique_ptr<vesk::RenderTexture>> targets);
+  std::unique_ptr<vesk::RenderTexture> NewPictureTarget(int slot) const;
+  // Makes the targets stage k writes, unless they are made when drawn. False, logged,
+  // when one cannot be made.
+  bool MakeTargetsOf(int k);
   int RecordFrom(int start, vesk::CommandBuffer& commands);
   // Makes or resizes the person-mask-size targets to the bound mask's size.
   bool FitMaskTargets();
@@ -98,6 +115,10 @@ class IDPhotoChain {
   ChainPlan plan_;
   bool prepared_ = false;
   std::vector<std::unique_ptr<vesk::RenderTexture>> targets_;  // one per plan slot
+  // Targets the last plan had and this one does not: a list recorded before may still
+  // name them, so they live until the next plan.
+  std::vector<std::unique_ptr<vesk::RenderTexture>> retired_;
+  int width_ = 0, height_ = 0;
   std::array<vesk::Texture*, kChainImageCount> bound_{};
   std::vector<ChainImage> changedInputs_;
 };

@@ -25,6 +25,7 @@ void DeclareIDPhotoChain(IDPhotoChain& chain, const IDPhotoStages& stages, IDPho
   chain.Keep(Output);                   // what the canvas shows
   chain.Keep(Final);                    // what a save reads back
   chain.MakeWhenDrawn(StickerMask);     // drawn only once a sticker shows
+  chain.MakeWhenDrawn(Final);           // drawn only when a save asks for it
 }
 
 }  // namespace VeskEditEngine::IDPhoto

@@ -178,11 +178,12 @@ bool IDPhotoMain::InitTargetsAndBlurCopies(vesk::RenderTexture& source, vesk::Ca
   chain_.Release();
   DeclareIDPhotoChain(chain_, stages_, makeupStage_.get(), reshapingStage_.get(), *finalComposite_);
   if (!chain_.Prepare(source.width(), source.height())) return false;
-  // The levels correction works through the output target, which is filled right after:
-  // until the first render the canvas shows the corrected source (a save composes its
+  // The levels correction works through the output target and leaves the corrected
+  // source in it: until the first render the canvas shows that (a save composes its
   // picture from the output too).
-  Preprocessing->Prepare(&source, chain_.TargetOf(ChainImage::Output));
-  chain_.Fill(ChainImage::Output, &source);
+  if (!Preprocessing->Prepare(&source, chain_.TargetOf(ChainImage::Output))) {
+    chain_.Fill(ChainImage::Output, &source);
+  }
   chain_.Bind(ChainImage::Source, &source);
 
   const int w = kBlurCopyWidth;
@@ -270,10 +271,18 @@ void IDPhotoMain::BrushMaskChanged() {
 
 void IDPhotoMain::RecordChanges(const ChainStage* first) {
   if (chain_.Record(*commandBuffer, first) > 0) ClearCommandsAfterFrame();
+  ShowOutput();
 }
 
 void IDPhotoMain::RecordWholeChain() {
   if (chain_.RecordAll(*commandBuffer) > 0) ClearCommandsAfterFrame();
+  ShowOutput();
+}
+
+void IDPhotoMain::ShowOutput() {
+  // A recording may plan the chain again, and the output may move to another target.
+  vesk::Texture* output = chain_.TextureOf(ChainImage::Output);
+  if (output != nullptr && finalMaterial->mainTexture() != output) finalMaterial->SetMainTexture(output);
 }
 
 void IDPhotoMain::ClearCommandsAfterFrame() {

@@ -214,6 +214,8 @@ class IDPhotoMain : public vesk::Component,
   void RecordChanges(const ChainStage* first);
   // Records the whole chain.
   void RecordWholeChain();
+  // Points the canvas material at the output's target.
+  void ShowOutput();
   // A recorded list runs in its frame; this empties it once that frame has ended.
   void ClearCommandsAfterFrame();
   // Runs `action` at the end of this frame, once however often it is asked for; `pending`

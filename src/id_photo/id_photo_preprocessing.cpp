@@ -20,10 +20,10 @@ IDPhotoPreprocessing::IDPhotoPreprocessing()
 
 IDPhotoPreprocessing::~IDPhotoPreprocessing() = default;
 
-void IDPhotoPreprocessing::Prepare(vesk::RenderTexture* orgTexture, vesk::RenderTexture* scratch) {
+bool IDPhotoPreprocessing::Prepare(vesk::RenderTexture* orgTexture, vesk::RenderTexture* scratch) {
   if (orgTexture == nullptr || orgTexture->width() <= 0 || orgTexture->height() <= 0) {
     VeskLogger::LogError("IDPhotoPreprocessing.Prepare: no picture to correct");
-    return;
+    return false;
   }
   const LevelRange r = CalculateLevelRange(*orgTexture, kMeasureSize);
   AutoLevelMaterial->SetColor(levelRangeMinId_, r.MinRGBA());
@@ -38,17 +38,18 @@ void IDPhotoPreprocessing::Prepare(vesk::RenderTexture* orgTexture, vesk::Render
   vesk::RenderTexture* copy = scratchFits ? scratch : t.get();
   if (copy == nullptr) {
     VeskLogger::LogError("IDPhotoPreprocessing.Prepare: no room for a working copy; picture left as it is");
-    return;
+    return false;
   }
+  // Both corrections work per pixel: one pass applies the two (the red clear sees the
+  // stretched colour), and a plain copy brings the result back into the picture.
   AutoLevelMaterial->SetMainTexture(orgTexture);
-  vesk::Graphics::Blit(orgTexture, copy, AutoLevelMaterial.get(), 0);
-  RedClearMaterial->SetMainTexture(copy);
-  vesk::Graphics::Blit(copy, orgTexture, RedClearMaterial.get(), 0);
+  vesk::Graphics::Blit(orgTexture, copy, AutoLevelMaterial.get(), kBothCorrectionsPass);
+  vesk::Graphics::Blit(copy, orgTexture);
   t.reset();
-  // The materials must not keep naming a pooled target that others will reuse.
+  // The material must not keep naming a pooled target that others will reuse.
   AutoLevelMaterial->SetMainTexture(nullptr);
-  RedClearMaterial->SetMainTexture(nullptr);
   VeskLogger::Log("人像预处理完成!");
+  return scratchFits;
 }
 
 }  // namespace VeskEditEngine::IDPhoto

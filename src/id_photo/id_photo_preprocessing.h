@@ -25,14 +25,19 @@ class IDPhotoPreprocessing : public vesk::Component {
   IDPhotoPreprocessing();
   ~IDPhotoPreprocessing() override;
 
-  // Made from their shaders when the component is created; owned here.
+  // The levels shader's pass that also removes the red cast.
+  static constexpr int kBothCorrectionsPass = 1;
+
+  // Made from their shaders when the component is created; owned here. The levels
+  // material draws both corrections (its shader includes the red clear's).
   std::unique_ptr<vesk::Material> AutoLevelMaterial;
   std::unique_ptr<vesk::Material> RedClearMaterial;
 
   // Corrects `orgTexture` in place. A null or empty picture is logged and left alone.
-  // `scratch`, when given at the picture's size, holds the intermediate picture instead of
-  // a temporary target; its content is lost.
-  void Prepare(vesk::RenderTexture* orgTexture, vesk::RenderTexture* scratch = nullptr);
+  // `scratch`, when given at the picture's size, holds the corrected picture on its way
+  // back instead of a temporary target, and keeps it. Returns whether `scratch` now holds
+  // a copy of the corrected `orgTexture`.
+  bool Prepare(vesk::RenderTexture* orgTexture, vesk::RenderTexture* scratch = nullptr);
 
  private:
   int levelRangeMinId_, levelRangeMaxId_;

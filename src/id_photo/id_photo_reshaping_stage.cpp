@@ -13,4 +13,6 @@ void IDPhotoReshapingStage::Record(vesk::CommandBuffer& commands, const ChainTex
                           textures.Read(ChainImage::PersonMask), textures.Write(ChainImage::WarpedMask));
 }
 
+bool IDPhotoReshapingStage::IsNeutral() const { return !deformation_.moves(); }
+
 }  // namespace VeskEditEngine::IDPhoto

@@ -3,6 +3,8 @@
 // picture, composed only on request, must follow every change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "id_photo/id_photo_main.h"
@@ -81,6 +83,69 @@ TEST_F(IDPhotoInPlaceTest, AMovedStickerLeavesNoTraceOfItsOldPlace) {
   if (d.max != 0) vesk::test::WriteForReview("idphoto_in_place_sticker_moved", moved);
   EXPECT_EQ(d.max, 0) << "mean " << d.mean;
   EXPECT_GT(Compare(placed, render({})).max, 100) << "the sticker does not show";
+}
+
+// With every reshaping setting at 0 the stage passes the picture and the mask through;
+// moving a setting plans the chain again with a warp of its own, and back at 0 the chain
+// passes them through again. Each step must give what a whole run with its settings gives,
+// on the canvas and in the saved picture.
+TEST_F(IDPhotoInPlaceTest, AReshapingSettingMovedAndBackGivesThePicturesOfWholeRuns) {
+  const vesk::Image portrait = RealPortrait().value_or(SyntheticPortrait());
+  // Person on the left half: the warp moves the mask's outline too.
+  vesk::Image mask = vesk::test::SolidImage(64, 64, 0, 0, 0);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 36; ++x) std::fill_n(mask.pixel(x, y), 3, uint8_t{255});
+  }
+  const std::string maskPath = OutputPath("half.png");
+  ASSERT_TRUE(vesk::ImageFile::WritePng(maskPath, mask));
+  auto render = [&](const std::string& deformation) {
+    Prepare(portrait);
+    main->SetBackgroundMaskTexture(maskPath, 64, 64, 0);
+    main->SetRenderingParams("mopi,0.6|quban,0.5##" + deformation + "#1,0000FF,0000FF");
+    Frames(2);
+  };
+  const auto shown = [&] {
+    EXPECT_EQ(completedMaterial->mainTexture(), main->ChainTexture(ChainImage::Output)) << "the canvas shows another target";
+    return ReadChain(ChainImage::Output);
+  };
+
+  render("xiaolian,1|yandaxiao,0.8");
+  const vesk::Image warped = shown();
+  render("");
+  const vesk::Image unwarped = shown();
+  ASSERT_GT(Compare(warped, unwarped).max, 30) << "the reshaping settings do not show";
+
+  main->SetStrengthWithMode(4, "xiaolian", 1, true);
+  main->SetStrengthWithMode(4, "yandaxiao", 0.8f, true);
+  Frames(2);
+  const Difference moved = Compare(shown(), warped);
+  EXPECT_EQ(moved.max, 0) << "moved from 0: mean " << moved.mean;
+
+  main->SetStrengthWithMode(4, "xiaolian", 0, true);
+  main->SetStrengthWithMode(4, "yandaxiao", 0, true);
+  Frames(2);
+  const vesk::Image back = shown();
+  const Difference d = Compare(back, unwarped);
+  if (d.max != 0) vesk::test::WriteForReview("idphoto_reshaping_back_to_zero", back);
+  EXPECT_EQ(d.max, 0) << "back at 0: mean " << d.mean;
+
+  // The saved picture is the displayed one, whole, with the person's alpha.
+  const std::string saved = OutputPath("back.png");
+  main->RequestFinalTexture(saved, true);
+  ASSERT_TRUE(FramesUntil("onEditImagedSavedSuccess", 1));
+  const auto file = vesk::ImageFile::Read(saved);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->width, back.width);
+  ASSERT_EQ(file->height, back.height);
+  int colour = 0;
+  for (int y = 0; y < back.height; ++y) {
+    for (int x = 0; x < back.width; ++x) {
+      for (int c = 0; c < 3; ++c) colour = std::max(colour, std::abs(file->pixel(x, y)[c] - back.pixel(x, y)[c]));
+    }
+  }
+  EXPECT_EQ(colour, 0);
+  EXPECT_EQ(file->pixel(4, 4)[3], 255) << "person side";
+  EXPECT_EQ(file->pixel(back.width - 4, 4)[3], 0) << "background side";
 }
 
 }  // namespace

@@ -86,8 +86,9 @@ TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
     EXPECT_EQ(e.target->height(), e.height);
     EXPECT_EQ(e.target->depth(), 0);
   }
-  // No sticker yet: its mask is not made.
+  // No sticker yet: its mask is not made; nor the saved picture before a save.
   EXPECT_EQ(main->ChainTexture(ChainImage::StickerMask), nullptr);
+  EXPECT_EQ(main->ChainTexture(ChainImage::Final), nullptr);
   EXPECT_FLOAT_EQ(main->bilateralMaterial().GetFloat("_BlurRadius"), 1.5f);
   EXPECT_FLOAT_EQ(main->bilateralMaterial().GetVector("_TextrueSize").y, 1.0f / 533);
   EXPECT_FLOAT_EQ(main->stageDepth(), camera->farClipPlane * 0.5f);
@@ -103,9 +104,11 @@ TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
   // targets are drawn whole by their stages before anything reads them.
   const vesk::Image org = ReadTarget(*source);
   EXPECT_EQ(Compare(ReadChain(ChainImage::Output), org).max, 0);
-  // Planned: smoothed, retouched, warped, background, output, sticker mask and final
-  // picture, with targets reused where an image is no longer read.
-  EXPECT_EQ(main->chainTargetCount(), 5);
+  // Planned: smoothed, retouched, background, output, sticker mask and final picture,
+  // with targets reused where an image is no longer read; no reshaping setting is away
+  // from 0, so the warped picture and mask are the retouched picture and the person mask.
+  EXPECT_EQ(main->chainTargetCount(), 4);
+  EXPECT_EQ(main->ChainTexture(ChainImage::Warped), main->ChainTexture(ChainImage::Retouched));
 
   // Nothing is drawn before the first render request.
   EXPECT_EQ(DrawsOver(2), 0u);

@@ -1,29 +1,11 @@
-// Automatic levels, run once on the source picture when the ID-photo component is
-// prepared. "_LevelRangeMin" / "_LevelRangeMax" carry the measured black and white points
-// (0..1) of red, green and blue in xyz (w holds the luminance levels, not needed here).
-//
-// Every channel goes through the same linear map, so the differences between channels all
-// scale alike: hue is kept exactly and neutral tones stay neutral, whatever colour happens
-// to be brightest in the picture (stretching each channel on its own turned a face magenta
-// beside one bright green patch). The map runs from the darkest of the three black points
-// to the brightest of the three white points, so no channel's highlights are clipped
-// (luminance levels would: skin's red lies well above its luminance). It is also kept mild, since it runs at every setting: the black point moves up by at most
-// "_MaxBlackPoint", the white point down to no less than "_MinWhitePoint", and the gain
-// never exceeds "_MaxGain", so dark clothes and shadows keep their depth. A picture that
-// already spans the range passes through unchanged. Alpha is kept.
-#property _LevelRangeMin 0 0 0 0
-#property _LevelRangeMax 1 1 1 1
-#property _MaxBlackPoint 0.03
-#property _MinWhitePoint 0.75
-#property _MaxGain 1.2
+// The corrections of the source picture when the ID-photo component is prepared (see the
+// includes). Pass 0 stretches the levels alone; pass 1 also removes the red cast from the
+// stretched colour, so the picture is read and written once for both. Alpha is kept.
+#include "VeskEditEngine/IDPhoto/Include/AutoLevel.glsl"
+#include "VeskEditEngine/IDPhoto/Include/RedClear.glsl"
 
 uniform sampler2D _MainTex;
 uniform vec4 _MainTex_ST;
-uniform vec4 _LevelRangeMin;
-uniform vec4 _LevelRangeMax;
-uniform float _MaxBlackPoint;
-uniform float _MinWhitePoint;
-uniform float _MaxGain;
 
 #pass Stretch
 #vertex uv_st
@@ -33,9 +15,16 @@ in vec2 uv;
 out vec4 fragColor;
 void main() {
   vec4 c = texture(_MainTex, uv);
-  vec3 lo = _LevelRangeMin.rgb, hi = _LevelRangeMax.rgb;
-  float black = clamp(min(lo.r, min(lo.g, lo.b)), 0.0, _MaxBlackPoint);
-  float white = clamp(max(hi.r, max(hi.g, hi.b)), max(_MinWhitePoint, black + 1.0 / 255.0), 1.0);
-  float gain = min(1.0 / (white - black), _MaxGain);
-  fragColor = vec4(clamp((c.rgb - black) * gain, 0.0, 1.0), c.a);
+  fragColor = vec4(AutoLevel(c.rgb), c.a);
+}
+
+#pass StretchAndRedClear
+#vertex uv_st
+
+#fragment
+in vec2 uv;
+out vec4 fragColor;
+void main() {
+  vec4 c = texture(_MainTex, uv);
+  fragColor = vec4(RedClear(AutoLevel(c.rgb)), c.a);
 }
