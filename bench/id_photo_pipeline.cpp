@@ -329,13 +329,15 @@ class BenchTextures final : public VeskEditEngine::IDPhoto::ChainTextures {
   const IDPhotoMain& m_;
 };
 
-// The commands of one stage, recorded as the chain records them.
+// The commands of one stage, recorded as the chain records them: none for a stage that is
+// neutral now (reshaping without a setting), which the chain passes through.
 void RecordStage(const IDPhotoMain& m, Stage stage, CommandBuffer& list) {
   const auto& s = m.stages();
   using VeskEditEngine::IDPhoto::ChainStage;
   ChainStage* const stages[] = {s.SoftSkin, s.FaceOptimize, s.ChangeBackground, s.Sticker, m.makeupStage(),
                                 m.reshapingStage()};
-  if (stages[stage - 1] != nullptr) stages[stage - 1]->Record(list, BenchTextures(m));
+  ChainStage* const recorded = stages[stage - 1];
+  if (recorded != nullptr && !recorded->IsNeutral()) recorded->Record(list, BenchTextures(m));
 }
 
 void BM_IDPhotoReplay(benchmark::State& state) {
