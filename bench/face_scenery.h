@@ -30,6 +30,16 @@ double Finished(F&& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The whole of `target`, read back into a texture of its own (to check a stage's output
+// after timing it).
+inline std::unique_ptr<Texture2D> ReadBack(RenderTexture& target) {
+  auto pixels = std::make_unique<Texture2D>(target.width(), target.height());
+  RenderTexture::SetActive(&target);
+  pixels->ReadPixels({0, 0, float(target.width()), float(target.height())}, 0, 0);
+  RenderTexture::SetActive(nullptr);
+  return pixels;
+}
+
 // Skin tone with fine noise over the whole of `picture`, uploaded.
 inline void FillSkinWithNoise(Texture2D& picture) {
   auto bytes = picture.GetRawTextureData();

@@ -288,7 +288,10 @@ Color32 TopLeft(RenderTexture& target) {
 size_t DrawCount(const CommandBuffer& list) {
   size_t n = 0;
   for (const Command& c : list.commands()) {
-    if (std::holds_alternative<command::Blit>(c) || std::holds_alternative<command::DrawMesh>(c)) ++n;
+    if (std::holds_alternative<command::Blit>(c) || std::holds_alternative<command::CopyTexture>(c) ||
+        std::holds_alternative<command::DrawMesh>(c)) {
+      ++n;
+    }
   }
   return n;
 }

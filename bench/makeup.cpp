@@ -107,17 +107,12 @@ void BM_MakeupStage(benchmark::State& state) {
     state.counters["per_item_to_copy"] = makeupSeconds / copySeconds / stage.enabledItems();
 
     // The face must have changed, the corner not.
-    Texture2D before(s.w, s.h), after(s.w, s.h);
-    RenderTexture::SetActive(&s.source);
-    before.ReadPixels({0, 0, float(s.w), float(s.h)}, 0, 0);
-    RenderTexture::SetActive(&s.output);
-    after.ReadPixels({0, 0, float(s.w), float(s.h)}, 0, 0);
-    RenderTexture::SetActive(nullptr);
+    const auto before = vesk::bench::ReadBack(s.source), after = vesk::bench::ReadBack(s.output);
     int changed = 0;
     for (int y = 0; y < s.h; y += 4) {
-      for (int x = 0; x < s.w; x += 4) changed += after.GetPixel(x, y) == before.GetPixel(x, y) ? 0 : 1;
+      for (int x = 0; x < s.w; x += 4) changed += after->GetPixel(x, y) == before->GetPixel(x, y) ? 0 : 1;
     }
-    if (changed < 100 || !(after.GetPixel(2, 2) == before.GetPixel(2, 2))) state.SkipWithError("makeup output is wrong");
+    if (changed < 100 || !(after->GetPixel(2, 2) == before->GetPixel(2, 2))) state.SkipWithError("makeup output is wrong");
     s.camera->RemoveAllCommandBuffers();
     stage.Cleanup();
   }

@@ -1,10 +1,12 @@
-// The face-reshaping warp (picture and person mask, as the ID-photo chain records it: the
-// mesh over the face and the plain surround, for each image) at 1200 x 1600 and
-// 3000 x 4000, finished on the GPU, as a ratio to one full-target copy of the same picture
-// measured in the same run (goal: at most 2 copies); and the picture's warp against a CPU
-// warp of the same field, single-threaded and on all of OpenCV's threads (goal: the GPU at
-// least 20 times faster at 3000 x 4000). The face is the sample portrait's, scaled with the
-// picture. Outputs are checked after timing, so a fast wrong path fails.
+// The face-reshaping warp (picture and person mask of one size, as the ID-photo chain
+// records it: the mesh over the face and the plain surround, both images drawn in one
+// pass into two targets) at 1200 x 1600 and 3000 x 4000, finished on the GPU, as a ratio
+// to one full-target copy of the same picture measured in the same run (goal: at most 2
+// copies); the same stage with every setting at 0 (it copies both images); and the
+// picture's warp alone against a CPU warp of the same field, single-threaded and on all of
+// OpenCV's threads (goal: the GPU at least 20 times faster at 3000 x 4000). The face is the
+// sample portrait's, scaled with the picture. Outputs are checked after timing, so a fast
+// wrong path fails.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -166,6 +168,16 @@ void BM_ReshapeWarp(benchmark::State& state) {
     state.counters["warp_to_copy"] = warpSeconds / copySeconds;
     pictureSeconds /= double(state.iterations());
 
+    // Both images warped in one pass must be what the picture's warp alone draws (the mask
+    // is the same picture here).
+    Texture2D together(w, h), maskTogether(w, h);
+    warp();
+    RenderTexture::SetActive(&output);
+    together.ReadPixels({0, 0, float(w), float(h)}, 0, 0);
+    RenderTexture::SetActive(&maskOut);
+    maskTogether.ReadPixels({0, 0, float(w), float(h)}, 0, 0);
+    RenderTexture::SetActive(nullptr);
+
     // The CPU peer needs the warped vertices: read back from the real vertex stage (281 of
     // them, nothing against rasterising millions of pixels, so not part of its time).
     auto* component = stage.currentDeformationChildComponent.get();
@@ -216,12 +228,26 @@ void BM_ReshapeWarp(benchmark::State& state) {
       }
     }
     const cv::Mat gpuOut(h, w, CV_8UC4, after.GetRawTextureData().data());
-    cv::Mat difference;
-    cv::absdiff(gpuOut, cpuOut, difference);
-    const int differing = cv::countNonZero(difference.reshape(1) > 24);
+    const auto differingFrom = [&](const cv::Mat& other, int tolerance) {
+      cv::Mat difference;
+      cv::absdiff(gpuOut, other, difference);
+      return cv::countNonZero(difference.reshape(1) > tolerance);
+    };
+    const int differing = differingFrom(cpuOut, 24);
+    const int differingTogether = differingFrom(cv::Mat(h, w, CV_8UC4, together.GetRawTextureData().data()), 1) +
+                                  differingFrom(cv::Mat(h, w, CV_8UC4, maskTogether.GetRawTextureData().data()), 1);
     if (moved < 50 || !(after.GetPixel(1, 1) == before.GetPixel(1, 1))) state.SkipWithError("the warp's output is wrong");
     else if (differing > w * h / 200) state.SkipWithError("the CPU peer's picture differs from the GPU's");
+    else if (differingTogether > 0) state.SkipWithError("picture and mask warped together differ from the picture's warp");
     state.counters["cpu_gpu_differing_pixels"] = differing;
+
+    // Every setting at 0: the stage copies both images, without a shader.
+    CommandBuffer idleList;
+    stage.Reset();
+    stage.RecordWarp(idleList, &input, &output, &maskIn, &maskOut);
+    double idleSeconds = 0, idleCopySeconds = 0;
+    for (int i = 0; i < 5; ++i) idleCopySeconds += Finished(copy), idleSeconds += Finished([&] { render(idleList); });
+    state.counters["idle_to_copy"] = idleSeconds / idleCopySeconds;
   }
 }
 BENCHMARK(BM_ReshapeWarp)->Args({1200, 1600})->Args({3000, 4000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

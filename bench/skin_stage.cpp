@@ -89,16 +89,11 @@ void BM_SkinStages(benchmark::State& state) {
     state.counters["face_area"] = face.width * face.height;
 
     // A fast wrong path fails: the skin must have changed in the face and nowhere else.
-    Texture2D before(s.w, s.h), after(s.w, s.h);
-    RenderTexture::SetActive(&s.source);
-    before.ReadPixels({0, 0, float(s.w), float(s.h)}, 0, 0);
-    RenderTexture::SetActive(&s.output);
-    after.ReadPixels({0, 0, float(s.w), float(s.h)}, 0, 0);
-    RenderTexture::SetActive(nullptr);
+    const auto before = vesk::bench::ReadBack(s.source), after = vesk::bench::ReadBack(s.output);
     // Skin pixels changed inside the face's bounds, nothing beyond them (and the reach of
     // the coarse mask around them).
     const Rect near{face.x - 0.02f, face.y - 0.02f, face.width + 0.04f, face.height + 0.04f};
-    const auto a = before.GetPixels32(), b = after.GetPixels32();
+    const auto a = before->GetPixels32(), b = after->GetPixels32();
     size_t inside = 0, changedInside = 0, changedOutside = 0;
     for (int y = 0; y < s.h; ++y) {
       for (int x = 0; x < s.w; ++x) {

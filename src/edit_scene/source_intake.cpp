@@ -23,7 +23,9 @@
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/io/image_codec.h"
+#include "platform/io/streamed_decode.h"
 #include "platform/io/wipe.h"
+#include "platform/io/wipe_beside.h"
 #include "platform/log/vesk_logger.h"
 #include "platform/runtime/beside.h"
 #include "platform/runtime/screen.h"
@@ -123,9 +125,7 @@ void SourceIntake::SetEditSourceTexture(std::string_view textureStr) {
     }
     if (rotateDegree == 0) {
       // Unturned: the decoded rows go straight into the working image when they fit.
-      std::optional<vesk::Image> picture = DecodeSourceFile(std::string(fields.at(3)), maxSize);
-      if (!picture) return;  // the loader has logged why
-      if (!TakeDecodedPicture(*picture, maxSize, source)) return;
+      if (!TakeSourceFile(std::string(fields.at(3)), maxSize, source)) return;  // logged
     } else {
       source = GetTextureFromPath(std::string(fields.at(3)), width, height);
       if (!source) return;  // the loader has logged why
@@ -182,28 +182,50 @@ bool SourceIntake::SetEditMainSourceTextureWithAndroid(vesk::Texture* localTex, 
   return true;
 }
 
-std::optional<vesk::Image> SourceIntake::DecodeSourceFile(const std::string& path, int32_t maxSize) {
+bool SourceIntake::TakeSourceFile(const std::string& path, int32_t maxSize, std::unique_ptr<vesk::Texture2D>& texture) {
   std::optional<std::vector<uint8_t>> bytes = EditExtensionMethold::ReadImageFile(path);
-  if (!bytes) return std::nullopt;
+  if (!bytes) return false;
   const vesk::DecodeLimits limits = EditExtensionMethold::ImageFileLimits();
-  // The first picture's working image is made while the file decodes, when the header
-  // tells a size that will be taken as it is: its memory is ready when the rows are.
+  // The first picture, when its header tells a size that is taken as it is, goes from the
+  // decoder into a working image made meanwhile, a stripe at a time. A later one is
+  // decoded whole first: a file that turns out damaged half-way must not have changed
+  // the working image the components hold.
   int w = 0, h = 0;
-  const bool makeBeside = !currentTexture_ && vesk::PngHeaderSize(*bytes, &w, &h) &&
-                          std::max(w, h) <= std::min<int64_t>({vesk::gl::MaxTextureSize(), maxSize, limits.maxDimension}) &&
-                          int64_t{w} * h <= limits.maxPixels;
-  const vesk::Vector2Int previousSize = orgTextureSize_;
-  std::optional<vesk::Image> picture;
-  vesk::RunBeside([&] { picture = EditExtensionMethold::DecodeImageFile(*bytes, path, limits); },
-                  [&] {
-                    if (makeBeside) MakeWorkingImage(w, h);
-                  });
-  if (makeBeside && (!picture || picture->width != w || picture->height != h)) {
-    // A file that does not decode changes nothing.
-    DestroyRenderTarget(currentTexture_);
-    orgTextureSize_ = previousSize;
+  const int64_t maxLength = std::min<int64_t>({vesk::gl::MaxTextureSize(), maxSize, limits.maxDimension});
+  if (!currentTexture_ && vesk::ImageHeaderSize(*bytes, &w, &h) && std::max(w, h) <= maxLength &&
+      int64_t{w} * h <= limits.maxPixels) {
+    const bool taken = StreamSourceFile(*bytes, path, limits, w, h);
+    vesk::WipeAndFreeBeside(std::move(*bytes));
+    return taken;
   }
-  return picture;
+  std::optional<vesk::Image> picture = EditExtensionMethold::DecodeImageFile(*bytes, path, limits);
+  if (!picture) return false;  // the decoder has logged why
+  return TakeDecodedPicture(*picture, maxSize, texture);
+}
+
+bool SourceIntake::StreamSourceFile(std::span<const uint8_t> bytes, const std::string& path,
+                                    const vesk::DecodeLimits& limits, int w, int h) {
+  vesk::StreamedDecode decode;
+  bool decoded = false, loaded = false;
+  vesk::RunBeside([&] { decoded = decode.Run(bytes, limits, path); },
+                  [&] {
+                    if (!MakeWorkingImage(w, h)) return;
+                    loaded = true;
+                    while (const std::optional<vesk::ImageRows> rows = decode.Next()) {
+                      if (!currentTexture_->LoadPixelRows(rows->firstRow, rows->rowCount, rows->rgba)) {
+                        loaded = false;
+                        return;
+                      }
+                    }
+                  });
+  if (!decoded || !loaded) {
+    // There was no working image before: a file that does not decode leaves none.
+    DestroyRenderTarget(currentTexture_);
+    orgTextureSize_ = {};
+    return false;
+  }
+  WorkingImageTaken({static_cast<float>(w), static_cast<float>(h)}, {w, h});
+  return true;
 }
 
 bool SourceIntake::TakeDecodedPicture(vesk::Image& picture, int32_t maxSize,

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/io/image.h"
+#include "platform/io/image_codec.h"
 #include "platform/math/vector.h"
 #include "platform/runtime/task.h"
 
@@ -54,8 +56,13 @@ class SourceIntake {
 
  private:
   vesk::Task SetTavoEditMainSourcePrepared();
-  // The pixels of a picture file; nothing, logged, when it is missing or does not decode.
-  std::optional<vesk::Image> DecodeSourceFile(const std::string& path, int32_t maxSize);
+  // An unturned picture file into the working image, or into `texture` when it must be
+  // scaled down first; false, logged, when it is missing or does not decode.
+  bool TakeSourceFile(const std::string& path, int32_t maxSize, std::unique_ptr<vesk::Texture2D>& texture);
+  // The first picture's rows, uploaded into a new w x h working image as they decode;
+  // false, logged, with no working image left, when the file does not decode.
+  bool StreamSourceFile(std::span<const uint8_t> bytes, const std::string& path, const vesk::DecodeLimits& limits,
+                        int w, int h);
   // A decoded, unturned picture file: uploaded straight into the working image when it
   // fits, otherwise handed back as `texture` to be scaled down like any other source.
   bool TakeDecodedPicture(vesk::Image& picture, int32_t maxSize, std::unique_ptr<vesk::Texture2D>& texture);

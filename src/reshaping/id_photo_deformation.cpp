@@ -8,6 +8,7 @@
 #include "face_model/id_photo_common.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/material.h"
+#include "platform/graphics/render_target_set.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/shader.h"
 #include "platform/log/vesk_logger.h"
@@ -152,14 +153,15 @@ void IDPhotoDeformation::Repaint(vesk::CommandBuffer& commandBuffer, vesk::Rende
                                  vesk::RenderTexture* outputTex, vesk::RenderTexture* photoMaskInput,
                                  vesk::RenderTexture* photoMaskOutput) {
   RecordWarp(commandBuffer, inputTex, outputTex, photoMaskInput, photoMaskOutput);
-  if (moves()) commandBuffer.Blit(outputTex, inputTex);
+  if (moves()) commandBuffer.CopyTexture(outputTex, inputTex);
 }
 
 void IDPhotoDeformation::RecordWarp(vesk::CommandBuffer& commandBuffer, vesk::Texture* input,
                                     vesk::RenderTexture* output, vesk::Texture* maskInput,
                                     vesk::RenderTexture* maskOutput) {
   mats.clear();
-  if (!DrawWarp(commandBuffer, currentDeformationChildComponent.get(), input, output)) commandBuffer.Blit(input, output);
+  if (DrawWarpTogether(commandBuffer, input, output, maskInput, maskOutput)) return;
+  if (!DrawWarp(commandBuffer, currentDeformationChildComponent.get(), input, output)) commandBuffer.CopyTexture(input, output);
   RepaintPhotoMask(commandBuffer, nullptr, maskInput, maskOutput);
 }
 
@@ -167,6 +169,40 @@ bool IDPhotoDeformation::moves() const {
   if (!warps()) return false;
   const vesk::Material& M = *currentDeformationChildComponent->DeformationMaterial();
   return !ReshapeIsIdle([&](std::string_view property) { return M.GetFloat(property); });
+}
+
+// Picture and person mask of one size, warped in one pass into both targets: the mesh
+// over the face and the plain surround around it, so every pixel of both is drawn once
+// and the rasteriser runs once for the two. The picture's material draws both (the
+// mask's holds the same numbers). False when the images differ in size or nothing would
+// move: then each is drawn (or copied) on its own.
+bool IDPhotoDeformation::DrawWarpTogether(vesk::CommandBuffer& commandBuffer, vesk::Texture* input,
+                                          vesk::RenderTexture* output, vesk::Texture* maskInput,
+                                          vesk::RenderTexture* maskOutput) {
+  if (!input || !output || !maskInput || !maskOutput || !moves()) return false;
+  vesk::Mesh* surround = currentDeformationChildComponent->SurroundMesh();
+  if (!surround) return false;
+  for (const vesk::Texture* t : {input, maskInput, static_cast<vesk::Texture*>(maskOutput)}) {
+    if (t->width() != output->width() || t->height() != output->height()) return false;
+  }
+  if (input == output || input == maskOutput || maskInput == output || maskInput == maskOutput ||
+      output == maskOutput) {
+    return false;
+  }
+  // An older list keeps naming its own set (and skips once that is gone) rather than
+  // drawing into these targets.
+  if (!bothTargets_ || !bothTargets_->Holds({output, maskOutput})) {
+    bothTargets_ = std::make_unique<vesk::RenderTargetSet>(std::initializer_list<vesk::RenderTexture*>{output, maskOutput});
+  }
+  vesk::Material* M = currentDeformationChildComponent->DeformationMaterial();
+  M->SetMainTexture(input);
+  M->SetTexture("_PersonMaskTex", maskInput);
+  currentDeformationChildComponent->UpdateMaterialArrayPara();
+  commandBuffer.SetRenderTargets(bothTargets_.get());
+  commandBuffer.DrawMesh(surround, drawMeshMatrix, M, 0, kSurroundBothPass);
+  commandBuffer.DrawMesh(currentDeformationChildComponent->DeformationMesh(), drawMeshMatrix, M, 0, kWarpBothPass);
+  mats.push_back(M);
+  return true;
 }
 
 // The warp mesh over the face and the plain surround around it: every target pixel is
@@ -179,9 +215,12 @@ bool IDPhotoDeformation::DrawWarp(vesk::CommandBuffer& commandBuffer, Deformatio
   vesk::Material* M = component->DeformationMaterial();
   M->SetMainTexture(input);
   component->UpdateMaterialArrayPara();
-  commandBuffer.SetRenderTarget(output);
-  if (surround) commandBuffer.DrawMesh(surround, drawMeshMatrix, M, 0, kSurroundPass);
-  else commandBuffer.Blit(input, output);
+  if (surround) {
+    commandBuffer.SetRenderTarget(output);
+    commandBuffer.DrawMesh(surround, drawMeshMatrix, M, 0, kSurroundPass);
+  } else {
+    commandBuffer.CopyTexture(input, output);
+  }
   commandBuffer.DrawMesh(currentDeformationChildComponent->DeformationMesh(), drawMeshMatrix, M, 0, kWarpPass);
   mats.push_back(M);
   return true;
@@ -191,7 +230,7 @@ void IDPhotoDeformation::RepaintPhotoMask(vesk::CommandBuffer& commandBuffer, ve
                                           vesk::Texture* photoMaskInput, vesk::RenderTexture* photoMaskOutput) {
   if (photoMaskInput == nullptr || photoMaskOutput == nullptr) return;
   if (!DrawWarp(commandBuffer, deformationFaceMaskComponent.get(), photoMaskInput, photoMaskOutput)) {
-    commandBuffer.Blit(photoMaskInput, photoMaskOutput);
+    commandBuffer.CopyTexture(photoMaskInput, photoMaskOutput);
   }
 }
 
@@ -205,6 +244,7 @@ void IDPhotoDeformation::Cleanup() {
   currentDeformationChildComponent.reset();
   deformationFaceMaskComponent.reset();
   mats.clear();
+  bothTargets_.reset();
   hasDeformationKey.clear();
   VeskLogger::Log("释放美型完成");
 }

@@ -19,6 +19,7 @@ namespace vesk {
 class CommandBuffer;
 class Material;
 class Mesh;
+class RenderTargetSet;
 class RenderTexture;
 class Texture;
 }  // namespace vesk
@@ -36,9 +37,12 @@ namespace VeskEditEngine::IDPhoto {
 class IDPhotoDeformation : public vesk::Component {
  public:
   static constexpr std::string_view kShaderName = "VeskEditEngine/IDPhoto/Shader/Deformation";
-  // The warp shader's passes: the moving mesh, and the plain copy around it.
+  // The warp shader's passes: the moving mesh, and the plain copy around it; then both
+  // again drawing the picture and the person mask at once, into two targets.
   static constexpr int kWarpPass = 0;
   static constexpr int kSurroundPass = 1;
+  static constexpr int kWarpBothPass = 2;
+  static constexpr int kSurroundBothPass = 3;
   static constexpr std::string_view kDeformationAssetPath = "data/VeskEditEngine/IDPhoto/DeformationAsset.txt";
 
   IDPhotoDeformation();
@@ -68,7 +72,8 @@ class IDPhotoDeformation : public vesk::Component {
   void Repaint(vesk::CommandBuffer& commandBuffer, vesk::RenderTexture* inputTex, vesk::RenderTexture* outputTex,
                vesk::RenderTexture* photoMaskInput, vesk::RenderTexture* photoMaskOutput);
   // The warp alone: `output` gets the warped `input` whole (a copy when there is no warp),
-  // `maskOutput` the warped `maskInput` when both are there.
+  // `maskOutput` the warped `maskInput` when both are there. Picture and mask of one size
+  // are drawn in one pass into both targets.
   void RecordWarp(vesk::CommandBuffer& commandBuffer, vesk::Texture* input, vesk::RenderTexture* output,
                   vesk::Texture* maskInput, vesk::RenderTexture* maskOutput);
   void RepaintPhotoMask(vesk::CommandBuffer& commandBuffer, vesk::Material* DeformationMaterial,
@@ -83,9 +88,14 @@ class IDPhotoDeformation : public vesk::Component {
   bool moves() const;
 
  private:
+  bool DrawWarpTogether(vesk::CommandBuffer& commandBuffer, vesk::Texture* input, vesk::RenderTexture* output,
+                        vesk::Texture* maskInput, vesk::RenderTexture* maskOutput);
   bool DrawWarp(vesk::CommandBuffer& commandBuffer, DeformationChildComponent* component, vesk::Texture* input,
                 vesk::RenderTexture* output);
   void SetFloat(vesk::Material& material, std::string_view name, float value);
+
+  // The picture's and the mask's targets of the last list that drew both at once.
+  std::unique_ptr<vesk::RenderTargetSet> bothTargets_;
 };
 
 }  // namespace VeskEditEngine::IDPhoto

@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using vesk::test::FindFacesAndPerson;
 using vesk::test::ReadText;
 using vesk::test::RunIn;
 using vesk::test::ShellQuoted;
@@ -30,9 +31,8 @@ TEST(MaskBrushExampleSession, PaintsUndoesErasesAndSaves) {
   fs::remove_all(work);
   fs::create_directories(work / "out" / "samples");
   fs::copy_file(sample, work / "out" / "samples" / "astronaut.png");
-  const std::string quiet = " > /dev/null 2>&1";
-  if (RunIn(work, ShellQuoted(host) + " landmarks out/samples/astronaut.png -o out/astronaut_faces.json" + quiet) != 0 ||
-      RunIn(work, ShellQuoted(host) + " mask out/samples/astronaut.png -o out/astronaut_mask.png" + quiet) != 0) {
+  if (!FindFacesAndPerson(host, work, "out/samples/astronaut.png", "out/astronaut_faces.json",
+                          "out/astronaut_mask.png")) {
     fs::remove_all(work);
     GTEST_SKIP() << "the reference host's landmarks or mask are unavailable on this machine";
   }

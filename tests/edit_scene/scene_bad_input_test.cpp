@@ -10,6 +10,7 @@
 #include "edit_scene/edit_scene_message_routes.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/render_texture.h"
+#include "platform/io/image_file.h"
 #include "scene_harness.h"
 
 namespace VeskEditEngine::Message::scene_test {
@@ -33,6 +34,13 @@ class BadInput : public SceneTest {
     std::ifstream in(good_, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::ofstream(truncated_, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    // A JPEG whose top rows decode before it turns out cut short.
+    const std::string jpeg = (folder_ / "whole.jpg").string();
+    EXPECT_TRUE(vesk::ImageFile::WriteJpeg(jpeg, Gradient(64, 400), 90));
+    std::ifstream jpegIn(jpeg, std::ios::binary);
+    const std::string jpegBytes((std::istreambuf_iterator<char>(jpegIn)), std::istreambuf_iterator<char>());
+    cutJpeg_ = (folder_ / "cut.jpg").string();
+    std::ofstream(cutJpeg_, std::ios::binary) << jpegBytes.substr(0, jpegBytes.size() * 3 / 4) << "\xff\xd9";
   }
 
   // A texture of our own stands in for a host texture id that exists.
@@ -41,7 +49,7 @@ class BadInput : public SceneTest {
     return {
         {"SetEditSourceTexture",
          {std::nullopt, "", ",", "abc", "1,2", "0,0,0", "0,0,0,", "0,0,0,/no/such/file.png", "0,0,0," + corrupt_,
-          "0,0,0," + truncated_,
+          "0,0,0," + truncated_, "0,0,0," + cutJpeg_,
           "0,0,0," + good_ + ",45", "0,0,0," + good_ + ",0,0", "0,0,0," + good_ + ",0,-5", "0,0,0," + good_ + ",x",
           "987654,100,100", "-3,100,100", id + ",0,100", id + ",-5,-5", id + ",100000,100", "1e3,2,2", "NaN,1,1",
           "0,0,0,/", "0,0,0," + folder_.string()}},
@@ -124,7 +132,7 @@ class BadInput : public SceneTest {
     EXPECT_NE(HostCallsOf("onEditCurrentTextureUpdate")[0].find(", 30, 40)"), std::string::npos);
   }
 
-  std::string good_, corrupt_, truncated_;
+  std::string good_, corrupt_, truncated_, cutJpeg_;
   vesk::RenderTexture hostTexture_{8, 8};
 };
 

@@ -1,5 +1,9 @@
 // Source picture intake: files and host textures become the working image, turned upright
 // and within the size limits, and the chain goes on to face detection and the component.
+#include <png.h>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/gl/capabilities.h"
@@ -7,6 +11,8 @@
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/texture_2d.h"
+#include "platform/io/image_codec.h"
+#include "platform/io/image_file.h"
 #include "scene_harness.h"
 
 namespace VeskEditEngine::Message::scene_test {
@@ -32,13 +38,111 @@ Image TurnedClockwise(const Image& source, int degrees) {
   return out;
 }
 
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every pixel its own colour, so a row out of place or a stripe twice shows.
+Image Pattern(int width, int height) {
+  Image image{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = image.pixel(x, y);
+      p[0] = uint8_t(x * 5 + y), p[1] = uint8_t(y * 3 + x / 7), p[2] = uint8_t((x * y) % 251), p[3] = 255;
+    }
+  }
+  return image;
+}
+
+// An RGB file, as photographs are, written by libpng itself.
+std::string WriteRgbPng(const std::string& path, const Image& picture) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = uint32_t(picture.width);
+  image.height = uint32_t(picture.height);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(picture.rgba.size() / 4 * 3);
+  for (size_t i = 0; i < rgb.size() / 3; ++i) std::copy_n(&picture.rgba[4 * i], 3, &rgb[3 * i]);
+  // A negative stride: the rows are stored bottom row first.
+  EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), -picture.width * 3, nullptr));
+  return path;
+}
+
 class SourceIntake : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
     Launch();
   }
+  // Ends the session and starts a new one: the next picture is a first one again.
+  void Relaunch() {
+    controller_->CleanUp();
+    Launch();
+    host_.ClearLog();
+    log_.clear();
+  }
 };
+
+TEST_F(SourceIntake, AFirstPictureFileBecomesTheWorkingImageAsItDecodes) {
+  // Tall enough for many stripes of rows, which reach the working image while the rest
+  // decode; rows are bottom first there as everywhere.
+  const Image picture = Pattern(90, 700);
+  const struct {
+    const char* name;
+    std::string path;
+  } files[] = {
+      {"rgba png", WritePicture("rgba.png", picture)},
+      {"rgb png", WriteRgbPng((folder_ / "rgb.png").string(), picture)},
+      {"jpeg", [&] {
+         const std::string path = (folder_ / "photo.jpg").string();
+         EXPECT_TRUE(vesk::ImageFile::WriteJpeg(path, picture, 90));
+         return path;
+       }()},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    Relaunch();
+    Send("SetEditSourceTexture", "0,0,0," + file.path);
+    const std::optional<Image> expected = vesk::DecodeImage(FileBytes(file.path), {}, file.name);
+    ASSERT_TRUE(expected);
+    ASSERT_TRUE(controller_->source().CurrentTexture());
+    EXPECT_EQ(controller_->source().orgTextureSize(), (vesk::Vector2Int{90, 700}));
+    EXPECT_TRUE(vesk::test::ImagesNear(std::string("first-") + file.name, WorkingImage(), *expected, 0, 0));
+    EXPECT_TRUE(log_.contains("收到编辑主数据：90,700"));
+    EXPECT_EQ(CountHostCalls("editUpdateFaceData"), 1u);
+  }
+}
+
+TEST_F(SourceIntake, AFirstPictureThatFailsHalfWayLeavesNoWorkingImage) {
+  const Image picture = Pattern(90, 700);
+  const std::string jpeg = (folder_ / "whole.jpg").string();
+  ASSERT_TRUE(vesk::ImageFile::WriteJpeg(jpeg, picture, 90));
+  std::vector<uint8_t> bytes = FileBytes(jpeg);
+  // Closed by an end-of-image marker three quarters in: the rows above decode, then it fails.
+  bytes.resize(bytes.size() * 3 / 4);
+  bytes.insert(bytes.end(), {0xFF, 0xD9});
+  const std::string cutJpeg = (folder_ / "cut.jpg").string();
+  std::ofstream(cutJpeg, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  const std::vector<uint8_t> png = FileBytes(WritePicture("whole.png", picture));
+  const std::string cutPng = (folder_ / "cut.png").string();
+  std::ofstream(cutPng, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size() - 100));
+
+  for (const std::string& path : {cutJpeg, cutPng}) {
+    SCOPED_TRACE(path);
+    Relaunch();
+    Send("SetEditSourceTexture", "0,0,0," + path);
+    Frames(3);
+    EXPECT_EQ(log_.count("DecodeImage: cannot decode '" + path + "'"), 1u);
+    EXPECT_EQ(controller_->source().CurrentTexture(), nullptr);
+    EXPECT_EQ(controller_->source().orgTextureSize(), (vesk::Vector2Int{0, 0}));
+    EXPECT_EQ(CountHostCalls("editUpdateFaceData"), 0u);
+  }
+  // And the next picture is taken as if nothing had happened.
+  SetSource(Gradient(30, 40));
+  EXPECT_TRUE(vesk::test::ImagesNear("after", WorkingImage(), Gradient(30, 40), 0, 0));
+  EXPECT_EQ(CountHostCalls("tavoEditComponentPrepared"), 1u);
+}
 
 TEST_F(SourceIntake, FilesAreTurnedUprightForEveryQuarterTurn) {
   // Five by three, every pixel different: any mirror or wrong turn shows.

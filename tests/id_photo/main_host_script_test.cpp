@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using vesk::test::FindFacesAndPerson;
 using vesk::test::ReadText;
 using vesk::test::RunIn;
 using vesk::test::ShellQuoted;
@@ -38,9 +39,7 @@ TEST(IDPhotoHostScript, PreparesRendersAndSavesPngAndJpeg) {
   fs::remove_all(work);
   fs::create_directories(work);
   fs::copy_file(sample, work / "photo.png");
-  const std::string quiet = " > /dev/null 2>&1";
-  if (RunIn(work, ShellQuoted(host) + " landmarks photo.png -o faces.json" + quiet) != 0 ||
-      RunIn(work, ShellQuoted(host) + " mask photo.png -o mask.png" + quiet) != 0) {
+  if (!FindFacesAndPerson(host, work, "photo.png", "faces.json", "mask.png")) {
     fs::remove_all(work);
     GTEST_SKIP() << "the reference host's landmarks or mask are unavailable on this machine";
   }

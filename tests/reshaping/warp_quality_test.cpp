@@ -180,8 +180,11 @@ TEST_F(ReshapeWarp, NoTriangleFoldsOnRealTurnedAndMirroredFaces) {
   }
 }
 
+// A mask of the picture's size is drawn in one pass with the picture (two targets); one
+// of another size on its own. Both must warp exactly as the picture does.
 TEST_F(ReshapeWarp, PersonMaskIsWarpedExactlyAsThePicture) {
-  // A soft-edged person mask at half the picture's size; the picture is that mask.
+  // A soft-edged person mask; the picture is its negative, so a mask drawn from the
+  // picture's texture (or into the picture's target) shows.
   Image mask{256, 256, std::vector<uint8_t>(256 * 256 * 4, 255)};
   for (int y = 0; y < 256; ++y) {
     for (int x = 0; x < 256; ++x) {
@@ -190,11 +193,24 @@ TEST_F(ReshapeWarp, PersonMaskIsWarpedExactlyAsThePicture) {
           uint8_t(std::clamp((100 - r) * 8, 0.0f, 255.0f)) ^ uint8_t(((x / 4 + y / 4) % 2) * 40);
     }
   }
-  WarpRig rig(GreyOf(mask), FaceOf(SampleLandmarks(0, 256, 256)), &mask);
-  for (const char* name : {"xiaolian", "yandaxiao", "liankuan", "zuidaxiao"}) rig.stage().SetDeformationValue(name, 1);
-  const auto out = rig.Run();
-  EXPECT_GT(CountDifferent(out.mask, mask, 1), 50u);
-  EXPECT_TRUE(vesk::test::ImagesNear("reshape-mask", GreyOf(out.mask), out.picture, 1, 0.05));
+  const auto run = [&](const Image& picture) {
+    WarpRig rig(picture, FaceOf(SampleLandmarks(0, picture.width, picture.height)), &mask);
+    for (const char* name : {"xiaolian", "yandaxiao", "liankuan", "zuidaxiao"}) rig.stage().SetDeformationValue(name, 1);
+    return rig.Run();
+  };
+  const auto negative = [](Image image) {
+    for (size_t i = 0; i < image.rgba.size(); ++i) {
+      if (i % 4 != 3) image.rgba[i] = uint8_t(255 - image.rgba[i]);
+    }
+    return image;
+  };
+  const auto together = run(negative(GreyOf(mask)));
+  EXPECT_GT(CountDifferent(together.mask, mask, 1), 50u);
+  EXPECT_TRUE(vesk::test::ImagesNear("reshape-mask", negative(GreyOf(together.mask)), together.picture, 1, 0.05));
+  // The same face on a picture twice the mask's size: the mask alone, through the same
+  // mesh, comes out as it did beside the picture.
+  const auto alone = run(Pattern(512, 512));
+  EXPECT_TRUE(vesk::test::ImagesNear("reshape-mask-alone", alone.mask, together.mask, 1, 0.05));
 }
 
 TEST_F(ReshapeWarp, FewVertexUniformsGiveTheSamePicture) {

@@ -22,6 +22,13 @@ int RunIn(const std::filesystem::path& folder, const std::string& command) {
   return std::system(line.c_str());
 }
 
+bool FindFacesAndPerson(const std::filesystem::path& host, const std::filesystem::path& folder,
+                        const std::string& photo, const std::string& faces, const std::string& mask) {
+  const std::string quiet = " > /dev/null 2>&1";
+  return RunIn(folder, ShellQuoted(host) + " landmarks " + photo + " -o " + faces + quiet) == 0 &&
+         RunIn(folder, ShellQuoted(host) + " mask " + photo + " -o " + mask + quiet) == 0;
+}
+
 std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path);
   std::stringstream text;

@@ -80,10 +80,15 @@ bool AllocateTexture(const Texture& texture, int width, int height, PixelFormat 
 
 void UploadTexture(const Texture& texture, int width, int height, PixelFormat format,
                    const void* pixels) {
+  UploadTextureRows(texture, width, 0, height, format, pixels);
+}
+
+void UploadTextureRows(const Texture& texture, int width, int firstRow, int rowCount, PixelFormat format,
+                       const void* pixels) {
   if (!texture || pixels == nullptr) return;
   BindForEdit(texture.id());
   const GlFormat g = ToGl(format);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, g.format, g.type, pixels);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, width, rowCount, g.format, g.type, pixels);
 }
 
 bool IsTextureName(uint32_t texture) { return texture != 0 && glIsTexture(texture) == GL_TRUE; }

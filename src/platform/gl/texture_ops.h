@@ -31,6 +31,10 @@ bool AllocateTexture(const Texture& texture, int width, int height, PixelFormat 
                      const void* pixels);
 void UploadTexture(const Texture& texture, int width, int height, PixelFormat format,
                    const void* pixels);
+// Replaces rows [firstRow, firstRow + rowCount) of a texture `width` wide, rows counted
+// from the bottom; `pixels` holds them tightly packed, the bottom one first.
+void UploadTextureRows(const Texture& texture, int width, int firstRow, int rowCount, PixelFormat format,
+                       const void* pixels);
 void SetSampling(const Texture& texture, PixelFormat format, const Sampling& sampling);
 // For a texture whose format we do not know (a host's), plain RGBA sampling.
 void SetSampling(uint32_t texture, const Sampling& sampling);

@@ -1,5 +1,6 @@
 #include "platform/graphics/command_buffer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gl/framebuffer_ops.h"
@@ -7,11 +8,16 @@
 #include "platform/graphics/blit.h"
 #include "platform/graphics/draw_call.h"
 #include "platform/graphics/render_target.h"
+#include "platform/graphics/texture_copy.h"
 #include "platform/log/log.h"
 
 namespace vesk {
 
 void CommandBuffer::SetRenderTarget(RenderTexture* target) { commands_.emplace_back(command::SetRenderTarget{target, false}); }
+
+void CommandBuffer::SetRenderTargets(RenderTargetSet* targets) {
+  commands_.emplace_back(command::SetRenderTargets{targets});
+}
 
 void CommandBuffer::SetRenderTargetToCamera() { commands_.emplace_back(command::SetRenderTarget{{}, true}); }
 
@@ -28,6 +34,10 @@ void CommandBuffer::Blit(Texture* source, RenderTexture* dest, Material* materia
 void CommandBuffer::BlitRegion(Texture* source, RenderTexture* dest, const Rect& destRect, Material* material,
                                int pass) {
   commands_.emplace_back(command::Blit{source, dest, material, pass, destRect});
+}
+
+void CommandBuffer::CopyTexture(Texture* source, RenderTexture* dest) {
+  commands_.emplace_back(command::CopyTexture{source, dest});
 }
 
 void CommandBuffer::DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int submesh, int pass,
@@ -57,6 +67,7 @@ void CommandBuffer::Execute(const Matrix4x4& viewProjection, RenderTexture* came
 
   // Quiet: a list usually names its own target before drawing.
   bool targetValid = detail::BindTarget(cameraTarget, false).x != 0;
+  std::vector<RenderTargetSet*> sets;
   for (size_t i = 0; i < commands_.size(); ++i) {
     const Command& c = commands_[i];
     if (auto* set = std::get_if<command::SetRenderTarget>(&c)) {
@@ -68,6 +79,15 @@ void CommandBuffer::Execute(const Matrix4x4& viewProjection, RenderTexture* came
         continue;
       }
       targetValid = detail::BindTarget(target).x != 0;
+    } else if (auto* setMany = std::get_if<command::SetRenderTargets>(&c)) {
+      RenderTargetSet* targets = setMany->targets.get();
+      if (targets == nullptr) {
+        skip(i, "a render target set");
+        targetValid = false;
+        continue;
+      }
+      targetValid = targets->Bind().x != 0;
+      if (std::find(sets.begin(), sets.end(), targets) == sets.end()) sets.push_back(targets);
     } else if (auto* clear = std::get_if<command::ClearRenderTarget>(&c)) {
       if (targetValid) {
         gl::Clear(clear->clearColor, clear->clearDepth, clear->color.r, clear->color.g, clear->color.b,
@@ -84,6 +104,11 @@ void CommandBuffer::Execute(const Matrix4x4& viewProjection, RenderTexture* came
       RenderTexture* dest = blit->dest.empty() ? cameraTarget : blit->dest.get();
       detail::Blit(blit->source.get(), dest, blit->material.get(), blit->pass, blit->destRect);
       targetValid = detail::BindTarget(dest).x != 0;
+    } else if (auto* copy = std::get_if<command::CopyTexture>(&c)) {
+      if (copy->source.get() == nullptr) { skip(i, "a source texture"); continue; }
+      if (copy->dest.get() == nullptr) { skip(i, "a render target"); targetValid = false; continue; }
+      detail::CopyTexture(copy->source.get(), copy->dest.get());
+      targetValid = detail::BindTarget(copy->dest.get()).x != 0;
     } else if (auto* draw = std::get_if<command::DrawMesh>(&c)) {
       Mesh* mesh = draw->mesh.get();
       Material* material = draw->material.get();
@@ -93,6 +118,7 @@ void CommandBuffer::Execute(const Matrix4x4& viewProjection, RenderTexture* came
       detail::DrawMesh(*mesh, draw->matrix, viewProjection, *material, draw->pass, &draw->properties);
     }
   }
+  for (RenderTargetSet* targets : sets) targets->Unbind();
 }
 
 }  // namespace vesk

@@ -7,6 +7,7 @@
 #include "platform/graphics/material.h"
 #include "platform/graphics/material_property_block.h"
 #include "platform/graphics/mesh.h"
+#include "platform/graphics/render_target_set.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/tracked.h"
 #include "platform/math/color.h"
@@ -23,6 +24,9 @@ struct SetRenderTarget {
   WeakRef<RenderTexture> target;
   bool cameraTarget = false;  // the target of the camera running the list
 };
+struct SetRenderTargets {
+  WeakRef<RenderTargetSet> targets;
+};
 struct ClearRenderTarget {
   bool clearDepth = false, clearColor = true;
   Color color;
@@ -37,6 +41,10 @@ struct Blit {
   int pass = -1;
   Rect destRect;                  // pixels of dest the quad covers; empty: all of it
 };
+struct CopyTexture {
+  WeakRef<Texture> source;
+  WeakRef<RenderTexture> dest;
+};
 struct DrawMesh {
   WeakRef<Mesh> mesh;
   Matrix4x4 matrix;
@@ -48,8 +56,8 @@ struct DrawMesh {
 
 }  // namespace command
 
-using Command = std::variant<command::SetRenderTarget, command::ClearRenderTarget, command::SetViewport,
-                             command::Blit, command::DrawMesh>;
+using Command = std::variant<command::SetRenderTarget, command::SetRenderTargets, command::ClearRenderTarget, command::SetViewport,
+                             command::Blit, command::CopyTexture, command::DrawMesh>;
 
 class CommandBuffer final : public Tracked {
  public:
@@ -60,6 +68,9 @@ class CommandBuffer final : public Tracked {
   // Following draws go to `target`; the viewport becomes the whole target.
   void SetRenderTarget(RenderTexture* target);
   void SetRenderTargetToCamera();
+  // Following draws go to every target of `targets` at once (fragment output i to the
+  // i-th); the viewport covers them. The set is let go of after the list has run.
+  void SetRenderTargets(RenderTargetSet* targets);
   void ClearRenderTarget(bool clearDepth, bool clearColor, const Color& color);
   void SetViewport(const Rect& rect);
   // `dest` null: the camera's target. Afterwards draws go to the blit's destination.
@@ -67,6 +78,9 @@ class CommandBuffer final : public Tracked {
   // The same quad drawn over `destRect` only (pixels of `dest` from its bottom left); the
   // rest of `dest` keeps its content. The material's uv mapping is the caller's.
   void BlitRegion(Texture* source, RenderTexture* dest, const Rect& destRect, Material* material, int pass = -1);
+  // `dest` becomes `source` exactly, without a shader when the two are render targets of
+  // one size and format (texture_copy.h); afterwards draws go to `dest`.
+  void CopyTexture(Texture* source, RenderTexture* dest);
   void DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int submesh = 0, int pass = -1,
                 const MaterialPropertyBlock* properties = nullptr);
   void Clear();

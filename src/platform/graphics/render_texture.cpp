@@ -116,14 +116,18 @@ void RenderTexture::DiscardContents() {
   gl::state::BindFramebuffer(previous);
 }
 
-bool RenderTexture::LoadPixels(std::span<const uint8_t> rgba) {
-  if (rgba.size() != size_t(width_) * size_t(height_) * 4 ||
+bool RenderTexture::LoadPixels(std::span<const uint8_t> rgba) { return LoadPixelRows(0, height_, rgba); }
+
+bool RenderTexture::LoadPixelRows(int firstRow, int rowCount, std::span<const uint8_t> rgba) {
+  const bool rowsInside = firstRow >= 0 && rowCount > 0 && rowCount <= height_ - firstRow;
+  if (!rowsInside || rgba.size() != size_t(width_) * size_t(rowCount) * 4 ||
       gl::RenderableFormat(ToPixelFormat(format_)) != gl::PixelFormat::RGBA8) {
-    log::error(Describe(*this) + ": " + std::to_string(rgba.size()) + " bytes of RGBA pixels do not fit");
+    log::error(Describe(*this) + ": " + std::to_string(rgba.size()) + " bytes of RGBA pixels do not fit rows " +
+               std::to_string(firstRow) + " to " + std::to_string(firstRow + rowCount));
     return false;
   }
   if (!Create()) return false;
-  gl::UploadTexture(color_, width_, height_, gl::PixelFormat::RGBA8, rgba.data());
+  gl::UploadTextureRows(color_, width_, firstRow, rowCount, gl::PixelFormat::RGBA8, rgba.data());
   return true;
 }
 

@@ -37,6 +37,11 @@ class RenderTexture final : public Texture {
   // bytes: a picture goes to the GPU once, with no texture and no copy in between. False,
   // logged, for another size, a float target or no GPU memory.
   bool LoadPixels(std::span<const uint8_t> rgba);
+  // Replaces rows [firstRow, firstRow + rowCount), counted from the bottom, with 8-bit RGBA
+  // pixels, the bottom row first: a picture can go up a stripe at a time as it decodes.
+  // False, logged, for rows outside the target, a byte count that does not fit them, a
+  // float target or no GPU memory.
+  bool LoadPixelRows(int firstRow, int rowCount, std::span<const uint8_t> rgba);
 
   uint32_t nativeTextureId() override;
   // The framebuffer name (created on demand); 0 when it cannot be made.

@@ -1,9 +1,12 @@
 #include "platform/io/image_codec.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/io/codec_detail.h"
+#include "platform/io/wipe.h"
 #include "platform/log/log.h"
+#include "platform/runtime/populate_beside.h"
 
 namespace vesk {
 namespace codec {
@@ -65,27 +68,81 @@ ImageFormat DetectImageFormat(std::span<const uint8_t> bytes) {
   return ImageFormat::Unknown;
 }
 
-std::optional<Image> DecodeImage(std::span<const uint8_t> bytes, const DecodeLimits& limits,
-                                 const std::string& what) {
+namespace codec {
+
+bool Decode(std::span<const uint8_t> bytes, const DecodeLimits& limits, const std::string& what, RowTarget& target) {
   if (bytes.empty()) {
-    codec::LogDecodeFailure(what, "no data");
-    return std::nullopt;
+    LogDecodeFailure(what, "no data");
+    return false;
   }
   if (bytes.size() > limits.maxBytes) {
-    codec::LogDecodeFailure(what, std::to_string(bytes.size()) + " bytes exceed the limit of " +
-                                      std::to_string(limits.maxBytes));
-    return std::nullopt;
+    LogDecodeFailure(what, std::to_string(bytes.size()) + " bytes exceed the limit of " +
+                               std::to_string(limits.maxBytes));
+    return false;
   }
   switch (DetectImageFormat(bytes)) {
     case ImageFormat::Png:
-      return codec::DecodePng(bytes, limits, what);
+      return DecodePng(bytes, limits, what, target);
     case ImageFormat::Jpeg:
-      return codec::DecodeJpeg(bytes, limits, what);
+      return DecodeJpeg(bytes, limits, what, target);
     case ImageFormat::Unknown:
       break;
   }
-  codec::LogDecodeFailure(what, "not a PNG or JPEG image");
-  return std::nullopt;
+  LogDecodeFailure(what, "not a PNG or JPEG image");
+  return false;
+}
+
+namespace {
+
+// Decodes into an Image's own vector.
+class ImageTarget final : public RowTarget {
+ public:
+  explicit ImageTarget(Image& image) : image_(image) {}
+  uint8_t* Pixels(int width, int height) override {
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    if (image_.width == width && image_.height == height) return image_.rgba.data();
+    try {
+      image_.rgba.reserve(bytes);
+      // A vector fills its new bytes with zeros, one page fault after the other: the
+      // pages are backed beside that fill, just ahead of it.
+      const PopulateBeside backed({FreshBytes{std::span<uint8_t>(image_.rgba.data(), bytes)}});
+      image_.rgba.resize(bytes);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    image_.width = width;
+    image_.height = height;
+    return image_.rgba.data();
+  }
+
+ private:
+  Image& image_;
+};
+
+}  // namespace
+}  // namespace codec
+
+std::optional<Image> DecodeImage(std::span<const uint8_t> bytes, const DecodeLimits& limits,
+                                 const std::string& what) {
+  Image image;
+  codec::ImageTarget target(image);
+  if (!codec::Decode(bytes, limits, what, target)) {
+    WipeBytes(image.rgba);  // whatever rows a failed decode wrote are the user's picture too
+    return std::nullopt;
+  }
+  return image;
+}
+
+bool ImageHeaderSize(std::span<const uint8_t> bytes, int* width, int* height) {
+  switch (DetectImageFormat(bytes)) {
+    case ImageFormat::Png:
+      return codec::PngHeaderSize(bytes, width, height);
+    case ImageFormat::Jpeg:
+      return codec::JpegHeaderSize(bytes, width, height);
+    case ImageFormat::Unknown:
+      break;
+  }
+  return false;
 }
 
 }  // namespace vesk

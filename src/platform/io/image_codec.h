@@ -23,8 +23,9 @@ enum class ImageFormat { Unknown, Png, Jpeg };
 // Tells the formats apart by their signatures.
 ImageFormat DetectImageFormat(std::span<const uint8_t> bytes);
 
-// Width and height from a PNG's header, read without decoding; false for other files.
-bool PngHeaderSize(std::span<const uint8_t> bytes, int* width, int* height);
+// Width and height from a PNG's or a JPEG's header, read without decoding the picture;
+// false for other files and unreadable headers. Not checked against any limit.
+bool ImageHeaderSize(std::span<const uint8_t> bytes, int* width, int* height);
 
 // Decodes PNG or JPEG (told apart by their signatures) into RGBA8, bottom row first.
 // On failure returns nothing and writes one log line naming `what` (usually the path).

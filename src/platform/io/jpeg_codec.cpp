@@ -172,28 +172,6 @@ bool readHeader(JpegDecompress& decoder, std::span<const uint8_t> bytes, JpegHea
   return true;
 }
 
-// Decodes into `rgba`, bottom row first; CMYK pixels come out as C, M, Y, K.
-bool readPixels(JpegDecompress& decoder, bool cmyk, uint8_t* rgba) {
-  jpeg_decompress_struct& cinfo = decoder.cinfo_;
-  if (setjmp(decoder.failure_.jump)) return false;
-  decoder.scans_.manager.progress_monitor = onProgress;
-  cinfo.progress = &decoder.scans_.manager;
-  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-  jpeg_start_decompress(&cinfo);
-  if (cinfo.output_components != 4) {
-    std::snprintf(decoder.failure_.message, sizeof decoder.failure_.message,
-                  "unsupported colour layout");
-    failWith(reinterpret_cast<j_common_ptr>(&cinfo));
-  }
-  const size_t stride = size_t{cinfo.output_width} * 4;
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = rgba + size_t{cinfo.output_height - 1 - cinfo.output_scanline} * stride;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  return true;
-}
-
 // Photoshop and most tools write CMYK inverted (an Adobe marker says so); others write it
 // plain. Either way red is (1 - C)(1 - K) in true ink amounts.
 void cmykToRgba(uint8_t* pixels, size_t count, bool inverted) {
@@ -210,6 +188,49 @@ void cmykToRgba(uint8_t* pixels, size_t count, bool inverted) {
     pixels[2] = static_cast<uint8_t>((y * k + 127) / 255);
     pixels[3] = 255;
   }
+}
+
+// Rows are handed on in stripes of at least this many, so a reader can take them while
+// the rest decode.
+constexpr JDIMENSION kStripeRows = 64;
+
+// Decodes into `rgba`, bottom row first, telling `target` of each finished stripe.
+bool readPixels(JpegDecompress& decoder, bool cmyk, uint8_t* rgba, RowTarget& target) {
+  jpeg_decompress_struct& cinfo = decoder.cinfo_;
+  if (setjmp(decoder.failure_.jump)) return false;
+  decoder.scans_.manager.progress_monitor = onProgress;
+  cinfo.progress = &decoder.scans_.manager;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  jpeg_start_decompress(&cinfo);
+  if (cinfo.output_components != 4) {
+    std::snprintf(decoder.failure_.message, sizeof decoder.failure_.message,
+                  "unsupported colour layout");
+    failWith(reinterpret_cast<j_common_ptr>(&cinfo));
+  }
+  const size_t stride = size_t{cinfo.output_width} * 4;
+  const bool inverted = cinfo.saw_Adobe_marker != 0;
+  JDIMENSION told = 0;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const JDIMENSION first = cinfo.output_scanline;
+    JSAMPROW rows[16];
+    const JDIMENSION wanted = std::min<JDIMENSION>(16, cinfo.output_height - first);
+    for (JDIMENSION i = 0; i < wanted; ++i) rows[i] = rgba + size_t{cinfo.output_height - 1 - first - i} * stride;
+    const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, wanted);
+    if (got == 0) {
+      // Only a suspending source stops without rows, and the memory source never does.
+      std::snprintf(decoder.failure_.message, sizeof decoder.failure_.message, "no rows decoded");
+      failWith(reinterpret_cast<j_common_ptr>(&cinfo));
+    }
+    // The rows just read lie one below the other in memory, the last one lowest.
+    if (cmyk) cmykToRgba(rows[got - 1], size_t{got} * cinfo.output_width, inverted);
+    if (first + got - told >= kStripeRows) {
+      told = first + got;
+      target.RowsDone(int(told));
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  if (told < cinfo.output_height) target.RowsDone(int(cinfo.output_height));
+  return true;
 }
 
 bool writeImage(JpegCompress& encoder, VectorDestination* destination, const Image& image,
@@ -250,29 +271,34 @@ bool writeImage(JpegCompress& encoder, VectorDestination* destination, const Ima
 
 }  // namespace
 
-std::optional<Image> DecodeJpeg(std::span<const uint8_t> bytes, const DecodeLimits& limits,
-                                const std::string& what) {
+bool DecodeJpeg(std::span<const uint8_t> bytes, const DecodeLimits& limits, const std::string& what,
+                RowTarget& target) {
   JpegDecompress decoder;
   JpegHeader header{};
   if (!readHeader(decoder, bytes, &header)) {
     LogDecodeFailure(what, decoder.failure_.message);
-    return std::nullopt;
+    return false;
   }
-  if (!WithinLimits(header.width, header.height, limits, what)) return std::nullopt;
-
-  Image image;
-  image.width = static_cast<int>(header.width);
-  image.height = static_cast<int>(header.height);
-  image.rgba.resize(size_t{header.width} * header.height * 4);
-  if (!readPixels(decoder, header.cmyk, image.rgba.data())) {
+  if (!WithinLimits(header.width, header.height, limits, what)) return false;
+  uint8_t* pixels = target.Pixels(int(header.width), int(header.height));
+  if (pixels == nullptr) {
+    LogDecodeFailure(what, "out of memory");
+    return false;
+  }
+  if (!readPixels(decoder, header.cmyk, pixels, target)) {
     LogDecodeFailure(what, decoder.failure_.message);
-    return std::nullopt;
+    return false;
   }
-  if (header.cmyk) {
-    cmykToRgba(image.rgba.data(), size_t{header.width} * header.height,
-               decoder.cinfo_.saw_Adobe_marker != 0);
-  }
-  return image;
+  return true;
+}
+
+bool JpegHeaderSize(std::span<const uint8_t> bytes, int* width, int* height) {
+  JpegDecompress decoder;
+  JpegHeader header{};
+  if (!readHeader(decoder, bytes, &header) || header.width == 0 || header.height == 0) return false;
+  *width = int(header.width);
+  *height = int(header.height);
+  return true;
 }
 
 }  // namespace codec

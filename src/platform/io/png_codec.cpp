@@ -184,60 +184,62 @@ bool peekSize(std::span<const uint8_t> bytes, int64_t* width, int64_t* height) {
 
 }  // namespace
 
-std::optional<Image> DecodePng(std::span<const uint8_t> bytes, const DecodeLimits& limits,
-                               const std::string& what) {
+bool DecodePng(std::span<const uint8_t> bytes, const DecodeLimits& limits, const std::string& what,
+               RowTarget& target) {
   int64_t width = 0;
   int64_t height = 0;
   if (!peekSize(bytes, &width, &height)) {
     LogDecodeFailure(what, "PNG without an image header");
-    return std::nullopt;
+    return false;
   }
-  if (!WithinLimits(width, height, limits, what)) return std::nullopt;
-  if (std::optional<Image> direct = DecodePngDirect(bytes, width, height)) return direct;
+  if (!WithinLimits(width, height, limits, what)) return false;
+  if (DecodePngDirect(bytes, int(width), int(height), target)) return true;
 
   PngFailure failure;
   PngReadStruct reader(&failure);
   if (!reader.valid()) {
     LogDecodeFailure(what, "out of memory");
-    return std::nullopt;
+    return false;
   }
   MemorySource source{bytes.data(), bytes.size(), 0};
   png_uint_32 w = 0;
   png_uint_32 h = 0;
   if (!readHeader(reader, &source, limits, &w, &h)) {
     LogDecodeFailure(what, failure.message);
-    return std::nullopt;
+    return false;
   }
   // The header libpng read is the one checked above.
   if (w != width || h != height) {
     LogDecodeFailure(what, "inconsistent PNG header");
-    return std::nullopt;
+    return false;
   }
 
-  Image image;
-  image.width = static_cast<int>(w);
-  image.height = static_cast<int>(h);
-  image.rgba.resize(size_t{w} * h * 4);
+  uint8_t* pixels = target.Pixels(int(w), int(h));
+  if (pixels == nullptr) {
+    LogDecodeFailure(what, "out of memory");
+    return false;
+  }
   // Bottom row first: the file's first (top) row goes to the end of the buffer.
   std::vector<png_bytep> rows(h);
-  for (png_uint_32 y = 0; y < h; ++y) rows[y] = image.pixel(0, static_cast<int>(h - 1 - y));
+  for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels + size_t{h - 1 - y} * w * 4;
   if (!readRows(reader, rows.data())) {
     LogDecodeFailure(what, failure.message);
-    return std::nullopt;
+    return false;
   }
-  return image;
+  // Interlaced files fill every row in each pass: only the end tells a row is done.
+  target.RowsDone(int(h));
+  return true;
 }
-
-}  // namespace codec
 
 bool PngHeaderSize(std::span<const uint8_t> bytes, int* width, int* height) {
   int64_t w = 0, h = 0;
-  if (DetectImageFormat(bytes) != ImageFormat::Png || !codec::peekSize(bytes, &w, &h)) return false;
-  if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return false;
+  if (!peekSize(bytes, &w, &h) || w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return false;
   *width = int(w);
   *height = int(h);
   return true;
 }
+
+}  // namespace codec
 
 namespace {
 

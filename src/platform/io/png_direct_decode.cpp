@@ -1,8 +1,8 @@
 // The PNG layouts photographs come in (8-bit RGB or RGBA, not interlaced), decoded in two
 // tight passes: the whole image data inflated at once by libdeflate (several times
 // zlib's speed on large pictures), then the row filters undone straight into the
-// bottom-row-first RGBA rows. Everything else, and every damaged file, is left to
-// libpng, which decodes it or says why it cannot.
+// bottom-row-first RGBA rows, handed on in stripes as they are done. Everything else, and
+// every damaged file, is left to libpng, which decodes it or says why it cannot.
 #include <libdeflate.h>
 
 #include <cstdlib>
@@ -12,6 +12,9 @@
 
 #include "platform/io/codec_detail.h"
 #include "platform/io/wipe.h"
+#include "platform/io/wipe_beside.h"
+#include "platform/runtime/beside.h"
+#include "platform/runtime/populate_beside.h"
 
 namespace vesk::codec {
 namespace {
@@ -69,39 +72,52 @@ uint8_t Paeth(int a, int b, int c) {
   return uint8_t(pb <= pc ? b : c);
 }
 
-// Undoes one row's filter: `in` the filtered bytes, `above` the previous unfiltered row
-// (zeros for the first), `out` the unfiltered row; `bpp` bytes per pixel.
+// Undoes one row's filter (0 to 4): `in` the filtered bytes, `above` the previous
+// unfiltered row (zeros for the first), `out` the unfiltered row; `bpp` bytes per pixel.
 template <int bpp>
-bool Unfilter(uint8_t filter, const uint8_t* in, const uint8_t* above, uint8_t* out, size_t n) {
+void Unfilter(uint8_t filter, const uint8_t* in, const uint8_t* above, uint8_t* out, size_t n) {
   switch (filter) {
     case 0:
       std::memcpy(out, in, n);
-      return true;
+      return;
     case 1:
       for (size_t i = 0; i < bpp; ++i) out[i] = in[i];
       for (size_t i = bpp; i < n; ++i) out[i] = uint8_t(in[i] + out[i - bpp]);
-      return true;
+      return;
     case 2:
       for (size_t i = 0; i < n; ++i) out[i] = uint8_t(in[i] + above[i]);
-      return true;
+      return;
     case 3:
       for (size_t i = 0; i < bpp; ++i) out[i] = uint8_t(in[i] + (above[i] >> 1));
       for (size_t i = bpp; i < n; ++i) out[i] = uint8_t(in[i] + ((out[i - bpp] + above[i]) >> 1));
-      return true;
+      return;
     case 4:
       for (size_t i = 0; i < bpp; ++i) out[i] = uint8_t(in[i] + above[i]);  // Paeth(0, b, 0) is b
       for (size_t i = bpp; i < n; ++i) out[i] = uint8_t(in[i] + Paeth(out[i - bpp], above[i], above[i - bpp]));
-      return true;
+      return;
     default:
-      return false;
+      return;  // never: the filters were checked first
   }
 }
 
-// Unfilters every row of `raw` (top row first, each led by its filter byte) into `image`
-// (bottom row first), widening RGB to opaque RGBA on the way.
+// Whether every row of `raw` names one of the five filters: checked before the first row
+// is unfiltered, so that no row is handed on from a file that fails further down.
+bool FiltersKnown(const uint8_t* raw, size_t rows, size_t rowBytes) {
+  for (size_t y = 0; y < rows; ++y) {
+    if (raw[y * (rowBytes + 1)] > 4) return false;
+  }
+  return true;
+}
+
+// Rows are handed on in stripes of this many, so a reader can take them while the rest
+// are unfiltered.
+constexpr int kStripeRows = 64;
+
+// Unfilters every row of `raw` (top row first, each led by its filter byte) into `rgba`
+// (bottom row first), widening RGB to opaque RGBA on the way. The filters are known.
 template <int bpp>
-bool UnfilterRows(const uint8_t* raw, Image& image) {
-  const size_t w = size_t(image.width), h = size_t(image.height);
+void UnfilterRows(const uint8_t* raw, int width, int height, uint8_t* rgba, RowTarget& target) {
+  const size_t w = size_t(width), h = size_t(height);
   const size_t rowBytes = w * bpp;
   // RGB rows are unfiltered into two alternating rows of their own, then widened.
   std::vector<uint8_t> rows(bpp == 4 ? 0 : 2 * rowBytes);
@@ -109,9 +125,9 @@ bool UnfilterRows(const uint8_t* raw, Image& image) {
   const uint8_t* above = zeros.data();
   for (size_t y = 0; y < h; ++y) {
     const uint8_t* in = raw + y * (rowBytes + 1);
-    uint8_t* out = image.pixel(0, int(h - 1 - y));
+    uint8_t* out = rgba + (h - 1 - y) * w * 4;
     uint8_t* row = bpp == 4 ? out : rows.data() + (y % 2) * rowBytes;
-    if (!Unfilter<bpp>(in[0], in + 1, above, row, rowBytes)) return false;
+    Unfilter<bpp>(in[0], in + 1, above, row, rowBytes);
     if constexpr (bpp == 3) {
       for (size_t x = 0; x < w; ++x) {
         out[4 * x] = row[3 * x], out[4 * x + 1] = row[3 * x + 1], out[4 * x + 2] = row[3 * x + 2];
@@ -119,9 +135,9 @@ bool UnfilterRows(const uint8_t* raw, Image& image) {
       }
     }
     above = row;
+    if ((y + 1) % kStripeRows == 0 || y + 1 == h) target.RowsDone(int(y + 1));
   }
   if constexpr (bpp == 3) WipeBytes(rows);
-  return true;
 }
 
 struct Decompressor {
@@ -133,9 +149,9 @@ struct Decompressor {
 
 }  // namespace
 
-std::optional<Image> DecodePngDirect(std::span<const uint8_t> bytes, int64_t width, int64_t height) {
+bool DecodePngDirect(std::span<const uint8_t> bytes, int width, int height, RowTarget& target) {
   DirectLayout layout;
-  if (!ReadChunks(bytes, layout)) return std::nullopt;
+  if (!ReadChunks(bytes, layout)) return false;
 
   // One stream for libdeflate: a single IDAT is read in place, several are joined.
   std::vector<uint8_t> joined;
@@ -148,31 +164,37 @@ std::optional<Image> DecodePngDirect(std::span<const uint8_t> bytes, int64_t wid
     stream = joined;
   }
 
-  const size_t rawSize = size_t(height) * (size_t(width) * layout.channels + 1);
-  const std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[rawSize]);
+  // Both big buffers are fresh memory: their pages are backed beside the inflate, which
+  // would otherwise spend most of its time faulting them in.
+  const size_t rowBytes = size_t(width) * layout.channels;
+  const size_t rawSize = size_t(height) * (rowBytes + 1);
+  std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[rawSize]);
   Decompressor inflater;
-  if (!raw || !inflater.d) return std::nullopt;
-  size_t produced = 0;  // libdeflate may stop short of the rows' size: a damaged file
-  const bool inflated = libdeflate_zlib_decompress(inflater.d, stream.data(), stream.size(), raw.get(), rawSize,
-                                                   &produced) == LIBDEFLATE_SUCCESS &&
-                        produced == rawSize;
-  std::optional<Image> image;
-  if (inflated) {
-    image.emplace();
-    image->width = int(width);
-    image->height = int(height);
-    image->rgba.resize(size_t(width) * size_t(height) * 4);
-    const bool unfiltered =
-        layout.channels == 4 ? UnfilterRows<4>(raw.get(), *image) : UnfilterRows<3>(raw.get(), *image);
-    if (!unfiltered) {
-      WipeBytes(image->rgba);
-      image.reset();
+  if (!raw || !inflater.d) return false;
+  uint8_t* rgba = nullptr;
+  bool inflated = false;
+  {
+    const PopulateBeside backed({FreshBytes{std::span<uint8_t>(raw.get(), rawSize)}});
+    RunBeside([&] { rgba = target.Pixels(width, height); },
+              [&] {
+                size_t produced = 0;  // libdeflate may stop short of the rows' size: a damaged file
+                inflated = libdeflate_zlib_decompress(inflater.d, stream.data(), stream.size(), raw.get(), rawSize,
+                                                      &produced) == LIBDEFLATE_SUCCESS &&
+                           produced == rawSize;
+              });
+  }
+  const bool decoded = inflated && rgba != nullptr && FiltersKnown(raw.get(), size_t(height), rowBytes);
+  if (decoded) {
+    if (layout.channels == 4) {
+      UnfilterRows<4>(raw.get(), width, height, rgba, target);
+    } else {
+      UnfilterRows<3>(raw.get(), width, height, rgba, target);
     }
   }
   // The inflated rows are the user's picture too.
-  WipeBytes({raw.get(), rawSize});
-  if (!joined.empty()) WipeBytes(joined);
-  return image;
+  WipeAndFreeBeside(std::move(raw), rawSize);
+  WipeAndFreeBeside(std::move(joined));
+  return decoded;
 }
 
 }  // namespace vesk::codec

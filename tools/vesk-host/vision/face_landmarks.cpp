@@ -21,13 +21,20 @@ LandmarkModel Resolved(LandmarkModel model) {
                                                                             : LandmarkModel::kDlib;
 }
 
+// A grey, BGR or BGRA picture as grey (1) or BGR (3), shared when it already is.
+cv::Mat AsChannels(const cv::Mat& picture, int channels) {
+  if (picture.channels() == channels) return picture;
+  const int fromGrey = channels == 1 ? -1 : cv::COLOR_GRAY2BGR;
+  const int fromBgr = channels == 1 ? cv::COLOR_BGR2GRAY : -1;
+  const int fromBgra = channels == 1 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGRA2BGR;
+  const int code = picture.channels() == 1 ? fromGrey : picture.channels() == 3 ? fromBgr : fromBgra;
+  cv::Mat converted;
+  cv::cvtColor(picture, converted, code);
+  return converted;
+}
+
 bool DetectWithDlib(const cv::Mat& picture, std::vector<FaceLandmarks>& faces, std::string& error) {
-  cv::Mat grey;
-  switch (picture.channels()) {
-    case 1: grey = picture; break;
-    case 3: cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY); break;
-    default: cv::cvtColor(picture, grey, cv::COLOR_BGRA2GRAY); break;
-  }
+  const cv::Mat grey = AsChannels(picture, 1);
   std::vector<DetectorFace> found;
   if (!FaceDetector::Shared().Detect(grey, kMaxHostFaces, found, error)) return false;
   for (const DetectorFace& d : found) {
@@ -40,12 +47,7 @@ bool DetectWithDlib(const cv::Mat& picture, std::vector<FaceLandmarks>& faces, s
 }
 
 bool DetectWithNetworks(const cv::Mat& picture, std::vector<FaceLandmarks>& faces, std::string& error) {
-  cv::Mat bgr;
-  switch (picture.channels()) {
-    case 1: cv::cvtColor(picture, bgr, cv::COLOR_GRAY2BGR); break;
-    case 3: bgr = picture; break;
-    default: cv::cvtColor(picture, bgr, cv::COLOR_BGRA2BGR); break;
-  }
+  const cv::Mat bgr = AsChannels(picture, 3);
   std::vector<MeshFace> found;
   if (!FindMeshFaces(bgr, kMaxHostFaces, found, error)) return false;
   for (const MeshFace& m : found) {
