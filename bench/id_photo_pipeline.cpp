@@ -332,7 +332,8 @@ class BenchTextures final : public VeskEditEngine::IDPhoto::ChainTextures {
   const IDPhotoMain& m_;
 };
 
-// The commands of one stage, recorded as the chain records them.
+// The commands of one stage, recorded as the chain records them: none for a stage that is
+// neutral now (reshaping without a setting), which the chain passes through.
 void RecordStage(const IDPhotoMain& m, Stage stage, CommandBuffer& list) {
   const auto& s = m.stages();
   using VeskEditEngine::IDPhoto::ChainStage;
