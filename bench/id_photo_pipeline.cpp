@@ -332,13 +332,16 @@ class BenchTextures final : public VeskEditEngine::IDPhoto::ChainTextures {
   const IDPhotoMain& m_;
 };
 
-// The commands of one stage, recorded as the chain records them.
+// The commands of one stage, recorded as the chain records them: none for a stage that is
+// neutral now (reshaping without a setting), which the chain passes through.
 void RecordStage(const IDPhotoMain& m, Stage stage, CommandBuffer& list) {
   const auto& s = m.stages();
   using VeskEditEngine::IDPhoto::ChainStage;
   ChainStage* const stages[] = {s.SoftSkin, s.FaceOptimize, s.ChangeBackground, s.Sticker, m.makeupStage(),
                                 m.reshapingStage()};
-  if (stages[stage - 1] != nullptr) stages[stage - 1]->Record(list, BenchTextures(m));
+  // A neutral stage is passed through by the chain, never recorded.
+  ChainStage* const chosen = stages[stage - 1];
+  if (chosen != nullptr && !chosen->IsNeutral()) chosen->Record(list, BenchTextures(m));
 }
 
 void BM_IDPhotoReplay(benchmark::State& state) {

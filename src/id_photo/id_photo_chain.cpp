@@ -106,8 +106,9 @@ bool IDPhotoChain::Prepare(int width, int height) {
     targets_.push_back(nullptr);
     if (plan_.slotSize(slot) != ChainImageSize::Picture) continue;
     auto target = NewPictureTarget(slot);
-    // Paging in a picture-size target costs about a copy: an image seldom drawn waits.
-    if (!MadeWhenDrawn(slot) && !target->Create()) {
+    // Paging in a picture-size target costs about a copy: only what is seen from outside
+    // before the first run is made now.
+    if (!MadeWhenDrawn(slot) && HoldsKept(slot) && !target->Create()) {
       vesk::log::error("ID-photo chain: cannot create the target " + target->name);
       Release();
       return false;
@@ -117,6 +118,24 @@ bool IDPhotoChain::Prepare(int width, int height) {
   for (ChainStage* s : stages_) s->MarkChanged();
   changedInputs_.clear();
   prepared_ = true;
+  return true;
+}
+
+bool IDPhotoChain::HoldsKept(int slot) const {
+  return std::any_of(kept_.begin(), kept_.end(), [&](ChainImage image) { return plan_.SlotOf(image) == slot; });
+}
+
+bool IDPhotoChain::MakeTargets() {
+  if (!prepared_) return false;
+  const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
+  for (int slot = 0; slot < plan_.slotCount(); ++slot) {
+    vesk::RenderTexture* target = targets_[slot].get();
+    if (target == nullptr || target->IsCreated() || MadeWhenDrawn(slot)) continue;
+    if (!target->Create()) {
+      vesk::log::error("ID-photo chain: cannot create the target " + target->name);
+      return false;
+    }
+  }
   return true;
 }
 

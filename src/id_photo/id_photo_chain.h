@@ -52,12 +52,18 @@ class IDPhotoChain {
   // absent (null) to readers, which stand in for it.
   void MakeWhenDrawn(ChainImage image);
 
-  // Plans the targets and makes the picture-size ones, their content undefined: every
-  // stage draws what it writes whole before anything reads it. False, logged, when a
-  // target cannot be made; the chain is then empty. Where targets live may change at a
-  // later recording (see above): ask TextureOf again after each one.
+  // Plans the targets and makes those of the kept images (the output, seen before the
+  // chain first runs), their content undefined: every stage draws what it writes whole
+  // before anything reads it. False, logged, when a target cannot be made; the chain is
+  // then empty. Where targets live may change at a later recording (see above): ask
+  // TextureOf again after each one.
   // Throws std::logic_error for a declaration that cannot work.
   bool Prepare(int width, int height);
+  // Makes the other picture-size targets, except those made when drawn (otherwise the
+  // first recording that draws them does). Paging one in costs the main thread about a
+  // copy: best called while the GPU has work queued. False, logged, when one cannot be
+  // made.
+  bool MakeTargets();
   // Copies `fill` into the target of `image`: what is seen from outside before the chain
   // first runs (the canvas shows the output).
   void Fill(ChainImage image, vesk::Texture* fill);
@@ -107,6 +113,8 @@ class IDPhotoChain {
   bool FitMaskTargets();
   // Only images made when drawn live in `slot`.
   bool MadeWhenDrawn(int slot) const;
+  // A kept image lives in `slot`.
+  bool HoldsKept(int slot) const;
 
   std::vector<std::unique_ptr<ChainStage>> passThroughs_;
   std::vector<ChainStage*> stages_;

@@ -184,6 +184,9 @@ bool IDPhotoMain::InitTargetsAndBlurCopies(vesk::RenderTexture& source, vesk::Ca
   if (!Preprocessing->Prepare(&source, chain_.TargetOf(ChainImage::Output))) {
     chain_.Fill(ChainImage::Output, &source);
   }
+  // The corrections run on the GPU while the main thread pages in the other targets.
+  vesk::Graphics::Flush();
+  if (!chain_.MakeTargets()) return false;
   chain_.Bind(ChainImage::Source, &source);
 
   const int w = kBlurCopyWidth;

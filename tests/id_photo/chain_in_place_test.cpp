@@ -117,9 +117,13 @@ TEST_F(IDPhotoInPlaceTest, AReshapingSettingMovedAndBackGivesThePicturesOfWholeR
 
   main->SetStrengthWithMode(4, "xiaolian", 1, true);
   main->SetStrengthWithMode(4, "yandaxiao", 0.8f, true);
-  Frames(2);
+  const uint64_t movedDraws = DrawsOver(2);
   const Difference moved = Compare(shown(), warped);
   EXPECT_EQ(moved.max, 0) << "moved from 0: mean " << moved.mean;
+  // Moving from 0 kept the retouched picture: the stages before reshaping did not run
+  // again, as they do for a skin setting.
+  main->SetStrengthWithMode(2, "mopi", 0.6f, true);
+  EXPECT_LT(movedDraws, DrawsOver(2));
 
   main->SetStrengthWithMode(4, "xiaolian", 0, true);
   main->SetStrengthWithMode(4, "yandaxiao", 0, true);
