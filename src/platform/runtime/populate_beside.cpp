@@ -22,6 +22,11 @@ constexpr size_t kChunkBytes = size_t{1} << 20;
 // for the kernel's page lists.
 constexpr unsigned kMostHelpers = 2;
 
+// Below this much in all, the faults cost less than starting the helpers would save
+// (a 4 MB buffer's faults: about 3 ms; a thread: tens of microseconds, but small pictures
+// come by the dozen, as in a makeup package).
+constexpr size_t kSmallestBytes = size_t{4} << 20;
+
 // Cleared when the kernel refuses the request, so later buffers start no helpers.
 std::atomic<bool> kernelPopulates{true};
 
@@ -42,7 +47,12 @@ PopulateBeside::PopulateBeside(std::vector<FreshBytes> buffers) {
       chunks_.push_back({reinterpret_cast<uint8_t*>(first), std::min<size_t>(kChunkBytes, end - first)});
     }
   }
-  if (chunks_.empty()) return;
+  size_t total = 0;
+  for (const Chunk& chunk : chunks_) total += chunk.bytes;
+  if (total < kSmallestBytes) {
+    chunks_.clear();
+    return;
+  }
   const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
   const unsigned helpers = std::min({kMostHelpers, cores - 1, unsigned(chunks_.size())});
   for (unsigned i = 0; i < helpers; ++i) {

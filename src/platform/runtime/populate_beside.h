@@ -21,7 +21,7 @@ struct FreshBytes {
 // given buffers, in the order their writer reaches them, while the writer runs; the kernel
 // fills a page only while it is still unbacked, so a page the writer got to first keeps
 // what it wrote. Without the kernel's support (Linux 5.14 and later) nothing happens and
-// the writer takes its own faults, as without this.
+// the writer takes its own faults, as without this; so it does for small buffers.
 //
 // The buffers must outlive the object: its destructor waits for the helpers.
 class PopulateBeside {
