@@ -339,8 +339,9 @@ void RecordStage(const IDPhotoMain& m, Stage stage, CommandBuffer& list) {
   using VeskEditEngine::IDPhoto::ChainStage;
   ChainStage* const stages[] = {s.SoftSkin, s.FaceOptimize, s.ChangeBackground, s.Sticker, m.makeupStage(),
                                 m.reshapingStage()};
-  ChainStage* const recorded = stages[stage - 1];
-  if (recorded != nullptr && !recorded->IsNeutral()) recorded->Record(list, BenchTextures(m));
+  // A neutral stage is passed through by the chain, never recorded.
+  ChainStage* const chosen = stages[stage - 1];
+  if (chosen != nullptr && !chosen->IsNeutral()) chosen->Record(list, BenchTextures(m));
 }
 
 void BM_IDPhotoReplay(benchmark::State& state) {

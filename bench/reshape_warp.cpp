@@ -2,11 +2,12 @@
 // records it: the mesh over the face and the plain surround, both images drawn in one
 // pass into two targets) at 1200 x 1600 and 3000 x 4000, finished on the GPU, as a ratio
 // to one full-target copy of the same picture measured in the same run (goal: at most 2
-// copies); the same stage with every setting at 0 (it copies both images); and the
-// picture's warp alone against a CPU warp of the same field, single-threaded and on all of
-// OpenCV's threads (goal: the GPU at least 20 times faster at 3000 x 4000). The face is the
-// sample portrait's, scaled with the picture. Outputs are checked after timing, so a fast
-// wrong path fails.
+// copies); the same with a mask of a quarter of the picture's pixels (drawn on its own);
+// the stage with every setting at 0 (it copies both images); and the picture's warp alone
+// against a CPU warp of the same field, single-threaded and on all of OpenCV's threads
+// (goal: the GPU at least 20 times faster at 3000 x 4000). The face is the sample
+// portrait's, scaled with the picture. Outputs are checked after timing, so a fast wrong
+// path fails.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -241,11 +242,23 @@ void BM_ReshapeWarp(benchmark::State& state) {
     else if (differingTogether > 0) state.SkipWithError("picture and mask warped together differ from the picture's warp");
     state.counters["cpu_gpu_differing_pixels"] = differing;
 
+    // A person mask of half the picture's width and height cannot share the picture's pass:
+    // it is drawn on its own.
+    RenderTexture smallMaskIn(w / 2, h / 2), smallMaskOut(w / 2, h / 2);
+    Graphics::Blit(&picture, &smallMaskIn);
+    CommandBuffer apartList;
+    stage.RecordWarp(apartList, &input, &output, &smallMaskIn, &smallMaskOut);
+    double apartSeconds = 0, apartCopySeconds = 0;
+    render(apartList);
+    for (int i = 0; i < 5; ++i) apartCopySeconds += Finished(copy), apartSeconds += Finished([&] { render(apartList); });
+    state.counters["small_mask_to_copy"] = apartSeconds / apartCopySeconds;
+
     // Every setting at 0: the stage copies both images, without a shader.
     CommandBuffer idleList;
     stage.Reset();
     stage.RecordWarp(idleList, &input, &output, &maskIn, &maskOut);
     double idleSeconds = 0, idleCopySeconds = 0;
+    render(idleList);
     for (int i = 0; i < 5; ++i) idleCopySeconds += Finished(copy), idleSeconds += Finished([&] { render(idleList); });
     state.counters["idle_to_copy"] = idleSeconds / idleCopySeconds;
   }

@@ -161,7 +161,9 @@ void IDPhotoDeformation::RecordWarp(vesk::CommandBuffer& commandBuffer, vesk::Te
                                     vesk::RenderTexture* maskOutput) {
   mats.clear();
   if (DrawWarpTogether(commandBuffer, input, output, maskInput, maskOutput)) return;
-  if (!DrawWarp(commandBuffer, currentDeformationChildComponent.get(), input, output)) commandBuffer.CopyTexture(input, output);
+  if (!DrawWarp(commandBuffer, currentDeformationChildComponent.get(), input, output)) {
+    commandBuffer.CopyTexture(input, output);
+  }
   RepaintPhotoMask(commandBuffer, nullptr, maskInput, maskOutput);
 }
 
@@ -192,7 +194,8 @@ bool IDPhotoDeformation::DrawWarpTogether(vesk::CommandBuffer& commandBuffer, ve
   // An older list keeps naming its own set (and skips once that is gone) rather than
   // drawing into these targets.
   if (!bothTargets_ || !bothTargets_->Holds({output, maskOutput})) {
-    bothTargets_ = std::make_unique<vesk::RenderTargetSet>(std::initializer_list<vesk::RenderTexture*>{output, maskOutput});
+    bothTargets_ = std::make_unique<vesk::RenderTargetSet>(
+        std::initializer_list<vesk::RenderTexture*>{output, maskOutput});
   }
   vesk::Material* M = currentDeformationChildComponent->DeformationMaterial();
   M->SetMainTexture(input);

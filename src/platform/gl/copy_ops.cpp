@@ -16,8 +16,8 @@ bool BlitColor(uint32_t readFramebuffer, uint32_t drawFramebuffer, int width, in
   ++ContextState::Current().draws;
   glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   const bool ok = glGetError() == GL_NO_ERROR;
-  // Both bindings back to one framebuffer, which the state cache must then name: bind the
-  // destination through the cache after telling GL what the cache believes.
+  // Back to one framebuffer for both: first what the state cache believes is bound, then
+  // the destination through the cache, so cache and GL agree.
   glBindFramebuffer(GL_FRAMEBUFFER, state::boundFramebuffer());
   state::BindFramebuffer(drawFramebuffer);
   return ok;

@@ -56,8 +56,8 @@ struct DrawMesh {
 
 }  // namespace command
 
-using Command = std::variant<command::SetRenderTarget, command::SetRenderTargets, command::ClearRenderTarget, command::SetViewport,
-                             command::Blit, command::CopyTexture, command::DrawMesh>;
+using Command = std::variant<command::SetRenderTarget, command::SetRenderTargets, command::ClearRenderTarget,
+                             command::SetViewport, command::Blit, command::CopyTexture, command::DrawMesh>;
 
 class CommandBuffer final : public Tracked {
  public:

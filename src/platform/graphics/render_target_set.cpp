@@ -65,10 +65,6 @@ Vector2Int RenderTargetSet::Bind() {
   return size;
 }
 
-}  // namespace vesk
-
-namespace vesk {
-
 void RenderTargetSet::Unbind() {
   if (!framebuffer_) return;
   const bool wasBound = gl::state::boundFramebuffer() == framebuffer_.id();

@@ -27,8 +27,6 @@ class RenderTargetSet final : public Tracked {
   // one, one named twice, or sizes that differ.
   bool SetTargets(std::initializer_list<RenderTexture*> targets);
   size_t count() const { return targets_.size(); }
-  // Null once that target has been destroyed.
-  RenderTexture* target(size_t i) const { return i < targets_.size() ? targets_[i].get() : nullptr; }
   // Whether the set holds these targets, in this order.
   bool Holds(std::initializer_list<RenderTexture*> targets) const;
 

@@ -27,7 +27,9 @@ void CopyTexture(Texture* source, RenderTexture* dest) {
   if (read == 0 || draw == 0) return;  // the target could not be made; it said why
   if (!gl::BlitColor(read, draw, dest->width(), dest->height())) {
     static bool reported = false;  // a recorded list replays: once is enough
-    if (!reported) log::warning("Copy of '" + source->name + "' into '" + dest->name + "': the driver refused the blit; drawn instead");
+    if (!reported) {
+      log::warning("Copy of '" + source->name + "' into '" + dest->name + "': the driver refused the blit; drawn instead");
+    }
     reported = true;
     Blit(source, dest, nullptr, -1);
   }

@@ -104,7 +104,7 @@ class ImageTarget final : public RowTarget {
     try {
       image_.rgba.reserve(bytes);
       // A vector fills its new bytes with zeros, one page fault after the other: the
-      // pages are backed beside that fill, just ahead of it.
+      // pages are backed beside that fill, ahead of it.
       const PopulateBeside backed({FreshBytes{std::span<uint8_t>(image_.rgba.data(), bytes)}});
       image_.rgba.resize(bytes);
     } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 // every damaged file, is left to libpng, which decodes it or says why it cannot.
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,7 +14,6 @@
 #include "platform/io/codec_detail.h"
 #include "platform/io/wipe.h"
 #include "platform/io/wipe_beside.h"
-#include "platform/runtime/beside.h"
 #include "platform/runtime/populate_beside.h"
 
 namespace vesk::codec {
@@ -153,37 +153,42 @@ bool DecodePngDirect(std::span<const uint8_t> bytes, int width, int height, RowT
   DirectLayout layout;
   if (!ReadChunks(bytes, layout)) return false;
 
-  // One stream for libdeflate: a single IDAT is read in place, several are joined.
-  std::vector<uint8_t> joined;
+  // One stream for libdeflate: a single IDAT is read in place, several (most encoders
+  // write chunks of 8 KB) are joined in a fresh buffer, backed while they are copied.
+  std::unique_ptr<uint8_t[]> joined;
+  size_t joinedSize = 0;
   std::span<const uint8_t> stream = layout.data.front();
   if (layout.data.size() > 1) {
-    size_t total = 0;
-    for (auto part : layout.data) total += part.size();
-    joined.reserve(total);
-    for (auto part : layout.data) joined.insert(joined.end(), part.begin(), part.end());
-    stream = joined;
+    for (auto part : layout.data) joinedSize += part.size();
+    joined.reset(new (std::nothrow) uint8_t[joinedSize]);
+    if (!joined) return false;
+    const PopulateBeside backed({FreshBytes{std::span<uint8_t>(joined.get(), joinedSize)}});
+    uint8_t* at = joined.get();
+    for (auto part : layout.data) at = std::copy(part.begin(), part.end(), at);
+    stream = {joined.get(), joinedSize};
   }
 
-  // Both big buffers are fresh memory: their pages are backed beside the inflate, which
+  // The inflated rows are fresh memory: their pages are backed beside the inflate, which
   // would otherwise spend most of its time faulting them in.
   const size_t rowBytes = size_t(width) * layout.channels;
   const size_t rawSize = size_t(height) * (rowBytes + 1);
   std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[rawSize]);
   Decompressor inflater;
-  if (!raw || !inflater.d) return false;
-  uint8_t* rgba = nullptr;
-  bool inflated = false;
-  {
-    const PopulateBeside backed({FreshBytes{std::span<uint8_t>(raw.get(), rawSize)}});
-    RunBeside([&] { rgba = target.Pixels(width, height); },
-              [&] {
-                size_t produced = 0;  // libdeflate may stop short of the rows' size: a damaged file
-                inflated = libdeflate_zlib_decompress(inflater.d, stream.data(), stream.size(), raw.get(), rawSize,
-                                                      &produced) == LIBDEFLATE_SUCCESS &&
-                           produced == rawSize;
-              });
+  if (!raw || !inflater.d) {
+    WipeAndFreeBeside(std::move(joined), joinedSize);
+    return false;
   }
-  const bool decoded = inflated && rgba != nullptr && FiltersKnown(raw.get(), size_t(height), rowBytes);
+  // The target's buffer first: a fresh one is backed while the rows inflate.
+  uint8_t* rgba = target.Pixels(width, height);
+  bool inflated = false;
+  if (rgba) {
+    const PopulateBeside backed({FreshBytes{std::span<uint8_t>(raw.get(), rawSize)}});
+    size_t produced = 0;  // libdeflate may stop short of the rows' size: a damaged file
+    inflated = libdeflate_zlib_decompress(inflater.d, stream.data(), stream.size(), raw.get(), rawSize, &produced) ==
+                   LIBDEFLATE_SUCCESS &&
+               produced == rawSize;
+  }
+  const bool decoded = inflated && FiltersKnown(raw.get(), size_t(height), rowBytes);
   if (decoded) {
     if (layout.channels == 4) {
       UnfilterRows<4>(raw.get(), width, height, rgba, target);
@@ -193,7 +198,7 @@ bool DecodePngDirect(std::span<const uint8_t> bytes, int width, int height, RowT
   }
   // The inflated rows are the user's picture too.
   WipeAndFreeBeside(std::move(raw), rawSize);
-  WipeAndFreeBeside(std::move(joined));
+  WipeAndFreeBeside(std::move(joined), joinedSize);
   return decoded;
 }
 

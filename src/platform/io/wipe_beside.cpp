@@ -49,6 +49,11 @@ class Releaser {
     queued_.notify_one();
   }
 
+  void WaitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return jobs_.empty() && !running_; });
+  }
+
  private:
   void Loop() {
     std::unique_lock lock(mutex_);
@@ -57,21 +62,26 @@ class Releaser {
       if (jobs_.empty()) return;  // stopping, and everything is done
       std::function<void()> job = std::move(jobs_.front());
       jobs_.pop_front();
+      running_ = true;
       lock.unlock();
       job();
       job = nullptr;  // frees the buffer before the next one is taken
       lock.lock();
+      running_ = false;
+      if (jobs_.empty()) idle_.notify_all();
     }
   }
 
   std::mutex mutex_;
-  std::condition_variable queued_;
+  std::condition_variable queued_, idle_;
   std::deque<std::function<void()>> jobs_;
-  bool stopping_ = false;
+  bool stopping_ = false, running_ = false;
   std::thread thread_;
 };
 
 }  // namespace
+
+void WaitUntilFreed() { Releaser::Get().WaitUntilIdle(); }
 
 void WipeAndFreeBeside(std::unique_ptr<uint8_t[]> bytes, size_t size) {
   if (!bytes) return;

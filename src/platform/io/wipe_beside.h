@@ -13,5 +13,8 @@ namespace vesk {
 // Without a thread to spare, here and now.
 void WipeAndFreeBeside(std::unique_ptr<uint8_t[]> bytes, size_t size);
 void WipeAndFreeBeside(std::vector<uint8_t> bytes);
+// Returns once every buffer given so far is freed: a benchmark's next run then starts
+// on a quiet machine, as a first picture does.
+void WaitUntilFreed();
 
 }  // namespace vesk

@@ -17,9 +17,10 @@ namespace {
 // Large enough that a call costs little next to its faults, small enough that the
 // helpers stay just ahead of the writer.
 constexpr size_t kChunkBytes = size_t{1} << 20;
-// Three helpers back pages faster than any decoder writes them (one alone would not
-// keep ahead of an inflate); more only contend with each other.
-constexpr unsigned kMostHelpers = 3;
+// Two helpers keep ahead of an inflate; with two buffers backed at once (a PNG's
+// inflated rows and its pixels), three each were slower than one, the helpers contending
+// for the kernel's page lists.
+constexpr unsigned kMostHelpers = 2;
 
 // Cleared when the kernel refuses the request, so later buffers start no helpers.
 std::atomic<bool> kernelPopulates{true};
