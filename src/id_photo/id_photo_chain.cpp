@@ -18,6 +18,13 @@ bool Contains(const std::vector<ChainImage>& images, ChainImage image) {
   return std::find(images.begin(), images.end(), image) != images.end();
 }
 
+// Makes the GPU memory of `target` unless it has it; false, logged, when it cannot.
+bool MakeMemory(vesk::RenderTexture& target) {
+  if (target.IsCreated() || target.Create()) return true;
+  vesk::log::error("ID-photo chain: cannot create the target " + target.name);
+  return false;
+}
+
 }  // namespace
 
 // The view of the chain one stage records with: only what it declared.
@@ -88,9 +95,11 @@ std::vector<ChainStage::Declaration> IDPhotoChain::Declarations() const {
   return declarations;
 }
 
+std::string IDPhotoChain::TargetName(int slot) const { return "IP_" + std::string(NameOf(plan_.FirstImageOf(slot))); }
+
 std::unique_ptr<vesk::RenderTexture> IDPhotoChain::NewPictureTarget(int slot) const {
   auto target = std::make_unique<vesk::RenderTexture>(width_, height_);
-  target->name = "IP_" + std::string(NameOf(plan_.FirstImageOf(slot)));
+  target->name = TargetName(slot);
   return target;
 }
 
@@ -108,8 +117,7 @@ bool IDPhotoChain::Prepare(int width, int height) {
     auto target = NewPictureTarget(slot);
     // Paging in a picture-size target costs about a copy: only what is seen from outside
     // before the first run is made now.
-    if (!MadeWhenDrawn(slot) && HoldsKept(slot) && !target->Create()) {
-      vesk::log::error("ID-photo chain: cannot create the target " + target->name);
+    if (!MadeWhenDrawn(slot) && HoldsKept(slot) && !MakeMemory(*target)) {
       Release();
       return false;
     }
@@ -130,11 +138,7 @@ bool IDPhotoChain::MakeTargets() {
   const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
   for (int slot = 0; slot < plan_.slotCount(); ++slot) {
     vesk::RenderTexture* target = targets_[slot].get();
-    if (target == nullptr || target->IsCreated() || MadeWhenDrawn(slot)) continue;
-    if (!target->Create()) {
-      vesk::log::error("ID-photo chain: cannot create the target " + target->name);
-      return false;
-    }
+    if (target != nullptr && !MadeWhenDrawn(slot) && !MakeMemory(*target)) return false;
   }
   return true;
 }
@@ -183,24 +187,20 @@ void IDPhotoChain::MoveTargetsTo(const ChainPlan& old, std::vector<std::unique_p
     if (!targets_[slot] && plan_.slotSize(slot) == ChainImageSize::Picture) targets_[slot] = NewPictureTarget(slot);
   }
   for (int slot = 0; slot < plan_.slotCount(); ++slot) {
-    if (targets_[slot]) targets_[slot]->name = "IP_" + std::string(NameOf(plan_.FirstImageOf(slot)));
+    if (targets_[slot]) targets_[slot]->name = TargetName(slot);
   }
   for (auto& target : targets) {
     if (target) retired_.push_back(std::move(target));
   }
 }
 
-bool IDPhotoChain::MakeTargetsOf(int k) {
-  bool made = true;
+void IDPhotoChain::MakeTargetsOf(int k) {
   for (ChainImage w : plan_.stage(k).writes) {
-    vesk::RenderTexture* target = TargetOf(w);
-    if (target == nullptr || target->IsCreated() || Contains(madeWhenDrawn_, w)) continue;
-    if (!target->Create()) {
-      vesk::log::error("ID-photo chain: cannot create the target " + target->name);
-      made = false;
+    // One that cannot be made is logged; the draws into it are skipped.
+    if (vesk::RenderTexture* target = TargetOf(w); target != nullptr && !Contains(madeWhenDrawn_, w)) {
+      MakeMemory(*target);
     }
   }
-  return made;
 }
 
 void IDPhotoChain::Fill(ChainImage image, vesk::Texture* fill) {
@@ -256,10 +256,9 @@ bool IDPhotoChain::FitMaskTargets() {
     }
     if (target && target->width() == mask->width() && target->height() == mask->height()) continue;
     target = std::make_unique<vesk::RenderTexture>(mask->width(), mask->height());
-    target->name = "IP_" + std::string(NameOf(plan_.FirstImageOf(slot)));
+    target->name = TargetName(slot);
     plan_.ForgetSize(ChainImageSize::Mask);
-    if (!target->Create()) {
-      vesk::log::error("ID-photo chain: cannot create the target " + target->name);
+    if (!MakeMemory(*target)) {
       target.reset();
       fitted = false;
     }

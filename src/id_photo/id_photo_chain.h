@@ -3,6 +3,7 @@
 #include <array>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -104,10 +105,10 @@ class IDPhotoChain {
   // The targets of the `old` plan go to the slots of the present one: each to the slot of
   // the image it holds when that image lives on, the rest to free slots of their size.
   void MoveTargetsTo(const ChainPlan& old, std::vector<std::unique_ptr<vesk::RenderTexture>> targets);
+  std::string TargetName(int slot) const;
   std::unique_ptr<vesk::RenderTexture> NewPictureTarget(int slot) const;
-  // Makes the targets stage k writes, unless they are made when drawn. False, logged,
-  // when one cannot be made.
-  bool MakeTargetsOf(int k);
+  // Makes the targets stage k writes, unless they are made when drawn.
+  void MakeTargetsOf(int k);
   int RecordFrom(int start, vesk::CommandBuffer& commands);
   // Makes or resizes the person-mask-size targets to the bound mask's size.
   bool FitMaskTargets();

@@ -43,7 +43,7 @@ bool IDPhotoPreprocessing::Prepare(vesk::RenderTexture* orgTexture, vesk::Render
   // Both corrections work per pixel: one pass applies the two (the red clear sees the
   // stretched colour), and a plain copy brings the result back into the picture.
   AutoLevelMaterial->SetMainTexture(orgTexture);
-  vesk::Graphics::Blit(orgTexture, copy, AutoLevelMaterial.get(), kBothCorrectionsPass);
+  vesk::Graphics::Blit(orgTexture, copy, AutoLevelMaterial.get(), 0);
   vesk::Graphics::Blit(copy, orgTexture);
   t.reset();
   // The material must not keep naming a pooled target that others will reuse.

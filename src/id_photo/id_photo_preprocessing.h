@@ -25,9 +25,6 @@ class IDPhotoPreprocessing : public vesk::Component {
   IDPhotoPreprocessing();
   ~IDPhotoPreprocessing() override;
 
-  // The levels shader's pass that also removes the red cast.
-  static constexpr int kBothCorrectionsPass = 1;
-
   // Made from their shaders when the component is created; owned here. The levels
   // material draws both corrections (its shader includes the red clear's).
   std::unique_ptr<vesk::Material> AutoLevelMaterial;

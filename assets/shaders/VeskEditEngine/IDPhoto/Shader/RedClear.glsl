@@ -1,5 +1,5 @@
 // Red-cast removal on its own (see the include). The component's preparation runs the
-// same function inside the levels pass (AutoLevel pass 1), so the picture is read once.
+// same function inside the levels pass (AutoLevel), so the picture is read once.
 // Alpha is kept.
 #include "VeskEditEngine/IDPhoto/Include/RedClear.glsl"
 
