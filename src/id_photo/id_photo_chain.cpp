@@ -207,7 +207,7 @@ void IDPhotoChain::Fill(ChainImage image, vesk::Texture* fill) {
   vesk::RenderTexture* target = TargetOf(image);
   if (target == nullptr || fill == nullptr) return;
   const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
-  vesk::Graphics::Blit(fill, target);
+  vesk::Graphics::Copy(fill, target);
 }
 
 void IDPhotoChain::Release() {

@@ -142,7 +142,7 @@ void IDPhotoFaceOptimize::Record(vesk::CommandBuffer& commands, const ChainTextu
   vesk::RenderTexture* retouched = t.Write(ChainImage::Retouched);
   if (madeUp != retouched) {
     // A target of its own: the mesh covers the face only, the rest is the made-up picture.
-    commands.Blit(madeUp, retouched);
+    commands.CopyTexture(madeUp, retouched);
     Repaint(commands, retouched, madeUp);
     return;
   }

@@ -50,7 +50,7 @@ void IDPhotoMakeupStage::Record(vesk::CommandBuffer& commands, const ChainTextur
   const bool items = ItemsToDraw();
   if (smoothed != madeUp) {
     // A target of its own: the smoothed picture, then the items over it.
-    commands.Blit(smoothed, madeUp);
+    commands.CopyTexture(smoothed, madeUp);
     if (items) {
       regionCopy_.Record(commands, smoothed, unchanged_.get(), face_);
       makeup_.DrawItems(commands, madeUp);

@@ -8,6 +8,7 @@
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/mesh.h"
 #include "platform/graphics/render_texture.h"
+#include "platform/graphics/texture_copy.h"
 #include "platform/graphics/shader.h"
 #include "platform/log/log.h"
 
@@ -137,7 +138,12 @@ void IDPhotoSoftSkin::Repaint(vesk::CommandBuffer& commandBuffer, vesk::Texture*
     commandBuffer.Blit(InputTex, OutputTex, SoftSkinMaterial.get());
     return;
   }
-  for (const vesk::Rect& strip : PixelsOutside(pixels, w, h)) regionCopy_.Record(commandBuffer, InputTex, OutputTex, strip);
+  if (vesk::CopiesWithoutShader(InputTex, OutputTex)) {
+    // A blit of the whole picture moves bytes without a shader: cheaper than the strips.
+    commandBuffer.CopyTexture(InputTex, OutputTex);
+  } else {
+    for (const vesk::Rect& strip : PixelsOutside(pixels, w, h)) regionCopy_.Record(commandBuffer, InputTex, OutputTex, strip);
+  }
   commandBuffer.BlitRegion(InputTex, OutputTex, pixels, SoftSkinMaterial.get());
 }
 

@@ -110,7 +110,7 @@ void IDPhotoSticker::RepaintInto(vesk::CommandBuffer& commandBuffer, vesk::Textu
     stickerMaterial->SetInt(alphaModeId_, 0);
   }
   VeskLogger::Log("贴纸渲染Mode:" + std::to_string(alphaMode()));
-  commandBuffer.Blit(InputTex, OutputTex);
+  commandBuffer.CopyTexture(InputTex, OutputTex);
   // Any other mode draws the sticker with no coverage: nothing to draw.
   const bool shown = alphaMode() == 1;
   if (shown) {

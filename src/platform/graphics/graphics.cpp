@@ -15,6 +15,7 @@
 #include "platform/graphics/render_target.h"
 #include "platform/graphics/render_target_scope.h"
 #include "platform/graphics/render_texture.h"
+#include "platform/graphics/texture_copy.h"
 #include "platform/log/log.h"
 
 namespace vesk {
@@ -112,6 +113,11 @@ void Blit(Texture* source, RenderTexture* dest, Material* material, int pass, co
 
 void Graphics::Blit(Texture* source, RenderTexture* dest, Material* material, int pass) {
   detail::Blit(source, dest, material, pass);
+  RenderTexture::SetActive(dest);
+}
+
+void Graphics::Copy(Texture* source, RenderTexture* dest) {
+  detail::CopyTexture(source, dest);
   RenderTexture::SetActive(dest);
 }
 

@@ -19,6 +19,9 @@ class Graphics {
   // `source`). Pass -1 draws every pass in order. Leaves `dest` as the active target.
   // Source and destination may be the same target.
   static void Blit(Texture* source, RenderTexture* dest, Material* material = nullptr, int pass = -1);
+  // `dest` becomes `source` exactly: a framebuffer blit when both are render targets of one
+  // size and format (texture_copy.h), else the plain copy quad. Leaves `dest` active.
+  static void Copy(Texture* source, RenderTexture* dest);
 
   // Runs a command list now, into the active target, with an identity view-projection
   // (mesh positions are clip coordinates). The active target is unchanged afterwards.
