@@ -566,6 +566,8 @@ void BM_IDPhotoFirstRenderFromSourceMessage(benchmark::State& state) {
   // component's preparation (face detection, preparation, face mask), then the person
   // mask, the settings and the first full render.
   double sourceSeconds = 0, preparedSeconds = 0, renderSeconds = 0, copySeconds = 0;
+  // The launch before the photo, not part of the figure: it warms the first render's shaders.
+  double launchSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto channel = std::make_unique<RecordingHostChannel>();
@@ -586,9 +588,11 @@ void BM_IDPhotoFirstRenderFromSourceMessage(benchmark::State& state) {
       engine->RunFrame(t);
       ++frames;
     };
+    const auto launch = Clock::now();
     engine->PostMessage("EditController", "EditEngineLaunch", std::nullopt);
     frame();
     Graphics::Finish();
+    launchSeconds += Seconds(launch, Clock::now());
     frames = 0;
     state.ResumeTiming();
     const auto start = Clock::now();
@@ -631,6 +635,7 @@ void BM_IDPhotoFirstRenderFromSourceMessage(benchmark::State& state) {
     state.counters["prepare_x"] = (preparedSeconds / iterations) / copy;
     state.counters["render_x"] = (renderSeconds / iterations) / copy;
     state.counters["copy_ms"] = copy * 1e3;
+    state.counters["launch_ms"] = launchSeconds / iterations * 1e3;
   }
   std::filesystem::remove_all(folder);
   log::setSink({});

@@ -1,10 +1,20 @@
 #include "components/edit_component_registry.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/log/log.h"
 
 namespace VeskEditEngine::Components {
+
+namespace {
+
+std::vector<std::string_view>& Shaders() {
+  static std::vector<std::string_view> shaders;
+  return shaders;
+}
+
+}  // namespace
 
 bool RegisterEditComponent(const EditComponentRegistration& registration) {
   if (!registration.buildTemplate || registration.modes.empty()) {
@@ -22,7 +32,12 @@ bool RegisterEditComponent(const EditComponentRegistration& registration) {
     }
     all = vesk::ComponentTemplates::Register(path, registration.buildTemplate) && all;
   }
+  for (std::string_view shader : registration.firstRenderShaders) {
+    if (std::find(Shaders().begin(), Shaders().end(), shader) == Shaders().end()) Shaders().push_back(shader);
+  }
   return all;
 }
+
+std::span<const std::string_view> FirstRenderShaders() { return Shaders(); }
 
 }  // namespace VeskEditEngine::Components

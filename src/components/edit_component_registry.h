@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "components/vesk_edit_component_mode.h"
@@ -12,6 +14,8 @@ namespace VeskEditEngine::Components {
 struct EditComponentRegistration {
   std::vector<Message::VeskEditComponentMode> modes;
   vesk::ComponentTemplates::Factory buildTemplate;
+  // The shaders its first render draws, warmed while the engine starts (shader_warm_up.h).
+  std::vector<std::string_view> firstRenderShaders;
 };
 
 // Registers the template under the template path of each mode, so switching to one of the
@@ -19,5 +23,8 @@ struct EditComponentRegistration {
 // without a factory is refused with an error line. Registering a mode again replaces its
 // template. False when anything was refused.
 bool RegisterEditComponent(const EditComponentRegistration& registration);
+
+// Every registered component's first-render shaders, each once.
+std::span<const std::string_view> FirstRenderShaders();
 
 }  // namespace VeskEditEngine::Components

@@ -61,7 +61,8 @@ Components::EditComponentRegistration KalNormalStateControl::Registration() {
                                              : vesk::SceneObject::Create(scene, "Edit_Normal");
             root.AddComponent<KalNormalStateControl>();
             return &root;
-          }};
+          },
+          {}};
 }
 
 }  // namespace VeskEditEngine

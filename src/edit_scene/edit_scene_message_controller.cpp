@@ -1,12 +1,14 @@
 #include "edit_scene/edit_scene_message_controller.h"
 
 #include "algorithms/extension_methold.h"
+#include "components/edit_component_registry.h"
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_builder.h"
 #include "edit_scene/frame_rate_overlay.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/shader.h"
+#include "platform/graphics/shader_warm_up.h"
 #include "platform/log/vesk_logger.h"
 #include "platform/runtime/task_scheduler.h"
 #include "platform/scene/scene_object.h"
@@ -60,6 +62,8 @@ void EditSceneMessageController::Preload() {
   gestures_.InitializeGestureRecognizer();
   InitializeEditComponentLoader();
   gestures_.InitializeBasicBrush();
+  // Before a photo arrives: its first render then does not wait for shader code.
+  vesk::WarmUpShaders(Components::FirstRenderShaders());
   VeskLogger::Log("编辑预加载 [GestureRecognizer],[EditComponentLoader],[BasicBrush]");
 }
 

@@ -3,12 +3,14 @@
 #include <string>
 
 #include "brush/kal_brush.h"
+#include "id_photo/face_region.h"
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
 #include "id_photo/id_photo_main.h"
 #include "id_photo/id_photo_preprocessing.h"
 #include "id_photo/id_photo_soft_skin.h"
 #include "id_photo/id_photo_sticker.h"
+#include "id_photo/skin_weighted_copy.h"
 #include "makeup/id_photo_makeup.h"
 #include "reshaping/id_photo_deformation.h"
 #include "platform/graphics/mesh.h"
@@ -37,7 +39,16 @@ vesk::SceneObject* CreateIDPhotoTemplate(vesk::Scene& scene, vesk::SceneObject* 
 }
 
 Components::EditComponentRegistration IDPhotoComponent() {
-  return {{Message::VeskEditComponentMode::IDPhoto}, &CreateIDPhotoTemplate};
+  // What preparing a photo and its first render draw: the levels, the blur copies, the
+  // skin weight, the face mask, the stages of a first run, the mask's refinement, the
+  // canvas and the plain copy. Reshaping, stickers and makeup draw only once set.
+  return {{Message::VeskEditComponentMode::IDPhoto},
+          &CreateIDPhotoTemplate,
+          {IDPhotoPreprocessing::kAutoLevelShader, IDPhotoMain::kBilateralShader, IDPhotoMain::kGuassBlurShader,
+           SkinWeightedCopy::kShaderName, "VeskEditEngine/Common/FaceMask", IDPhotoSoftSkin::kShaderName,
+           PixelRegionCopy::kShaderName, IDPhotoFaceOptimize::kShaderName, IDPhotoChangeBackground::kBGMaskShader,
+           IDPhotoChangeBackground::kPhotoEnhanceShader, IDPhotoChangeBackground::kShaderName,
+           IDPhotoMain::kFinalShader, "Hidden/BlitCopy"}};
 }
 
 }  // namespace VeskEditEngine::IDPhoto

@@ -287,10 +287,10 @@ TEST_F(Components, RegistrationsNeedAModeThatLoadsATemplateAndAFactory) {
     VeskEditEngine::Components::EditComponentRegistration registration;
   };
   const Case cases[] = {
-      {"mode None", {{VeskEditComponentMode::None}, build}},
-      {"unknown mode", {{static_cast<VeskEditComponentMode>(7)}, build}},
-      {"no mode", {{}, build}},
-      {"no factory", {{VeskEditComponentMode::IDPhoto}, nullptr}},
+      {"mode None", {{VeskEditComponentMode::None}, build, {}}},
+      {"unknown mode", {{static_cast<VeskEditComponentMode>(7)}, build, {}}},
+      {"no mode", {{}, build, {}}},
+      {"no factory", {{VeskEditComponentMode::IDPhoto}, nullptr, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

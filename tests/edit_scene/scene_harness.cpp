@@ -195,7 +195,7 @@ void SceneTest::UseTemplate(Template kind) {
     if (kind == Template::Scripted) root.AddComponent<ScriptedComponent>();
     if (kind == Template::Bare) root.AddComponent<BareComponent>();
     return &root;
-  }});
+  }, {}});
 }
 
 void SceneTest::Launch() {

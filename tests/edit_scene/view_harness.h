@@ -171,7 +171,7 @@ class ViewHarness : public vesk::test::GlTest {
                parent ? vesk::SceneObject::Create(*parent, "Fake") : vesk::SceneObject::Create(scene, "Fake");
            root.AddComponent<Forwarder>(fake);
            return &root;
-         }});
+         }, {}});
     if (!controller_->componentHost().HasLoader()) controller_->InitializeEditComponentLoader();
     controller_->SetCurrentEditMode(VeskEditComponentMode::None);
     controller_->SetCurrentEditMode(VeskEditComponentMode::IDPhoto);

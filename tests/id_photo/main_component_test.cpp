@@ -12,11 +12,13 @@
 #include "id_photo/id_photo_change_background.h"
 #include "id_photo/id_photo_face_optimize.h"
 #include "id_photo/id_photo_soft_skin.h"
+#include "id_photo/id_photo_template.h"
 #include "main_test_fixture.h"
 #include "platform/graphics/command_buffer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/live_objects.h"
 #include "platform/graphics/material.h"
+#include "platform/graphics/shader.h"
 #include "platform/io/image_file.h"
 #include "support/log_capture.h"
 
@@ -113,6 +115,13 @@ TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
   // Nothing is drawn before the first render request.
   EXPECT_EQ(DrawsOver(2), 0u);
   EXPECT_TRUE(lists[0]->empty());
+}
+
+// The engine warms these at launch: a renamed shader would silently stop being warmed.
+TEST_F(IDPhotoMainTest, TheShadersWarmedForTheFirstRenderAllExist) {
+  const auto names = VeskEditEngine::IDPhoto::IDPhotoComponent().firstRenderShaders;
+  ASSERT_FALSE(names.empty());
+  for (std::string_view name : names) EXPECT_TRUE(vesk::Shader::Find(name)) << name;
 }
 
 TEST_F(IDPhotoMainTest, SkinAnalysisFeedsTheStages) {

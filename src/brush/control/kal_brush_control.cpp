@@ -467,7 +467,8 @@ Components::EditComponentRegistration KalBrushControl::Registration() {
             add(control.lineBrush);
             add(control.ormoBrush);
             return &root;
-          }};
+          },
+          {}};
 }
 
 }  // namespace VeskEditEngine::Brush
