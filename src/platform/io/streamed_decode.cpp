@@ -1,5 +1,7 @@
 #include "platform/io/streamed_decode.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <vector>
 
