@@ -14,6 +14,11 @@ std::vector<std::string_view>& Shaders() {
   return shaders;
 }
 
+int& PictureTargets() {
+  static int targets = 0;
+  return targets;
+}
+
 }  // namespace
 
 bool RegisterEditComponent(const EditComponentRegistration& registration) {
@@ -35,9 +40,12 @@ bool RegisterEditComponent(const EditComponentRegistration& registration) {
   for (std::string_view shader : registration.firstRenderShaders) {
     if (std::find(Shaders().begin(), Shaders().end(), shader) == Shaders().end()) Shaders().push_back(shader);
   }
+  PictureTargets() = std::max(PictureTargets(), registration.firstRenderPictureTargets);
   return all;
 }
 
 std::span<const std::string_view> FirstRenderShaders() { return Shaders(); }
+
+int FirstRenderPictureTargets() { return PictureTargets(); }
 
 }  // namespace VeskEditEngine::Components

@@ -16,6 +16,9 @@ struct EditComponentRegistration {
   vesk::ComponentTemplates::Factory buildTemplate;
   // The shaders its first render draws, warmed while the engine starts (shader_warm_up.h).
   std::vector<std::string_view> firstRenderShaders;
+  // How many picture-size targets it makes while preparing a new picture: their storage is
+  // made beside the main thread while the picture decodes (RenderTexture::ReserveBeside).
+  int firstRenderPictureTargets = 0;
 };
 
 // Registers the template under the template path of each mode, so switching to one of the
@@ -26,5 +29,7 @@ bool RegisterEditComponent(const EditComponentRegistration& registration);
 
 // Every registered component's first-render shaders, each once.
 std::span<const std::string_view> FirstRenderShaders();
+// The most picture-size targets any registered component makes while preparing a picture.
+int FirstRenderPictureTargets();
 
 }  // namespace VeskEditEngine::Components

@@ -57,6 +57,7 @@ void EditSceneMessageController::ChangedToEditComponent(VeskEditComponentMode mo
     return;
   }
   if (mode == CurrentEditMode()) {
+    vesk::RenderTexture::DropReserve();
     VeskLogger::Log("发现模式相同，出现重复调用Tavo模式：" + name);
     CallEditNativeAPI::TavoEditComponentPrepared(static_cast<int32_t>(CurrentEditMode()));
     return;
@@ -86,6 +87,8 @@ void EditSceneMessageController::ChangedToEditComponent(VeskEditComponentMode mo
     if (scene.MainRenderCamera) scene.MainRenderCamera->SetEnabled(true);
     if (scene.ExtensionRenderCamera) scene.ExtensionRenderCamera->SetEnabled(true);
     stopwatch.Stop();
+    // The component has made its targets: what it did not take is not needed.
+    vesk::RenderTexture::DropReserve();
     StartSceneTask("RenderingFaceMask", faces_.RenderingFaceMask([this] {
       if (vesk::RenderTexture* mask = faces_.faceMaskTexture()) SetFaceMaskTexture(mask);
       CallEditNativeAPI::TavoEditComponentPrepared(static_cast<int32_t>(CurrentEditMode()));

@@ -9,6 +9,7 @@
 #include "algorithms/edit_extension_methold.h"
 #include "algorithms/extension_methold.h"
 #include "algorithms/text_pieces.h"
+#include "components/edit_component_registry.h"
 #include "edit_scene/canvas_view.h"
 #include "edit_scene/edit_scene_background_controller.h"
 #include "edit_scene/edit_scene_message_controller.h"
@@ -286,6 +287,9 @@ bool SourceIntake::MakeWorkingImage(int w, int h) {
     return false;
   }
   orgTextureSize_ = {w, h};
+  // The component about to prepare this picture makes targets of its size: their storage
+  // is made beside the main thread meanwhile, while the picture goes up or faces are found.
+  vesk::RenderTexture::ReserveBeside(w, h, vesk::RenderTextureFormat::ARGB32, Components::FirstRenderPictureTargets());
   return true;
 }
 

@@ -39,16 +39,21 @@ vesk::SceneObject* CreateIDPhotoTemplate(vesk::Scene& scene, vesk::SceneObject* 
 }
 
 Components::EditComponentRegistration IDPhotoComponent() {
-  // What preparing a photo and its first render draw: the levels, the blur copies, the
-  // skin weight, the face mask, the stages of a first run, the mask's refinement, the
-  // canvas and the plain copy. Reshaping, stickers and makeup draw only once set.
-  return {{Message::VeskEditComponentMode::IDPhoto},
-          &CreateIDPhotoTemplate,
-          {IDPhotoPreprocessing::kAutoLevelShader, IDPhotoMain::kBilateralShader, IDPhotoMain::kGuassBlurShader,
-           SkinWeightedCopy::kShaderName, "VeskEditEngine/Common/FaceMask", IDPhotoSoftSkin::kShaderName,
-           PixelRegionCopy::kShaderName, IDPhotoFaceOptimize::kShaderName, IDPhotoChangeBackground::kBGMaskShader,
-           IDPhotoChangeBackground::kPhotoEnhanceShader, IDPhotoChangeBackground::kShaderName,
-           IDPhotoMain::kFinalShader, "Hidden/BlitCopy"}};
+  return {.modes = {Message::VeskEditComponentMode::IDPhoto},
+          .buildTemplate = &CreateIDPhotoTemplate,
+          // What preparing a photo and its first render draw: the levels, the blur copies,
+          // the skin weight, the face mask, the stages of a first run, the mask's
+          // refinement, the canvas and the plain copy. Reshaping, stickers and makeup draw
+          // only once set.
+          .firstRenderShaders = {IDPhotoPreprocessing::kAutoLevelShader, IDPhotoMain::kBilateralShader,
+                                 IDPhotoMain::kGuassBlurShader, SkinWeightedCopy::kShaderName,
+                                 "VeskEditEngine/Common/FaceMask", IDPhotoSoftSkin::kShaderName,
+                                 PixelRegionCopy::kShaderName, IDPhotoFaceOptimize::kShaderName,
+                                 IDPhotoChangeBackground::kBGMaskShader, IDPhotoChangeBackground::kPhotoEnhanceShader,
+                                 IDPhotoChangeBackground::kShaderName, IDPhotoMain::kFinalShader, "Hidden/BlitCopy"},
+          // The chain's output and smoothed picture; its other targets are made when first
+          // drawn (reshaping, makeup and the save's picture).
+          .firstRenderPictureTargets = 2};
 }
 
 }  // namespace VeskEditEngine::IDPhoto

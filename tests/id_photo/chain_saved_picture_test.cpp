@@ -297,6 +297,50 @@ TEST_P(SavedPicture, ChangesInsideTheStageRegionAndNowhereElse) {
   EXPECT_LE(outsideMax, 1) << "changed outside its region at (" << outsideX << ", " << outsideY << ")";
 }
 
+// From a megapixel on, the storage of the component's picture targets is made beside the
+// main thread while the photo goes up. The sample at twice its size, every pixel four
+// times, must save as the sample does, every pixel four times.
+TEST_F(SavedPicture, AMegapixelPhotoSavesAsTheSampleAtTwiceItsSize) {
+  const vesk::Image sample = vesk::ImageFile::Read((folder_ / "photo.png").string()).value_or(vesk::Image{});
+  ASSERT_EQ(sample.width, kSize);
+  constexpr int kTwice = 2 * kSize;
+  vesk::Image doubled = vesk::test::SolidImage(kTwice, kTwice, 0, 0, 0);
+  for (int y = 0; y < kTwice; ++y) {
+    for (int x = 0; x < kTwice; ++x) std::copy_n(sample.pixel(x / 2, y / 2), 4, doubled.pixel(x, y));
+  }
+  const fs::path folder = folder_ / "twice";
+  fs::create_directories(folder);
+  const std::string photo = (folder / "photo.png").string(), savedPath = (folder / "saved.png").string();
+  ASSERT_TRUE(vesk::ImageFile::WritePng(photo, doubled));
+
+  PortraitSession session(folder);
+  ASSERT_TRUE(session.ok());
+  session.Launch();
+  session.Send("SetEditSourceTexture", "0,0,0," + photo + ",0,2048");
+  ASSERT_TRUE(session.Await("tavoEditComponentPrepared"));
+  session.Send("SetBackgroundMaskTexture", (folder_ / "mask.png").string() + ",512,512,0");
+  session.Send("SetRenderingParams", std::string(kZeroSoftSkin) + "###0");
+  ASSERT_TRUE(session.Await("reportInitRendererComplete"));
+  session.Send("RequestFinalTexture", "0#" + savedPath + "#" + kZeroSoftSkin + "###0##0");
+  ASSERT_TRUE(session.Await("onEditImagedSavedSuccess"));
+  const vesk::Image saved = vesk::ImageFile::Read(savedPath).value_or(vesk::Image{});
+  ASSERT_EQ(saved.width, kTwice);
+
+  // Each 2 x 2 block against the sample's saved pixel, in colour: the alpha is the person
+  // mask, which the engine scales to each photo, so its outline differs.
+  vesk::Image halved = *baseline_;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const int sum = saved.pixel(2 * x, 2 * y)[c] + saved.pixel(2 * x + 1, 2 * y)[c] +
+                        saved.pixel(2 * x, 2 * y + 1)[c] + saved.pixel(2 * x + 1, 2 * y + 1)[c];
+        halved.pixel(x, y)[c] = uint8_t((sum + 2) / 4);
+      }
+    }
+  }
+  EXPECT_TRUE(vesk::test::ImagesNear("idphoto_saved_twice", halved, *baseline_, 8, 0.5));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Stages, SavedPicture,
     testing::Values(

@@ -176,6 +176,41 @@ TEST_F(GlTest, TemporaryPoolReusesAndLaterFrees) {
   EXPECT_TRUE(log.contains("is not a temporary"));
 }
 
+TEST_F(GlTest, TargetsOnReservedStorageDrawUploadAndFreeAsAnyOther) {
+  test::LogCapture log;
+  const gl::LiveCounts before = gl::LiveObjects();
+  constexpr int kSide = 1024;  // a megapixel: smaller pictures reserve nothing
+  {
+    RenderTexture::ReserveBeside(kSide, kSide, RenderTextureFormat::ARGB32, 2);
+    // Two take the reserve; the third and the one with depth allocate as usual.
+    RenderTexture uploaded(kSide, kSide), drawn(kSide, kSide), third(kSide, kSide), withDepth(kSide, kSide, 24);
+    const Image picture = test::SolidImage(kSide, kSide, 10, 200, 30);
+    ASSERT_TRUE(uploaded.LoadPixels(picture.rgba));
+    const Color colors[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    RenderTexture* targets[] = {&drawn, &third, &withDepth};
+    for (int i = 0; i < 3; ++i) {
+      auto solid = test::SolidMaterial(colors[i]);
+      Graphics::Blit(nullptr, targets[i], solid.get());
+    }
+    EXPECT_EQ(test::ReadBack(uploaded).rgba, picture.rgba);
+    for (int i = 0; i < 3; ++i) {
+      const Color32 expected = test::C32(colors[i]);
+      const Image back = test::ReadBack(*targets[i]);
+      EXPECT_EQ(PixelAt(back, 0, 0), expected) << i;
+      EXPECT_EQ(PixelAt(back, kSide - 1, kSide - 1), expected) << i;
+    }
+    RenderTexture::SetActive(nullptr);
+    RenderTexture::DropReserve();
+  }
+  RenderTexture::ReserveBeside(kSide, kSide, RenderTextureFormat::ARGB32, 2);
+  RenderTexture::DropReserve();  // nothing taken, all freed
+  const gl::LiveCounts after = gl::LiveObjects();
+  EXPECT_EQ(after.textures, before.textures);
+  EXPECT_EQ(after.framebuffers, before.framebuffers);
+  EXPECT_EQ(after.renderbuffers, before.renderbuffers);
+  EXPECT_FALSE(log.contains("allocated here instead"));
+}
+
 TEST_F(GlTest, NullDestinationDrawsToTheScreenTarget) {
   RenderTexture screen(6, 4);
   Graphics::SetScreenTarget(&screen);

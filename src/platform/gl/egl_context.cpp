@@ -30,8 +30,7 @@ void Fail(const char* what) {
 }
 
 EGLDisplay SurfacelessDisplay() {
-  const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-  if (HasToken(client, "EGL_MESA_platform_surfaceless")) {
+  if (HasEglExtension(nullptr, "EGL_MESA_platform_surfaceless")) {
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
         eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay != nullptr) {
@@ -50,6 +49,11 @@ void AfterMakeCurrent() {
 void (*beforeDestroy)(void*) = nullptr;
 
 }  // namespace
+
+bool HasEglExtension(void* display, const char* name) {
+  return HasToken(eglQueryString(display != nullptr ? static_cast<EGLDisplay>(display) : EGL_NO_DISPLAY, EGL_EXTENSIONS),
+                  name);
+}
 
 bool HasCurrentContext() { return eglGetCurrentContext() != EGL_NO_CONTEXT; }
 
@@ -71,15 +75,14 @@ std::unique_ptr<EglContext> EglContext::CreateSurfaceless(void* shareContext) {
     Fail(what);
     return nullptr;
   };
-  const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
-  if (!HasToken(extensions, "EGL_KHR_surfaceless_context")) {
+  if (!HasEglExtension(display, "EGL_KHR_surfaceless_context")) {
     log::error("EGL: the display cannot make a context current without a surface");
     return nullptr;
   }
   if (!eglBindAPI(EGL_OPENGL_ES_API)) return giveUp("eglBindAPI");
 
   EGLConfig config = EGL_NO_CONFIG_KHR;
-  if (!HasToken(extensions, "EGL_KHR_no_config_context")) {
+  if (!HasEglExtension(display, "EGL_KHR_no_config_context")) {
     const EGLint wanted[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
                              EGL_NONE};
     EGLint found = 0;

@@ -9,6 +9,8 @@ namespace vesk::gl {
 // (Android, or a host with its own context), which we use but never destroy.
 // Whether this thread has a current context (ours, adopted or anyone's).
 bool HasCurrentContext();
+// Whether the EGL display (an EGLDisplay; null for the client extensions) has the extension.
+bool HasEglExtension(void* display, const char* name);
 
 class EglContext {
  public:

@@ -29,9 +29,10 @@ GlFormat ToGl(PixelFormat f) {
 // Uploads and parameter changes go through the last unit OpenGL ES 3.0 guarantees, so
 // they never disturb the units a draw is binding (a texture may upload mid-draw).
 constexpr int kEditUnit = 31;
-void BindForEdit(uint32_t texture) { state::BindTexture(kEditUnit, texture); }
 
 }  // namespace
+
+void BindForEdit(uint32_t texture) { state::BindTexture(kEditUnit, texture); }
 
 int BytesPerPixel(PixelFormat f) {
   switch (f) {
@@ -66,16 +67,21 @@ bool AllocateTexture(const Texture& texture, int width, int height, PixelFormat 
   while (glGetError() != GL_NO_ERROR) {
   }
   BindForEdit(texture.id());
-  const GlFormat g = ToGl(format);
-  glTexImage2D(GL_TEXTURE_2D, 0, g.internal, width, height, 0, g.format, g.type, pixels);
-  const GLenum error = glGetError();
+  const uint32_t error = AllocateBoundTexture(width, height, format, pixels);
   if (error != GL_NO_ERROR) {
     log::error("GL: cannot allocate a " + std::to_string(width) + " x " + std::to_string(height) +
                " texture, error " + std::to_string(error));
     return false;
   }
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   return true;
+}
+
+uint32_t AllocateBoundTexture(int width, int height, PixelFormat format, const void* pixels) {
+  const GlFormat g = ToGl(format);
+  glTexImage2D(GL_TEXTURE_2D, 0, g.internal, width, height, 0, g.format, g.type, pixels);
+  const GLenum error = glGetError();
+  if (error == GL_NO_ERROR) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  return error;
 }
 
 void UploadTexture(const Texture& texture, int width, int height, PixelFormat format,

@@ -25,10 +25,16 @@ struct Sampling {
   bool redAsAlpha = false;
 };
 
+// Binds `texture` to GL_TEXTURE_2D on the unit kept for uploads and parameter changes.
+void BindForEdit(uint32_t texture);
 // Gives `texture` storage of width x height; `pixels` (tightly packed, bottom row first)
 // may be null. False, with one log line, when GL refuses (out of memory, bad size).
 bool AllocateTexture(const Texture& texture, int width, int height, PixelFormat format,
                      const void* pixels);
+// AllocateTexture for the texture bound to GL_TEXTURE_2D on the active unit, in a context
+// whose bindings nothing caches (a helper thread's): no binding changes, nothing is logged.
+// The GL error, 0 when there is none.
+uint32_t AllocateBoundTexture(int width, int height, PixelFormat format, const void* pixels);
 void UploadTexture(const Texture& texture, int width, int height, PixelFormat format,
                    const void* pixels);
 // Replaces rows [firstRow, firstRow + rowCount) of a texture `width` wide, rows counted

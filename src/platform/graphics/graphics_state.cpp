@@ -61,6 +61,7 @@ void GraphicsState::ReleaseCached() {
   blitQuad.reset();
   std::erase_if(temporaries, [](const Temporary& t) { return !t.inUse; });
   shaders.clear();
+  reservedTextures.reset();
 }
 
 }  // namespace vesk

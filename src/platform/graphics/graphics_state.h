@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gl/context_state.h"
+#include "platform/gl/textures_beside.h"
 #include "platform/graphics/render_texture.h"
 #include "platform/graphics/tracked.h"
 #include "platform/math/vector.h"
@@ -53,7 +54,8 @@ class GraphicsState {
   gl::ContextState& gl() { return gl_; }
   const gl::ContextState& gl() const { return gl_; }
 
-  // Frees the copy material and quad, every idle temporary and the shader cache.
+  // Frees the copy material and quad, every idle temporary, the shader cache and the
+  // textures reserved for targets and not taken.
   void ReleaseCached();
 
   struct Temporary {
@@ -71,6 +73,7 @@ class GraphicsState {
   std::vector<Temporary> temporaries;
   uint64_t poolFrame = 0;
   std::unordered_map<std::string, std::shared_ptr<Shader>> shaders;
+  std::unique_ptr<gl::TexturesBeside> reservedTextures;
   int64_t maxImagePixels = 0;
   // The process's default state only: the native context its objects were made in.
   void* nativeContext = nullptr;

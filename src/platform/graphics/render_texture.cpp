@@ -33,6 +33,11 @@ std::string Describe(const RenderTexture& rt) {
   return "render target '" + rt.name + "' " + std::to_string(rt.width()) + " x " + std::to_string(rt.height());
 }
 
+gl::Texture TakeReserved(int width, int height, int depthBits, gl::PixelFormat format) {
+  std::unique_ptr<gl::TexturesBeside>& reserve = GraphicsState::Current().reservedTextures;
+  return reserve && depthBits == 0 ? reserve->Take(width, height, format) : gl::Texture();
+}
+
 }  // namespace
 
 RenderTexture::RenderTexture(int width, int height, int depthBits, RenderTextureFormat format)
@@ -70,10 +75,12 @@ bool RenderTexture::Create() {
     return false;
   }
   const gl::PixelFormat format = gl::RenderableFormat(ToPixelFormat(format_));
-  gl::Texture color = gl::Texture::Create();
+  gl::Texture color = TakeReserved(width_, height_, depthBits_, format);
+  const bool reserved = static_cast<bool>(color);
+  if (!reserved) color = gl::Texture::Create();
   gl::Framebuffer framebuffer = gl::Framebuffer::Create();
   gl::Renderbuffer depth;
-  bool ok = gl::AllocateTexture(color, width_, height_, format, nullptr);
+  bool ok = reserved || gl::AllocateTexture(color, width_, height_, format, nullptr);
   if (ok) {
     gl::SetSampling(color, format, {filterMode() == FilterMode::Bilinear, wrapMode() == TextureWrapMode::Repeat});
     if (depthBits_ > 0) {
@@ -144,6 +151,17 @@ void RenderTexture::OnSamplingChanged() {
   gl::SetSampling(color_, gl::RenderableFormat(ToPixelFormat(format_)),
                   {filterMode() == FilterMode::Bilinear, wrapMode() == TextureWrapMode::Repeat});
 }
+
+void RenderTexture::ReserveBeside(int width, int height, RenderTextureFormat format, int count) {
+  std::unique_ptr<gl::TexturesBeside>& reserve = GraphicsState::Current().reservedTextures;
+  reserve.reset();
+  constexpr int64_t kWorthReserving = 1 << 20;
+  const int limit = gl::MaxTextureSize();
+  if (count <= 0 || int64_t{width} * height < kWorthReserving || width > limit || height > limit) return;
+  reserve = std::make_unique<gl::TexturesBeside>(width, height, gl::RenderableFormat(ToPixelFormat(format)), count);
+}
+
+void RenderTexture::DropReserve() { GraphicsState::Current().reservedTextures.reset(); }
 
 RenderTexture* RenderTexture::active() { return ActiveTarget().get(); }
 

@@ -53,6 +53,16 @@ class RenderTexture final : public Texture {
   static RenderTexture* active();
   static void SetActive(RenderTexture* target);
 
+  // Starts making the colour storage of `count` targets of this size and format beside
+  // the main thread, for the targets a new picture's first render is about to create:
+  // Create() of a matching target without depth takes one instead of allocating (which
+  // costs about a full-picture copy on a software rasteriser). Below a megapixel nothing
+  // is reserved: there, allocating costs less than the second context would. Replaces an
+  // earlier reserve.
+  static void ReserveBeside(int width, int height, RenderTextureFormat format, int count);
+  // Frees the reserved storage that no target has taken.
+  static void DropReserve();
+
   // Pooled targets: a released one of the same descriptor is reused, one unused for
   // kTemporaryFramesToKeep frames is freed by TickTemporaryPool(). Null for an
   // impossible size. Never delete a temporary: hand it back with ReleaseTemporary.
