@@ -65,8 +65,8 @@ class IDPhotoChain {
   // copy: best called while the GPU has work queued. False, logged, when one cannot be
   // made.
   bool MakeTargets();
-  // Copies `fill` into the target of `image`: what is seen from outside before the chain
-  // first runs (the canvas shows the output).
+  // Copies `fill` into the target of `image`: what stands in for it before the chain
+  // first runs (a save composed from the output before any render).
   void Fill(ChainImage image, vesk::Texture* fill);
   bool IsPrepared() const { return prepared_; }
   // Frees the targets and forgets the declaration.

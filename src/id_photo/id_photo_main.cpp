@@ -164,7 +164,7 @@ void IDPhotoMain::Prepare(vesk::RenderTexture* source, vesk::Camera* camera, ves
   RunSkinAnalysis();
   InitBrushMask(imagePreviewSize);
 
-  finalMaterial->SetMainTexture(chain_.TextureOf(ChainImage::Output));
+  finalMaterial->SetMainTexture(ShownPicture());
   if (completed) completed(finalMaterial.get());
   isShowBrushMask = true;
   ShowBrushMaskInChain(true);
@@ -178,12 +178,9 @@ bool IDPhotoMain::InitTargetsAndBlurCopies(vesk::RenderTexture& source, vesk::Ca
   chain_.Release();
   DeclareIDPhotoChain(chain_, stages_, makeupStage_.get(), reshapingStage_.get(), *finalComposite_);
   if (!chain_.Prepare(source.width(), source.height())) return false;
-  // The levels correction works through the output target and leaves the corrected
-  // source in it: until the first render the canvas shows that (a save composes its
-  // picture from the output too).
-  if (!Preprocessing->Prepare(&source, chain_.TargetOf(ChainImage::Output))) {
-    chain_.Fill(ChainImage::Output, &source);
-  }
+  // The levels correction works in the output target, which holds nothing of use until
+  // the chain first draws it: until then the corrected source stands in (ShownPicture).
+  Preprocessing->Prepare(&source, chain_.TargetOf(ChainImage::Output));
   // The corrections run on the GPU while the main thread pages in the other targets.
   vesk::Graphics::Flush();
   if (!chain_.MakeTargets()) return false;
@@ -282,6 +279,10 @@ void IDPhotoMain::RecordWholeChain() {
   ShowOutput();
 }
 
+vesk::Texture* IDPhotoMain::ShownPicture() const {
+  return chain_.Holds(ChainImage::Output) ? chain_.TextureOf(ChainImage::Output) : orgTexture.get();
+}
+
 void IDPhotoMain::ShowOutput() {
   // A recording may plan the chain again, and the output may move to another target.
   vesk::Texture* output = chain_.TextureOf(ChainImage::Output);
@@ -361,7 +362,7 @@ void IDPhotoMain::OnTouchPhaseChanged(int32_t) {}
 bool IDPhotoMain::OnViewPortChanged(vesk::Vector2, vesk::Vector2, float, float, float, bool) { return false; }
 
 bool IDPhotoMain::OnRequestFinalRenderedTexture(vesk::Texture* /*srcTexture*/, vesk::RenderTexture* destTexture) {
-  vesk::Texture* output = chain_.TextureOf(ChainImage::Output);
+  vesk::Texture* output = ShownPicture();
   if (!hasPipeline() || output == nullptr || destTexture == nullptr) return false;
   const vesk::ActiveTargetScope restore(vesk::RenderTexture::active());
   vesk::RenderTexture* org = orgTexture.get();

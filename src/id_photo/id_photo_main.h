@@ -216,6 +216,9 @@ class IDPhotoMain : public vesk::Component,
   void RecordWholeChain();
   // Points the canvas material at the output's target.
   void ShowOutput();
+  // What the canvas shows: the output once the chain has drawn it, the corrected source
+  // until then.
+  vesk::Texture* ShownPicture() const;
   // A recorded list runs in its frame; this empties it once that frame has ended.
   void ClearCommandsAfterFrame();
   // Runs `action` at the end of this frame, once however often it is asked for; `pending`

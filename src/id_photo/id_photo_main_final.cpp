@@ -163,7 +163,9 @@ void IDPhotoMain::SaveFinalTexture(const std::string& savePath) {
 
   if (vesk::RenderTexture* final = chain_.TargetOf(ChainImage::Final)) {
     if (!chain_.Holds(ChainImage::Final)) {
-      // Nothing rendered yet: compose the picture as it stands (the composite is one blit).
+      // Nothing rendered yet: compose the picture as it stands (the composite is one blit),
+      // from the corrected source when the chain has never drawn its output.
+      if (!chain_.Holds(ChainImage::Output)) chain_.Fill(ChainImage::Output, orgTexture.get());
       vesk::CommandBuffer compose("IDPhoto.Final");
       chain_.RecordOnly(*finalComposite_, compose);
       vesk::Graphics::ExecuteCommandBuffer(compose);

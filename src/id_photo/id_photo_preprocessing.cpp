@@ -41,15 +41,19 @@ bool IDPhotoPreprocessing::Prepare(vesk::RenderTexture* orgTexture, vesk::Render
     return false;
   }
   // Both corrections work per pixel: one pass applies the two (the red clear sees the
-  // stretched colour), and a plain copy brings the result back into the picture.
+  // stretched colour). The picture then takes the corrected memory, and the working copy
+  // the original's; a plain copy brings the result back only where they cannot swap.
   AutoLevelMaterial->SetMainTexture(orgTexture);
   vesk::Graphics::Blit(orgTexture, copy, AutoLevelMaterial.get(), 0);
-  vesk::Graphics::Blit(copy, orgTexture);
+  if (copy->format() != orgTexture->format() || copy->depth() != orgTexture->depth() ||
+      !orgTexture->SwapContentWith(*copy)) {
+    vesk::Graphics::Blit(copy, orgTexture);
+  }
   t.reset();
   // The material must not keep naming a pooled target that others will reuse.
   AutoLevelMaterial->SetMainTexture(nullptr);
   VeskLogger::Log("人像预处理完成!");
-  return scratchFits;
+  return true;
 }
 
 }  // namespace VeskEditEngine::IDPhoto

@@ -30,10 +30,9 @@ class IDPhotoPreprocessing : public vesk::Component {
   std::unique_ptr<vesk::Material> AutoLevelMaterial;
   std::unique_ptr<vesk::Material> RedClearMaterial;
 
-  // Corrects `orgTexture` in place. A null or empty picture is logged and left alone.
-  // `scratch`, when given at the picture's size, holds the corrected picture on its way
-  // back instead of a temporary target, and keeps it. Returns whether `scratch` now holds
-  // a copy of the corrected `orgTexture`.
+  // Corrects `orgTexture` in place; false, logged, for a null or empty picture, which is
+  // left alone. `scratch`, when given at the picture's size, is worked in instead of a
+  // temporary target: what it holds afterwards is of no use.
   bool Prepare(vesk::RenderTexture* orgTexture, vesk::RenderTexture* scratch = nullptr);
 
  private:

@@ -67,7 +67,8 @@ TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
   Prepare(SyntheticPortrait(600, 800));
   ASSERT_TRUE(main->hasPipeline());
   ASSERT_EQ(completedCalls, 1);
-  EXPECT_EQ(completedMaterial->mainTexture(), main->ChainTexture(ChainImage::Output));
+  // Until the chain first draws its output, the canvas shows the corrected source.
+  EXPECT_EQ(completedMaterial->mainTexture(), source.get());
 
   struct Expected {
     vesk::RenderTexture* target;
@@ -102,10 +103,6 @@ TEST_F(IDPhotoMainTest, PrepareMakesTargetsBlurCopiesAndAnEmptyAttachedList) {
   EXPECT_EQ(lists[1]->name, "COMMANDBUFFER_KAL_BRUSH");
   EXPECT_TRUE(lists[0]->empty());
 
-  // What the canvas shows starts as a copy of the (preprocessed) source; the other
-  // targets are drawn whole by their stages before anything reads them.
-  const vesk::Image org = ReadTarget(*source);
-  EXPECT_EQ(Compare(ReadChain(ChainImage::Output), org).max, 0);
   // Planned: smoothed, retouched, background, output, sticker mask and final picture,
   // with targets reused where an image is no longer read; no reshaping setting is away
   // from 0, so the warped picture and mask are the retouched picture and the person mask.

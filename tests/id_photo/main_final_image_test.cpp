@@ -131,6 +131,21 @@ TEST_F(IDPhotoFinalImageTest, CurrentTextureIsSavedAsLastRenderedAndStrengthsAre
   EXPECT_FALSE(main->brushMaskShown());
 }
 
+// The output holds nothing of use until the chain first draws it: a save before any
+// render holds the corrected source, as the canvas shows it.
+TEST_F(IDPhotoFinalImageTest, BeforeAnyRenderTheCurrentTextureIsTheCorrectedSource) {
+  Prepare(SyntheticPortrait());
+  EXPECT_EQ(main->displayMaterial()->mainTexture(), source.get());
+  const vesk::Image corrected = ReadTarget(*source);
+  const std::string path = OutputPath("unrendered.png");
+  main->RequestFinalTexture(path, true);
+  ASSERT_TRUE(FramesUntil("onEditImagedSavedSuccess"));
+  ASSERT_TRUE(SavedWith(path, true));
+  auto saved = vesk::ImageFile::Read(path);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(Compare(*saved, corrected).max, 0);
+}
+
 TEST_F(IDPhotoFinalImageTest, UnwritablePathReportsFailure) {
   Prepare(SyntheticPortrait());
   const std::string path = OutputPath("no/such/folder/final.png");

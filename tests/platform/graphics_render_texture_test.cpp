@@ -211,6 +211,34 @@ TEST_F(GlTest, TargetsOnReservedStorageDrawUploadAndFreeAsAnyOther) {
   EXPECT_FALSE(log.contains("allocated here instead"));
 }
 
+TEST_F(GlTest, SwappedTargetsTradeContentAndKeepTheirOwnSampling) {
+  test::LogCapture log;
+  RenderTexture a(4, 2), b(4, 2);
+  a.SetFilterMode(FilterMode::Point);
+  auto red = test::SolidMaterial({1, 0, 0, 1}), green = test::SolidMaterial({0, 1, 0, 1});
+  Graphics::Blit(nullptr, &a, red.get());
+  Graphics::Blit(nullptr, &b, green.get());  // b stays active
+  ASSERT_TRUE(a.SwapContentWith(b));
+  EXPECT_EQ(PixelAt(test::ReadBack(a), 3, 1), (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(PixelAt(test::ReadBack(b), 3, 1), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(a.filterMode(), FilterMode::Point);
+  EXPECT_EQ(b.filterMode(), FilterMode::Bilinear);
+
+  // The active target reads from its new memory, not from the other's.
+  RenderTexture::SetActive(&a);
+  ASSERT_TRUE(a.SwapContentWith(b));
+  Texture2D pixel(1, 1);
+  pixel.ReadPixels({0, 0, 1, 1}, 0, 0);
+  EXPECT_EQ(pixel.GetPixels32()[0], (Color32{255, 0, 0, 255}));
+
+  RenderTexture wider(5, 2), half(4, 2, 0, RenderTextureFormat::ARGBHalf), withDepth(4, 2, 24), unmade(4, 2);
+  for (RenderTexture* other : {&wider, &half, &withDepth}) other->Create();
+  for (RenderTexture* other : {&wider, &half, &withDepth, &unmade, &a}) EXPECT_FALSE(a.SwapContentWith(*other));
+  EXPECT_EQ(log.count("cannot swap content"), 5u);
+  EXPECT_EQ(PixelAt(test::ReadBack(a), 0, 0), (Color32{255, 0, 0, 255})) << "a refused swap leaves the content";
+  RenderTexture::SetActive(nullptr);
+}
+
 TEST_F(GlTest, NullDestinationDrawsToTheScreenTarget) {
   RenderTexture screen(6, 4);
   Graphics::SetScreenTarget(&screen);

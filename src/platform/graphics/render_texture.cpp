@@ -1,6 +1,7 @@
 #include "platform/graphics/render_texture.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/gl/capabilities.h"
 #include "platform/gl/egl_context.h"
@@ -135,6 +136,22 @@ bool RenderTexture::LoadPixelRows(int firstRow, int rowCount, std::span<const ui
   }
   if (!Create()) return false;
   gl::UploadTextureRows(color_, width_, firstRow, rowCount, gl::PixelFormat::RGBA8, rgba.data());
+  return true;
+}
+
+bool RenderTexture::SwapContentWith(RenderTexture& other) {
+  const bool alike = width_ == other.width_ && height_ == other.height_ && depthBits_ == other.depthBits_ &&
+                     gl::RenderableFormat(ToPixelFormat(format_)) == gl::RenderableFormat(ToPixelFormat(other.format_));
+  if (!alike || !IsCreated() || !other.IsCreated() || &other == this) {
+    const char* why = &other == this ? "the same target" : alike ? "not both created" : "they differ";
+    log::error(Describe(*this) + " and " + Describe(other) + ": cannot swap content (" + why + ")");
+    return false;
+  }
+  std::swap(color_, other.color_);
+  std::swap(framebuffer_, other.framebuffer_);
+  std::swap(depthBuffer_, other.depthBuffer_);
+  OnSamplingChanged();
+  other.OnSamplingChanged();
   return true;
 }
 

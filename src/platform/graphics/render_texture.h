@@ -43,6 +43,12 @@ class RenderTexture final : public Texture {
   // float target or no GPU memory.
   bool LoadPixelRows(int firstRow, int rowCount, std::span<const uint8_t> rgba);
 
+  // Exchanges the GPU memory, and so the content, of two created targets of one size,
+  // format and depth; each keeps its own sampling. A picture drawn corrected into a
+  // scratch target becomes the picture with no copy back. False, logged, for targets that
+  // differ or are not created.
+  bool SwapContentWith(RenderTexture& other);
+
   uint32_t nativeTextureId() override;
   // The framebuffer name (created on demand); 0 when it cannot be made.
   uint32_t framebufferId();
