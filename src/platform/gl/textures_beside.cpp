@@ -57,26 +57,29 @@ std::optional<ContextKind> KindOf(EGLDisplay display, EGLContext context) {
 
 }  // namespace
 
-// Filled by the thread, emptied by Take(): the images made so far, and whether the thread
-// is done (with the reason it stopped early, if it did).
+// Filled by the threads, emptied by Take(): the images made so far, and whether every
+// thread is done (with the reason one stopped early, if one did).
 struct TexturesBeside::Work {
   EGLDisplay display = EGL_NO_DISPLAY;
   ImageCalls calls;
   std::mutex lock;
   std::condition_variable changed;
   std::vector<EGLImageKHR> made;
-  bool finished = false;
+  int running = 0;
   std::string failure;
-  std::thread thread;
+  std::vector<std::thread> threads;
+
+  bool finished() const { return running == 0; }
 
   void Finish(std::string why) {
     const std::lock_guard hold(lock);
-    finished = true;
-    failure = std::move(why);
+    if (failure.empty()) failure = std::move(why);
+    --running;
     changed.notify_all();
   }
 
-  void Run(ContextKind kind, int width, int height, PixelFormat format, int count) {
+  // One texture, in a context of this thread's own: the allocations run side by side.
+  void Run(ContextKind kind, int width, int height, PixelFormat format) {
     const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, kind.clientVersion, EGL_NONE};
     const EGLContext context = eglCreateContext(display, kind.config, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT) return Finish("no helper context");
@@ -84,31 +87,30 @@ struct TexturesBeside::Work {
       eglDestroyContext(display, context);
       return Finish("the helper context cannot be made current");
     }
-    std::string failure;
-    for (int i = 0; i < count && failure.empty(); ++i) {
-      GLuint id = 0;
-      glGenTextures(1, &id);
-      glBindTexture(GL_TEXTURE_2D, id);
-      if (const uint32_t error = AllocateBoundTexture(width, height, format, nullptr); error != GL_NO_ERROR) {
-        failure = "allocation failed with GL error " + std::to_string(error);
-      }
-      const EGLImageKHR image =
-          failure.empty() ? calls.create(display, context, EGL_GL_TEXTURE_2D_KHR,
-                                         reinterpret_cast<EGLClientBuffer>(static_cast<uintptr_t>(id)), nullptr)
-                          : EGL_NO_IMAGE_KHR;
-      if (failure.empty() && image == EGL_NO_IMAGE_KHR) failure = "no EGL image of the texture";
-      // The image holds the storage on its own.
-      glDeleteTextures(1, &id);
-      if (!failure.empty()) break;
-      // The main thread may use the storage only once this context has finished making it.
-      glFinish();
-      const std::lock_guard hold(lock);
-      made.push_back(image);
-      changed.notify_all();
+    std::string why;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    if (const uint32_t error = AllocateBoundTexture(width, height, format, nullptr); error != GL_NO_ERROR) {
+      why = "allocation failed with GL error " + std::to_string(error);
     }
+    EGLImageKHR image = EGL_NO_IMAGE_KHR;
+    if (why.empty()) {
+      const auto name = reinterpret_cast<EGLClientBuffer>(static_cast<uintptr_t>(id));
+      image = calls.create(display, context, EGL_GL_TEXTURE_2D_KHR, name, nullptr);
+      if (image == EGL_NO_IMAGE_KHR) why = "no EGL image of the texture";
+    }
+    // The image holds the storage on its own.
+    glDeleteTextures(1, &id);
+    // The main thread may use the storage only once this context has finished making it.
+    if (why.empty()) glFinish();
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display, context);
-    Finish(std::move(failure));
+    if (why.empty()) {
+      const std::lock_guard hold(lock);
+      made.push_back(image);
+    }
+    Finish(std::move(why));
   }
 };
 
@@ -121,20 +123,25 @@ TexturesBeside::TexturesBeside(int width, int height, PixelFormat format, int co
       current != EGL_NO_CONTEXT ? KindOf(work.display, current) : std::optional<ContextKind>();
   const std::optional<ImageCalls> calls = kind ? FindImageCalls(work.display) : std::nullopt;
   if (!kind || !calls) {
-    work.Finish(!kind ? "no current context" : "the display cannot pass textures between contexts as images");
+    work.failure = !kind ? "no current context" : "the display cannot pass textures between contexts as images";
     return;
   }
   work.calls = *calls;
-  try {
-    work.thread = std::thread(&Work::Run, &work, *kind, width, height, format, count);
-  } catch (const std::system_error&) {
-    work.Finish("no thread to spare");
+  const std::lock_guard hold(work.lock);
+  for (int i = 0; i < count; ++i) {
+    try {
+      work.threads.emplace_back(&Work::Run, &work, *kind, width, height, format);
+      ++work.running;
+    } catch (const std::system_error&) {
+      if (work.threads.empty()) work.failure = "no thread to spare";
+      break;
+    }
   }
 }
 
 TexturesBeside::~TexturesBeside() {
   Work& work = *work_;
-  if (work.thread.joinable()) work.thread.join();
+  for (std::thread& thread : work.threads) thread.join();
   for (EGLImageKHR image : work.made) work.calls.destroy(work.display, image);
 }
 
@@ -142,7 +149,7 @@ Texture TexturesBeside::Take(int width, int height, PixelFormat format) {
   if (width != width_ || height != height_ || format != format_) return {};
   Work& work = *work_;
   std::unique_lock hold(work.lock);
-  work.changed.wait(hold, [&] { return !work.made.empty() || work.finished; });
+  work.changed.wait(hold, [&] { return !work.made.empty() || work.finished(); });
   if (work.made.empty()) {
     if (!work.failure.empty()) {
       log::warning("GL: textures made beside the main thread: " + work.failure + "; allocated here instead");
