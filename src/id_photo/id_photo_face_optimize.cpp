@@ -49,11 +49,12 @@ void IDPhotoFaceOptimize::Prepare(vesk::Texture* guassBlurTexture, vesk::Texture
   UpdateSkinWeights();
 }
 
-void IDPhotoFaceOptimize::UpdateSkinWeights() {
+void IDPhotoFaceOptimize::UpdateSkinWeights(vesk::Texture* given) {
   // Without a mask every tap weighs the same, as the opaque bilateral copy says.
   vesk::Material* m = drawingMaterial();
   vesk::Texture* bilateral = m->GetTexture("_BilateralTex");
-  vesk::Texture* weighted = skinWeighted_.Make(bilateral, m->GetTexture("_MaskTex"));
+  if (given != nullptr) skinWeighted_.Release();
+  vesk::Texture* weighted = given != nullptr ? given : skinWeighted_.Make(bilateral, m->GetTexture("_MaskTex"));
   m->SetTexture("_SkinBilateralTex", weighted != nullptr ? weighted : bilateral);
 }
 
@@ -63,10 +64,10 @@ void IDPhotoFaceOptimize::Reset() {
   for (std::string_view name : kStrengthProperties) m->SetFloat(name, 0);
 }
 
-void IDPhotoFaceOptimize::SetFaceMaskTexture(vesk::Texture* faceMaskTexture) {
+void IDPhotoFaceOptimize::SetFaceMaskTexture(vesk::Texture* faceMaskTexture, vesk::Texture* skinWeighted) {
   MarkChanged();
   drawingMaterial()->SetTexture("_MaskTex", faceMaskTexture);
-  UpdateSkinWeights();
+  UpdateSkinWeights(skinWeighted);
 }
 
 void IDPhotoFaceOptimize::SetALGOParames(const VeskCommomAlgo::SkinHueAndAvgStruct& avgSkin) {

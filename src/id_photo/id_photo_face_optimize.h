@@ -50,7 +50,9 @@ class IDPhotoFaceOptimize : public vesk::Component, public ChainStage {
                const VeskFaceFeature& faceData, float halfFarClipPlane);
   // The eleven strengths of the copy back to 0.
   void Reset();
-  void SetFaceMaskTexture(vesk::Texture* faceMaskTexture);
+  // `skinWeighted`: the bilateral copy weighted by this mask (SkinWeightedCopy), when the
+  // caller has made it for several stages; otherwise the stage makes its own.
+  void SetFaceMaskTexture(vesk::Texture* faceMaskTexture, vesk::Texture* skinWeighted = nullptr);
   void SetALGOParames(const VeskCommomAlgo::SkinHueAndAvgStruct& avgSkin);
   void SetFaceOptimizeParames(std::string_view name, float value);
   // Records, into InputTex, the face mesh drawn with the copy whose main texture is mainTex:
@@ -65,8 +67,9 @@ class IDPhotoFaceOptimize : public vesk::Component, public ChainStage {
   void Record(vesk::CommandBuffer& commands, const ChainTextures& textures) override;
 
  private:
-  // The bilateral copy with the mask's skin weight, for the shader's rings.
-  void UpdateSkinWeights();
+  // The bilateral copy with the mask's skin weight, for the shader's rings: the one given,
+  // else the stage's own.
+  void UpdateSkinWeights(vesk::Texture* given = nullptr);
   // The made-up picture under the face (the mesh's bounds and a margin), kept for drawing
   // in place; made on first use.
   vesk::RenderTexture* KeptInput(int width, int height);

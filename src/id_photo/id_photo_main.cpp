@@ -385,6 +385,7 @@ ChainStage* IDPhotoMain::makeupStage() const { return makeupStage_.get(); }
 ChainStage* IDPhotoMain::reshapingStage() const { return reshapingStage_.get(); }
 
 void IDPhotoMain::ReleaseTargets() {
+  skinWeighted_.Release();
   Drop(guassBlurTexture);
   Drop(maskPhotoInputTexture);
   Drop(maskPhotoOutputTexture);

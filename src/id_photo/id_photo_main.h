@@ -18,6 +18,7 @@
 #include "id_photo/id_photo_chain.h"
 #include "id_photo/id_photo_stages.h"
 #include "id_photo/id_photo_type.h"
+#include "id_photo/skin_weighted_copy.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/tracked.h"
 #include "platform/math/vector.h"
@@ -270,6 +271,9 @@ class IDPhotoMain : public vesk::Component,
   // ---- Targets outside the chain's plan; owned from Prepare to Cleanup --------------
   std::unique_ptr<vesk::RenderTexture> guassBlurTexture;  // "IP_guassBlurTexture", 400 wide
   std::unique_ptr<vesk::RenderTexture> bilateralTexture;  // "IP_bilateralTexture", 400 wide
+  // The bilateral copy with the face mask's skin weight, which skin smoothing and face
+  // optimisation share; made with each face mask.
+  SkinWeightedCopy skinWeighted_;
   // The prepared person mask (host mask size); the chain's personMask.
   std::unique_ptr<vesk::RenderTexture> maskPhotoInputTexture;
   std::unique_ptr<vesk::RenderTexture> maskPhotoOutputTexture;

@@ -258,8 +258,10 @@ void IDPhotoMain::ChangeMakeup(const std::string& makeupArgs, std::function<void
 
 void IDPhotoMain::SetFaceMaskTexture(vesk::RenderTexture* faceMaskTex) {
   if (!RequirePipeline("SetFaceMaskTexture")) return;
-  SoftSkin->SetFaceMaskTexture(faceMaskTex);
-  FaceOptimize->SetFaceMaskTexture(faceMaskTex);
+  // Both stages weigh their taps by the same skin weight of the same bilateral copy.
+  vesk::Texture* skinWeighted = skinWeighted_.Make(bilateralTexture.get(), faceMaskTex);
+  SoftSkin->SetFaceMaskTexture(faceMaskTex, skinWeighted);
+  FaceOptimize->SetFaceMaskTexture(faceMaskTex, skinWeighted);
   if (Makeup) {
     Makeup->SetFaceMaskTexture(faceMaskTex);
     if (makeupStage_) makeupStage_->MarkChanged();

@@ -71,17 +71,19 @@ void IDPhotoSoftSkin::Prepare(vesk::Texture* inputTex, vesk::Texture* bilateralT
   UpdateSkinWeights();
 }
 
-void IDPhotoSoftSkin::UpdateSkinWeights() {
+void IDPhotoSoftSkin::UpdateSkinWeights(vesk::Texture* given) {
   // Without a mask every tap weighs the same, as the opaque bilateral copy says.
   vesk::Texture* bilateral = SoftSkinMaterial->GetTexture(bilateralTexId_);
-  vesk::Texture* weighted = skinWeighted_.Make(bilateral, SoftSkinMaterial->GetTexture(maskTexId_));
+  if (given != nullptr) skinWeighted_.Release();
+  vesk::Texture* weighted =
+      given != nullptr ? given : skinWeighted_.Make(bilateral, SoftSkinMaterial->GetTexture(maskTexId_));
   SoftSkinMaterial->SetTexture(skinBilateralTexId_, weighted != nullptr ? weighted : bilateral);
 }
 
-void IDPhotoSoftSkin::SetFaceMaskTexture(vesk::Texture* faceMaskTexture) {
+void IDPhotoSoftSkin::SetFaceMaskTexture(vesk::Texture* faceMaskTexture, vesk::Texture* skinWeighted) {
   MarkChanged();
   SoftSkinMaterial->SetTexture(maskTexId_, faceMaskTexture);
-  UpdateSkinWeights();
+  UpdateSkinWeights(skinWeighted);
 }
 
 void IDPhotoSoftSkin::SetALGOParames(const VeskCommomAlgo::SkinHueAndAvgStruct& avgSkin,

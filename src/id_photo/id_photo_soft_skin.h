@@ -36,7 +36,9 @@ class IDPhotoSoftSkin : public vesk::Component, public ChainStage {
   void Reset();
   void Prepare(vesk::Texture* inputTex, vesk::Texture* bilateralTexture, vesk::Texture* guassTexture,
                float blurWidth);
-  void SetFaceMaskTexture(vesk::Texture* faceMaskTexture);
+  // `skinWeighted`: the bilateral copy weighted by this mask (SkinWeightedCopy), when the
+  // caller has made it for several stages; otherwise the stage makes its own.
+  void SetFaceMaskTexture(vesk::Texture* faceMaskTexture, vesk::Texture* skinWeighted = nullptr);
   // The part of the picture (uv, from the bottom left) the face mask can cover: only it is
   // drawn through the material, the rest of the output is a plain copy. Empty: all of it.
   void SetFaceRegion(const vesk::Rect& uvRegion);
@@ -57,8 +59,9 @@ class IDPhotoSoftSkin : public vesk::Component, public ChainStage {
   void Record(vesk::CommandBuffer& commands, const ChainTextures& textures) override;
 
  private:
-  // The bilateral copy with the mask's skin weight, for the shader's disc of taps.
-  void UpdateSkinWeights();
+  // The bilateral copy with the mask's skin weight, for the shader's disc of taps: the
+  // one given, else the stage's own.
+  void UpdateSkinWeights(vesk::Texture* given = nullptr);
   vesk::Rect faceRegion_;
   SkinWeightedCopy skinWeighted_;
   PixelRegionCopy regionCopy_;
