@@ -205,6 +205,37 @@ TEST(TwoEngines, InterleavedSessionsRenderWhatEachRendersAlone) {
   EXPECT_TRUE(vesk::test::ImagesNear("two_engines_view_b", b.View(), aloneViewB, 1, 0.01));
 }
 
+// From a megapixel on, each engine has its picture targets' storage made beside its main
+// thread while the picture goes up: two such sessions taking turns save what each saves
+// alone, and leave nothing behind.
+TEST(TwoEngines, MegapixelSessionsTakingTurnsSaveWhatEachSavesAlone) {
+  const vesk::Image first = Picture(1024, 1024, 6), second = Picture(1024, 1280, 7);
+  std::optional<vesk::Image> aloneA, aloneB;
+  {
+    Session a("big_alone_a", false, first);
+    a.RunToEnd();
+    aloneA = a.Saved();
+  }
+  {
+    Session b("big_alone_b", false, second);
+    b.RunToEnd();
+    aloneB = b.Saved();
+  }
+  ASSERT_TRUE(aloneA && aloneB) << "each session alone saves its picture";
+  {
+    Session a("big_side_a", false, first), b("big_side_b", false, second);
+    for (bool moreA = true, moreB = true; moreA || moreB;) {
+      if (moreA) moreA = a.Step();
+      if (moreB) moreB = b.Step();
+    }
+    const auto savedA = a.Saved(), savedB = b.Saved();
+    ASSERT_TRUE(savedA && savedB) << "both engines save";
+    EXPECT_TRUE(vesk::test::ImagesNear("two_engines_big_a", *savedA, *aloneA, 1, 0.01));
+    EXPECT_TRUE(vesk::test::ImagesNear("two_engines_big_b", *savedB, *aloneB, 1, 0.01));
+  }
+  EXPECT_EQ(vesk_engine_live_gl_objects(), 0);
+}
+
 // Files of a folder whose names start with `prefix`, 0 for a missing folder.
 int FilesStartingWith(const fs::path& folder, const std::string& prefix) {
   int n = 0;

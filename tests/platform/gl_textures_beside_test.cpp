@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "platform/gl/framebuffer_ops.h"
 #include "platform/gl/gl_headers.h"
 #include "platform/gl/state.h"
