@@ -95,10 +95,9 @@ vesk::Task FaceRecords::CallNativeToFaceDetected(vesk::RenderTexture* targetText
   std::weak_ptr<char> session = parts_.session.Token();
   if (!targetTexture) co_return;
   VeskLogger::Log("开始Call人脸检测：" + targetTexture->name + " (RenderTexture)");
-  const int width = std::max(1, static_cast<int>(targetTexture->width() * 0.5f));
-  const int height = std::max(1, static_cast<int>(targetTexture->height() * 0.5f));
+  const vesk::Vector2Int size = DetectionCopySize(targetTexture->width(), targetTexture->height());
   // Held by the task: it goes back to the pool however the task ends.
-  vesk::TemporaryRenderTexture copy(width, height);
+  vesk::TemporaryRenderTexture copy(size.x, size.y);
   if (!copy) co_return;
   vesk::Graphics::Blit(targetTexture, copy.get());
   vesk::Graphics::Flush();
@@ -109,6 +108,10 @@ vesk::Task FaceRecords::CallNativeToFaceDetected(vesk::RenderTexture* targetText
   copy.reset();
   VeskLogger::Log("人脸数据检测完成！");
   if (callback) callback();
+}
+
+vesk::Vector2Int FaceRecords::DetectionCopySize(int width, int height) {
+  return {std::max(1, static_cast<int>(width * 0.5f)), std::max(1, static_cast<int>(height * 0.5f))};
 }
 
 void FaceRecords::UpdateFaceData(int32_t ptr, int32_t width, int32_t height) {

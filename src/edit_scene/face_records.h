@@ -48,6 +48,8 @@ class FaceRecords {
   // Asks the host for the faces on a half-size copy of `targetTexture` at the end of the
   // frame, then calls `callback`.
   vesk::Task CallNativeToFaceDetected(vesk::RenderTexture* targetTexture, std::function<void()> callback);
+  // The size of the copy of a width x height picture that the host finds faces in.
+  static vesk::Vector2Int DetectionCopySize(int width, int height);
   void UpdateFaceData(int32_t ptr, int32_t width, int32_t height);
   void DetectedFaceData(const NativeFacesData& datas);
   void UpdateMesh(int faceIndex, std::span<const vesk::Vector2> pointList);

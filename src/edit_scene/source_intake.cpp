@@ -287,9 +287,14 @@ bool SourceIntake::MakeWorkingImage(int w, int h) {
     return false;
   }
   orgTextureSize_ = {w, h};
-  // The component about to prepare this picture makes targets of its size: their storage
-  // is made beside the main thread meanwhile, while the picture goes up or faces are found.
-  vesk::RenderTexture::ReserveBeside(w, h, vesk::RenderTextureFormat::ARGB32, Components::FirstRenderPictureTargets());
+  // The face detection's copy and the targets of the component about to prepare this
+  // picture: their storage is made beside the main thread meanwhile, while the picture
+  // goes up.
+  const vesk::Vector2Int detection = FaceRecords::DetectionCopySize(w, h);
+  const vesk::RenderTexture::Reservation soon[] = {
+      {detection.x, detection.y, vesk::RenderTextureFormat::ARGB32, 1},
+      {w, h, vesk::RenderTextureFormat::ARGB32, Components::FirstRenderPictureTargets()}};
+  vesk::RenderTexture::ReserveBeside(soon);
   return true;
 }
 

@@ -24,20 +24,22 @@ Image ClearedThrough(const Texture& texture, int w, int h, float r, float g, flo
   return test::ReadTexture(texture.id(), w, h);
 }
 
-TEST_F(GlTest, TexturesMadeBesideAreTakenOnceEachAndOnlyForTheirKind) {
+TEST_F(GlTest, TexturesMadeBesideAreTakenOnceEachAndOnlyForTheirShape) {
   test::LogCapture log;
   const LiveCounts before = LiveObjects();
+  const TexturesBeside::Shape wide{48, 32, PixelFormat::RGBA8}, single{16, 16, PixelFormat::R8};
   {
-    TexturesBeside beside(48, 32, PixelFormat::RGBA8, 2);
-    EXPECT_FALSE(beside.Take(32, 48, PixelFormat::RGBA8)) << "another size";
-    EXPECT_FALSE(beside.Take(48, 32, PixelFormat::R8)) << "another format";
-    Texture first = beside.Take(48, 32, PixelFormat::RGBA8);
-    Texture second = beside.Take(48, 32, PixelFormat::RGBA8);
+    const TexturesBeside::Shape shapes[] = {wide, single, wide};
+    TexturesBeside beside(shapes);
+    EXPECT_FALSE(beside.Take({32, 48, PixelFormat::RGBA8})) << "another size";
+    EXPECT_FALSE(beside.Take({48, 32, PixelFormat::R8})) << "another format";
+    Texture first = beside.Take(wide), second = beside.Take(wide), red = beside.Take(single);
     ASSERT_TRUE(first);
     ASSERT_TRUE(second);
+    ASSERT_TRUE(red);
     EXPECT_NE(first.id(), second.id());
-    EXPECT_FALSE(beside.Take(48, 32, PixelFormat::RGBA8)) << "both are taken";
-    EXPECT_EQ(LiveObjects().textures, before.textures + 2) << "taken textures count as this context's own";
+    EXPECT_FALSE(beside.Take(wide)) << "both are taken";
+    EXPECT_EQ(LiveObjects().textures, before.textures + 3) << "taken textures count as this context's own";
 
     // Each holds storage of its own that this context draws into and samples.
     EXPECT_EQ(ClearedThrough(first, 48, 32, 1, 0, 0).rgba, test::SolidImage(48, 32, 255, 0, 0).rgba);
@@ -45,8 +47,9 @@ TEST_F(GlTest, TexturesMadeBesideAreTakenOnceEachAndOnlyForTheirKind) {
     EXPECT_EQ(test::ReadTexture(first.id(), 48, 32).rgba, test::SolidImage(48, 32, 255, 0, 0).rgba);
   }
   {
-    TexturesBeside untaken(48, 32, PixelFormat::RGBA8, 3);
-    EXPECT_TRUE(untaken.Take(48, 32, PixelFormat::RGBA8));
+    const TexturesBeside::Shape shapes[] = {wide, wide, single};
+    TexturesBeside untaken(shapes);
+    EXPECT_TRUE(untaken.Take(wide));
   }  // the two left are freed with it
   EXPECT_EQ(LiveObjects(), before);
   EXPECT_TRUE(log.texts().empty()) << log.texts().front();
@@ -54,12 +57,15 @@ TEST_F(GlTest, TexturesMadeBesideAreTakenOnceEachAndOnlyForTheirKind) {
 
 TEST_F(GlTest, WithoutACurrentContextNothingIsMadeAndTheFirstTakeSaysWhy) {
   test::LogCapture log;
+  const TexturesBeside::Shape wide{48, 32, PixelFormat::RGBA8}, shapes[] = {wide, wide};
   test::GlContext().ReleaseCurrent();
-  TexturesBeside beside(48, 32, PixelFormat::RGBA8, 2);
+  TexturesBeside beside(shapes);
   ASSERT_TRUE(test::GlContext().MakeCurrent());
-  EXPECT_FALSE(beside.Take(48, 32, PixelFormat::RGBA8));
-  EXPECT_FALSE(beside.Take(48, 32, PixelFormat::RGBA8));
+  EXPECT_FALSE(beside.Take(wide));
+  EXPECT_FALSE(beside.Take(wide));
+  EXPECT_FALSE(beside.Take({16, 16, PixelFormat::RGBA8})) << "never asked for: nothing to say";
   EXPECT_EQ(log.count("no current context; allocated here instead"), 1u);
+  EXPECT_EQ(log.texts().size(), 1u);
 }
 
 }  // namespace

@@ -181,7 +181,8 @@ TEST_F(GlTest, TargetsOnReservedStorageDrawUploadAndFreeAsAnyOther) {
   const gl::LiveCounts before = gl::LiveObjects();
   constexpr int kSide = 1024;  // a megapixel: smaller pictures reserve nothing
   {
-    RenderTexture::ReserveBeside(kSide, kSide, RenderTextureFormat::ARGB32, 2);
+    const RenderTexture::Reservation two[] = {{kSide, kSide, RenderTextureFormat::ARGB32, 2}};
+    RenderTexture::ReserveBeside(two);
     // Two take the reserve; the third and the one with depth allocate as usual.
     RenderTexture uploaded(kSide, kSide), drawn(kSide, kSide), third(kSide, kSide), withDepth(kSide, kSide, 24);
     const Image picture = test::SolidImage(kSide, kSide, 10, 200, 30);
@@ -202,7 +203,8 @@ TEST_F(GlTest, TargetsOnReservedStorageDrawUploadAndFreeAsAnyOther) {
     RenderTexture::SetActive(nullptr);
     RenderTexture::DropReserve();
   }
-  RenderTexture::ReserveBeside(kSide, kSide, RenderTextureFormat::ARGB32, 2);
+  const RenderTexture::Reservation two[] = {{kSide, kSide, RenderTextureFormat::ARGB32, 2}};
+  RenderTexture::ReserveBeside(two);
   RenderTexture::DropReserve();  // nothing taken, all freed
   const gl::LiveCounts after = gl::LiveObjects();
   EXPECT_EQ(after.textures, before.textures);

@@ -1,10 +1,12 @@
 #include "platform/gl/textures_beside.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/gl/egl_context.h"
@@ -57,41 +59,40 @@ std::optional<ContextKind> KindOf(EGLDisplay display, EGLContext context) {
 
 }  // namespace
 
-// Filled by the threads, emptied by Take(): the images made so far, and whether every
-// thread is done (with the reason one stopped early, if one did).
+// Filled by the threads, emptied by Take(): the images made so far, the shapes still being
+// made, and those that could not be made, with the reason.
 struct TexturesBeside::Work {
   EGLDisplay display = EGL_NO_DISPLAY;
   ImageCalls calls;
   std::mutex lock;
   std::condition_variable changed;
-  std::vector<EGLImageKHR> made;
-  int running = 0;
-  std::string failure;
+  std::vector<std::pair<Shape, EGLImageKHR>> made;
+  std::vector<Shape> running;
+  std::vector<std::pair<Shape, std::string>> failed;
   std::vector<std::thread> threads;
 
-  bool finished() const { return running == 0; }
-
-  void Finish(std::string why) {
+  void Finish(const Shape& shape, std::string why) {
     const std::lock_guard hold(lock);
-    if (failure.empty()) failure = std::move(why);
-    --running;
+    if (!why.empty()) failed.emplace_back(shape, std::move(why));
+    running.erase(std::find(running.begin(), running.end(), shape));
     changed.notify_all();
   }
 
   // One texture, in a context of this thread's own: the allocations run side by side.
-  void Run(ContextKind kind, int width, int height, PixelFormat format) {
+  void Run(ContextKind kind, Shape shape) {
     const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, kind.clientVersion, EGL_NONE};
     const EGLContext context = eglCreateContext(display, kind.config, EGL_NO_CONTEXT, attributes);
-    if (context == EGL_NO_CONTEXT) return Finish("no helper context");
+    if (context == EGL_NO_CONTEXT) return Finish(shape, "no helper context");
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
       eglDestroyContext(display, context);
-      return Finish("the helper context cannot be made current");
+      return Finish(shape, "the helper context cannot be made current");
     }
     std::string why;
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
-    if (const uint32_t error = AllocateBoundTexture(width, height, format, nullptr); error != GL_NO_ERROR) {
+    if (const uint32_t error = AllocateBoundTexture(shape.width, shape.height, shape.format, nullptr);
+        error != GL_NO_ERROR) {
       why = "allocation failed with GL error " + std::to_string(error);
     }
     EGLImageKHR image = EGL_NO_IMAGE_KHR;
@@ -108,33 +109,34 @@ struct TexturesBeside::Work {
     eglDestroyContext(display, context);
     if (why.empty()) {
       const std::lock_guard hold(lock);
-      made.push_back(image);
+      made.emplace_back(shape, image);
     }
-    Finish(std::move(why));
+    Finish(shape, std::move(why));
   }
 };
 
-TexturesBeside::TexturesBeside(int width, int height, PixelFormat format, int count)
-    : width_(width), height_(height), format_(format), work_(std::make_unique<Work>()) {
+TexturesBeside::TexturesBeside(std::span<const Shape> textures) : work_(std::make_unique<Work>()) {
   Work& work = *work_;
   work.display = eglGetCurrentDisplay();
   const EGLContext current = eglGetCurrentContext();
   const std::optional<ContextKind> kind =
       current != EGL_NO_CONTEXT ? KindOf(work.display, current) : std::optional<ContextKind>();
   const std::optional<ImageCalls> calls = kind ? FindImageCalls(work.display) : std::nullopt;
-  if (!kind || !calls) {
-    work.failure = !kind ? "no current context" : "the display cannot pass textures between contexts as images";
-    return;
-  }
-  work.calls = *calls;
+  const bool possible = kind && calls;
+  if (possible) work.calls = *calls;
+  // Held until every thread is counted: none may finish before it is.
   const std::lock_guard hold(work.lock);
-  for (int i = 0; i < count; ++i) {
+  for (const Shape& shape : textures) {
+    if (!possible) {
+      work.failed.emplace_back(shape, !kind ? "no current context"
+                                            : "the display cannot pass textures between contexts as images");
+      continue;
+    }
     try {
-      work.threads.emplace_back(&Work::Run, &work, *kind, width, height, format);
-      ++work.running;
+      work.threads.emplace_back(&Work::Run, &work, *kind, shape);
+      work.running.push_back(shape);
     } catch (const std::system_error&) {
-      if (work.threads.empty()) work.failure = "no thread to spare";
-      break;
+      work.failed.emplace_back(shape, "no thread to spare");
     }
   }
 }
@@ -142,23 +144,30 @@ TexturesBeside::TexturesBeside(int width, int height, PixelFormat format, int co
 TexturesBeside::~TexturesBeside() {
   Work& work = *work_;
   for (std::thread& thread : work.threads) thread.join();
-  for (EGLImageKHR image : work.made) work.calls.destroy(work.display, image);
+  for (const auto& [shape, image] : work.made) work.calls.destroy(work.display, image);
 }
 
-Texture TexturesBeside::Take(int width, int height, PixelFormat format) {
-  if (width != width_ || height != height_ || format != format_) return {};
+Texture TexturesBeside::Take(const Shape& shape) {
   Work& work = *work_;
   std::unique_lock hold(work.lock);
-  work.changed.wait(hold, [&] { return !work.made.empty() || work.finished(); });
-  if (work.made.empty()) {
-    if (!work.failure.empty()) {
-      log::warning("GL: textures made beside the main thread: " + work.failure + "; allocated here instead");
-      work.failure.clear();
+  const auto found = [&] {
+    return std::find_if(work.made.begin(), work.made.end(), [&](const auto& m) { return m.first == shape; });
+  };
+  work.changed.wait(hold, [&] {
+    return found() != work.made.end() || std::find(work.running.begin(), work.running.end(), shape) == work.running.end();
+  });
+  const auto at = found();
+  if (at == work.made.end()) {
+    const auto failure =
+        std::find_if(work.failed.begin(), work.failed.end(), [&](const auto& f) { return f.first == shape; });
+    if (failure != work.failed.end()) {
+      log::warning("GL: textures made beside the main thread: " + failure->second + "; allocated here instead");
+      std::erase_if(work.failed, [&](const auto& f) { return f.first == shape; });
     }
     return {};
   }
-  const EGLImageKHR image = work.made.back();
-  work.made.pop_back();
+  const EGLImageKHR image = at->second;
+  work.made.erase(at);
   hold.unlock();
 
   Texture texture = Texture::Create();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/gl/objects.h"
@@ -14,24 +15,27 @@ namespace vesk::gl {
 // work; Take() gives the storage to a texture of the calling thread's context.
 class TexturesBeside {
  public:
-  // Starts allocating `count` textures of `width` x `height` in `format` for the context
-  // current here. Where no second context, thread or EGL image can be had it makes none,
-  // and the first Take() logs why.
-  TexturesBeside(int width, int height, PixelFormat format, int count);
+  struct Shape {
+    int width = 0, height = 0;
+    PixelFormat format = PixelFormat::RGBA8;
+    bool operator==(const Shape&) const = default;
+  };
+
+  // Starts allocating one texture of each shape for the context current here. Where no
+  // second context, thread or EGL image can be had it makes none, and the first Take()
+  // that finds none logs why.
+  explicit TexturesBeside(std::span<const Shape> textures);
   // Waits for the threads and frees the storage nobody took.
   ~TexturesBeside();
   TexturesBeside(const TexturesBeside&) = delete;
   TexturesBeside& operator=(const TexturesBeside&) = delete;
 
-  // A texture of the current context with storage of that size and format (level 0
-  // only), waiting for the threads if none is ready yet; empty when there is none of that
-  // kind left.
-  Texture Take(int width, int height, PixelFormat format);
+  // A texture of the current context with storage of that shape (level 0 only), waiting
+  // for a thread still making one; empty when there is none of that shape left.
+  Texture Take(const Shape& shape);
 
  private:
   struct Work;
-  int width_, height_;
-  PixelFormat format_;
   std::unique_ptr<Work> work_;
 };
 

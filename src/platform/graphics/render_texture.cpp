@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/gl/capabilities.h"
 #include "platform/gl/egl_context.h"
@@ -36,7 +37,7 @@ std::string Describe(const RenderTexture& rt) {
 
 gl::Texture TakeReserved(int width, int height, int depthBits, gl::PixelFormat format) {
   std::unique_ptr<gl::TexturesBeside>& reserve = GraphicsState::Current().reservedTextures;
-  return reserve && depthBits == 0 ? reserve->Take(width, height, format) : gl::Texture();
+  return reserve && depthBits == 0 ? reserve->Take({width, height, format}) : gl::Texture();
 }
 
 }  // namespace
@@ -169,13 +170,17 @@ void RenderTexture::OnSamplingChanged() {
                   {filterMode() == FilterMode::Bilinear, wrapMode() == TextureWrapMode::Repeat});
 }
 
-void RenderTexture::ReserveBeside(int width, int height, RenderTextureFormat format, int count) {
+void RenderTexture::ReserveBeside(std::span<const Reservation> targets) {
   std::unique_ptr<gl::TexturesBeside>& reserve = GraphicsState::Current().reservedTextures;
   reserve.reset();
   constexpr int64_t kWorthReserving = 1 << 20;
   const int limit = gl::MaxTextureSize();
-  if (count <= 0 || int64_t{width} * height < kWorthReserving || width > limit || height > limit) return;
-  reserve = std::make_unique<gl::TexturesBeside>(width, height, gl::RenderableFormat(ToPixelFormat(format)), count);
+  std::vector<gl::TexturesBeside::Shape> shapes;
+  for (const Reservation& r : targets) {
+    if (int64_t{r.width} * r.height < kWorthReserving || r.width > limit || r.height > limit) continue;
+    for (int i = 0; i < r.count; ++i) shapes.push_back({r.width, r.height, gl::RenderableFormat(ToPixelFormat(r.format))});
+  }
+  if (!shapes.empty()) reserve = std::make_unique<gl::TexturesBeside>(shapes);
 }
 
 void RenderTexture::DropReserve() { GraphicsState::Current().reservedTextures.reset(); }

@@ -59,13 +59,18 @@ class RenderTexture final : public Texture {
   static RenderTexture* active();
   static void SetActive(RenderTexture* target);
 
-  // Starts making the colour storage of `count` targets of this size and format beside
-  // the main thread, for the targets a new picture's first render is about to create:
-  // Create() of a matching target without depth takes one instead of allocating (which
-  // costs about a full-picture copy on a software rasteriser). Below a megapixel nothing
-  // is reserved: there, allocating costs less than the second context would. Replaces an
-  // earlier reserve.
-  static void ReserveBeside(int width, int height, RenderTextureFormat format, int count);
+  // `count` targets of one size and format, to be made soon.
+  struct Reservation {
+    int width = 0, height = 0;
+    RenderTextureFormat format = RenderTextureFormat::ARGB32;
+    int count = 1;
+  };
+  // Starts making the colour storage of the targets a new picture's first render is about
+  // to create, beside the main thread: Create() of a matching target without depth takes
+  // one instead of allocating (which costs about a full-picture copy on a software
+  // rasteriser). Below a megapixel a target is not reserved: there, allocating costs less
+  // than the second context would. Replaces an earlier reserve.
+  static void ReserveBeside(std::span<const Reservation> targets);
   // Frees the reserved storage that no target has taken.
   static void DropReserve();
 
