@@ -153,9 +153,10 @@ Texture TexturesBeside::Take(const Shape& shape) {
   const auto found = [&] {
     return std::find_if(work.made.begin(), work.made.end(), [&](const auto& m) { return m.first == shape; });
   };
-  work.changed.wait(hold, [&] {
-    return found() != work.made.end() || std::find(work.running.begin(), work.running.end(), shape) == work.running.end();
-  });
+  const auto stillMaking = [&] {
+    return std::find(work.running.begin(), work.running.end(), shape) != work.running.end();
+  };
+  work.changed.wait(hold, [&] { return found() != work.made.end() || !stillMaking(); });
   const auto at = found();
   if (at == work.made.end()) {
     const auto failure =

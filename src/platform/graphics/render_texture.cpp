@@ -1,5 +1,6 @@
 #include "platform/graphics/render_texture.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,7 +179,8 @@ void RenderTexture::ReserveBeside(std::span<const Reservation> targets) {
   std::vector<gl::TexturesBeside::Shape> shapes;
   for (const Reservation& r : targets) {
     if (int64_t{r.width} * r.height < kWorthReserving || r.width > limit || r.height > limit) continue;
-    for (int i = 0; i < r.count; ++i) shapes.push_back({r.width, r.height, gl::RenderableFormat(ToPixelFormat(r.format))});
+    const gl::TexturesBeside::Shape shape{r.width, r.height, gl::RenderableFormat(ToPixelFormat(r.format))};
+    shapes.insert(shapes.end(), std::max(r.count, 0), shape);
   }
   if (!shapes.empty()) reserve = std::make_unique<gl::TexturesBeside>(shapes);
 }
