@@ -127,7 +127,10 @@ void SourceIntake::SetEditSourceTexture(std::string_view textureStr) {
     if (!TakeSourceFile(std::string(fields.at(3)), maxSize, rotateDegree, source)) return;  // logged
   }
 
-  if (source && !SetEditMainSourceTextureWithAndroid(source.get(), false, maxSize, rotateDegree)) return;
+  if (source) {
+    if (!SetEditMainSourceTextureWithAndroid(source.get(), false, maxSize, rotateDegree)) return;
+    ReserveForNewPicture();
+  }
   source.reset();  // the host's own texture is not touched
 
   const vesk::Color white = vesk::Color::white();
@@ -201,7 +204,11 @@ bool SourceIntake::TakeSourceFile(const std::string& path, int32_t maxSize, int3
       };
       try {
         taken = StreamSourceFile(*bytes, path, limits, h,
-                                 [&] { return MakeWorkingImage(w, h) ? currentTexture_.get() : nullptr; });
+                                 [&]() -> vesk::RenderTexture* {
+                                   if (!MakeWorkingImage(w, h)) return nullptr;
+                                   ReserveForNewPicture();
+                                   return currentTexture_.get();
+                                 });
       } catch (...) {
         leaveNone();
         throw;
@@ -265,7 +272,9 @@ bool SourceIntake::TakeDecodedPicture(vesk::Image& picture, int32_t maxSize, int
     texture = std::move(turned);
     return true;
   }
-  const bool loaded = MakeWorkingImage(picture.width, picture.height) && currentTexture_->LoadPixels(picture.rgba);
+  const bool made = MakeWorkingImage(picture.width, picture.height);
+  if (made) ReserveForNewPicture();
+  const bool loaded = made && currentTexture_->LoadPixels(picture.rgba);
   vesk::WipeBytes(picture.rgba);  // the user's photo: nothing left in freed memory
   if (!loaded) return false;
   const Vector2 size{static_cast<float>(picture.width), static_cast<float>(picture.height)};
@@ -287,15 +296,16 @@ bool SourceIntake::MakeWorkingImage(int w, int h) {
     return false;
   }
   orgTextureSize_ = {w, h};
-  // The face detection's copy and the targets of the component about to prepare this
-  // picture: their storage is made beside the main thread meanwhile, while the picture
-  // goes up.
-  const vesk::Vector2Int detection = FaceRecords::DetectionCopySize(w, h);
+  return true;
+}
+
+void SourceIntake::ReserveForNewPicture() {
+  const vesk::Vector2Int detection = FaceRecords::DetectionCopySize(orgTextureSize_.x, orgTextureSize_.y);
   const vesk::RenderTexture::Reservation soon[] = {
       {detection.x, detection.y, vesk::RenderTextureFormat::ARGB32, 1},
-      {w, h, vesk::RenderTextureFormat::ARGB32, Components::FirstRenderPictureTargets()}};
+      {orgTextureSize_.x, orgTextureSize_.y, vesk::RenderTextureFormat::ARGB32,
+       Components::FirstRenderPictureTargets()}};
   vesk::RenderTexture::ReserveBeside(soon);
-  return true;
 }
 
 void SourceIntake::WorkingImageTaken(Vector2 size, vesk::Vector2Int sourceSize) {

@@ -72,6 +72,10 @@ class SourceIntake {
                           std::unique_ptr<vesk::Texture>& texture);
   // The working image at w x h, made or resized in place; false, logged, without memory.
   bool MakeWorkingImage(int w, int h);
+  // A new picture is in the working image (or going up into it): the storage of the face
+  // detection's copy and of the targets the component makes while preparing it is made
+  // beside the main thread meanwhile.
+  void ReserveForNewPicture();
   // Fits the canvas to the new working image of `size`, taken from a `sourceSize` picture.
   void WorkingImageTaken(vesk::Vector2 size, vesk::Vector2Int sourceSize);
 

@@ -115,8 +115,8 @@ bool IDPhotoChain::Prepare(int width, int height) {
     targets_.push_back(nullptr);
     if (plan_.slotSize(slot) != ChainImageSize::Picture) continue;
     auto target = NewPictureTarget(slot);
-    // Paging in a picture-size target costs about a copy: only what is seen from outside
-    // before the first run is made now.
+    // Paging in a picture-size target costs about a copy: only what is used before the
+    // first run is made now.
     if (!MadeWhenDrawn(slot) && HoldsKept(slot) && !MakeMemory(*target)) {
       Release();
       return false;

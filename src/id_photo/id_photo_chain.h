@@ -53,8 +53,8 @@ class IDPhotoChain {
   // absent (null) to readers, which stand in for it.
   void MakeWhenDrawn(ChainImage image);
 
-  // Plans the targets and makes those of the kept images (the output, seen before the
-  // chain first runs), their content undefined: every stage draws what it writes whole
+  // Plans the targets and makes those of the kept images (the output, which the levels
+  // correction works in before the chain first runs), their content undefined: every stage draws what it writes whole
   // before anything reads it. False, logged, when a target cannot be made; the chain is
   // then empty. Where targets live may change at a later recording (see above): ask
   // TextureOf again after each one.

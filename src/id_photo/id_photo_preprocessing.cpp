@@ -45,10 +45,7 @@ bool IDPhotoPreprocessing::Prepare(vesk::RenderTexture* orgTexture, vesk::Render
   // the original's; a plain copy brings the result back only where they cannot swap.
   AutoLevelMaterial->SetMainTexture(orgTexture);
   vesk::Graphics::Blit(orgTexture, copy, AutoLevelMaterial.get(), 0);
-  if (copy->format() != orgTexture->format() || copy->depth() != orgTexture->depth() ||
-      !orgTexture->SwapContentWith(*copy)) {
-    vesk::Graphics::Blit(copy, orgTexture);
-  }
+  if (!orgTexture->SwapContentWith(*copy)) vesk::Graphics::Blit(copy, orgTexture);
   t.reset();
   // The material must not keep naming a pooled target that others will reuse.
   AutoLevelMaterial->SetMainTexture(nullptr);
